@@ -1,0 +1,20 @@
+# tav_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <labels...>])
+# One Qt Test program per unit. Each runs headless, in Seoul time, with a home, config,
+# data and runtime folder of its own so that no test touches a real user's files.
+function(tav_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(home "${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
+  file(MAKE_DIRECTORY "${home}/config" "${home}/data" "${home}/runtime" "${home}/tmp")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Seoul;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TAV_PROGRAM_DIR=${TAV_PROGRAM_DIR};TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+endfunction()

@@ -1,0 +1,142 @@
+#include "core/Cipher.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <memory>
+
+namespace tav {
+
+namespace {
+
+constexpr int kSaltSize = 8;
+constexpr int kBlock = 16;
+constexpr int kKeySize = 32;
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::array<unsigned char, kKeySize> DeriveKey(const QByteArray& salt, const QByteArray& key) {
+    std::array<unsigned char, kKeySize> digest{};
+    const QByteArray material = salt + key;
+    SHA256(reinterpret_cast<const unsigned char*>(material.constData()), static_cast<size_t>(material.size()),
+           digest.data());
+    return digest;
+}
+
+// Runs AES-256 over whole blocks without padding, in CBC (encrypt or decrypt) or as one ECB block.
+bool RunAes(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key, const unsigned char* iv,
+            const unsigned char* in, int length, unsigned char* out) {
+    if (length == 0)
+        return true;
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1)
+        return false;
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    int written = 0;
+    int final = 0;
+    if (EVP_CipherUpdate(ctx.get(), out, &written, in, length) != 1)
+        return false;
+    if (EVP_CipherFinal_ex(ctx.get(), out + written, &final) != 1)
+        return false;
+    return written + final == length;
+}
+
+// The final partial block: the chaining value is encrypted once more and XORed with the bytes.
+bool XorTail(const unsigned char* key, const unsigned char* chain, const unsigned char* in, int n,
+             unsigned char* out) {
+    std::array<unsigned char, kBlock> stream{};
+    if (!RunAes(EVP_aes_256_ecb(), true, key, nullptr, chain, kBlock, stream.data()))
+        return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(in[i] ^ stream[static_cast<size_t>(i)]);
+    return true;
+}
+
+QByteArray WrapBase64(const QByteArray& raw) {
+    const QByteArray flat = raw.toBase64();
+    QByteArray wrapped;
+    wrapped.reserve(flat.size() + flat.size() / 76 * 2);
+    for (qsizetype i = 0; i < flat.size(); i += 76) {
+        if (i > 0)
+            wrapped += "\r\n";
+        wrapped += flat.mid(i, 76);
+    }
+    return wrapped;
+}
+
+const unsigned char* U(const QByteArray& bytes) { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
+unsigned char* U(QByteArray& bytes) { return reinterpret_cast<unsigned char*>(bytes.data()); }
+
+} // namespace
+
+QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key) {
+    if (plain.isEmpty())
+        return {};
+    QByteArray salt(kSaltSize, '\0');
+    QByteArray iv(kBlock, '\0');
+    if (RAND_bytes(U(salt), kSaltSize) != 1 || RAND_bytes(U(iv), kBlock) != 1)
+        return {};
+    const auto aesKey = DeriveKey(salt, key);
+    const int length = static_cast<int>(plain.size());
+    const int whole = length / kBlock * kBlock;
+    QByteArray cipher(length, '\0');
+    if (!RunAes(EVP_aes_256_cbc(), true, aesKey.data(), U(iv), U(plain), whole, U(cipher)))
+        return {};
+    if (whole < length) {
+        const unsigned char* chain = whole == 0 ? U(iv) : U(cipher) + whole - kBlock;
+        if (!XorTail(aesKey.data(), chain, U(plain) + whole, length - whole, U(cipher) + whole))
+            return {};
+    }
+    return WrapBase64(salt + iv + cipher);
+}
+
+QByteArray DecryptBytes(const QByteArray& base64, const QByteArray& key) {
+    if (base64.isEmpty())
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray raw;
+    if (decoded) {
+        raw = *decoded;
+    } else {
+        // Line breaks are allowed between groups; anything else is damage.
+        QByteArray compact = base64;
+        compact.replace("\r", "").replace("\n", "");
+        const auto retry = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (!retry)
+            return {};
+        raw = *retry;
+    }
+    if (raw.size() <= kSaltSize + kBlock)
+        return {};
+    const QByteArray salt = raw.left(kSaltSize);
+    const QByteArray iv = raw.mid(kSaltSize, kBlock);
+    const QByteArray cipher = raw.mid(kSaltSize + kBlock);
+    const auto aesKey = DeriveKey(salt, key);
+    const int length = static_cast<int>(cipher.size());
+    const int whole = length / kBlock * kBlock;
+    QByteArray plain(length, '\0');
+    if (!RunAes(EVP_aes_256_cbc(), false, aesKey.data(), U(iv), U(cipher), whole, U(plain)))
+        return {};
+    if (whole < length) {
+        const unsigned char* chain = whole == 0 ? U(iv) : U(cipher) + whole - kBlock;
+        if (!XorTail(aesKey.data(), chain, U(cipher) + whole, length - whole, U(plain) + whole))
+            return {};
+    }
+    return plain;
+}
+
+QString EncryptString(const QString& plain, const QString& key) {
+    if (plain.isEmpty())
+        return {};
+    return QString::fromLatin1(EncryptBytes(plain.toLocal8Bit(), key.toLocal8Bit()));
+}
+
+QString DecryptString(const QString& text, const QString& key) {
+    if (text.isEmpty())
+        return {};
+    return QString::fromLocal8Bit(DecryptBytes(text.toLatin1(), key.toLocal8Bit()));
+}
+
+} // namespace tav

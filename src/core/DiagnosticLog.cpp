@@ -1,0 +1,74 @@
+#include "core/DiagnosticLog.h"
+
+#include "core/AppInfo.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tav {
+
+QString LogFolderPath() {
+    return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/Log");
+}
+
+QString LogFileName(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"); }
+
+TDiagnosticLog::TDiagnosticLog(QString folder, bool enabled) : m_folder(std::move(folder)), m_enabled(enabled) {}
+
+void TDiagnosticLog::Write(int /*level*/, const QString& message) {
+    if (!m_enabled)
+        return;
+    QMutexLocker lock(&m_lock);
+    const QDateTime now = platform::Now();
+    if (!QDir().mkpath(m_folder)) {
+        platform::WriteDebugOutput(QStringLiteral("Tavdesk: log folder unavailable: ") + m_folder);
+    } else {
+        QFile file(QDir(m_folder).filePath(LogFileName(now.date())));
+        const bool existed = file.exists();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            QByteArray bytes;
+            if (!existed || file.size() == 0)
+                bytes = QByteArrayLiteral("\xEF\xBB\xBF");
+            const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            bytes += QStringLiteral("[%1] %2").arg(stamp, message).toUtf8();
+            bytes += "\r\n";
+            file.write(bytes);
+            file.close();
+        }
+    }
+    const QString stamp = platform::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    platform::WriteDebugOutput(QStringLiteral("Tavdesk: [%1] %2").arg(stamp, message));
+}
+
+int TDiagnosticLog::PurgeOld() {
+    QDir dir(m_folder);
+    if (!dir.exists())
+        return 0;
+    const int cutoff = platform::Now().date().addDays(-90).toString(QStringLiteral("yyyyMMdd")).toInt();
+    int deleted = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isFile() || entry.isSymLink())
+            continue;
+        const QString stem = entry.fileName().section(QLatin1Char('.'), 0, 0);
+        bool ok = false;
+        int day = stem.toInt(&ok);
+        if (!ok)
+            day = 1;
+        if (day < cutoff && QFile::remove(entry.absoluteFilePath()))
+            ++deleted;
+    }
+    return deleted;
+}
+
+void PrintLog(int level, const QString& message) {
+    if (TAppInfo* info = AppInfo)
+        info->PrintLog(level, message);
+}
+
+} // namespace tav

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QMutex>
+#include <QString>
+
+namespace tav {
+
+// Folder of the daily log files: <local app data>/Tavdesk/Log
+QString LogFolderPath();
+// "YYYYMMDD.log" of a local date.
+QString LogFileName(const QDate& day);
+
+// The daily diagnostic log: one UTF-8 file per local day, "[yyyy-mm-dd hh:nn:ss] message" lines.
+class TDiagnosticLog {
+public:
+    explicit TDiagnosticLog(QString folder = LogFolderPath(), bool enabled = true);
+
+    // Appends one line and copies it to the debug output. Safe from any thread; never fails loudly.
+    void Write(int level, const QString& message);
+
+    // Deletes "*.log" files whose name up to the first dot reads as a date before 90 days ago
+    // (a name that is no number counts as 1). Returns how many were deleted.
+    int PurgeOld();
+
+    bool enabled() const { return m_enabled; }
+    const QString& folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    bool m_enabled;
+    QMutex m_lock;
+};
+
+// Writes through the settings object's log when one exists; otherwise the line is dropped,
+// since nothing may write a log before the settings object is created.
+void PrintLog(int level, const QString& message);
+
+} // namespace tav

@@ -1,0 +1,105 @@
+#include "core/Launch.h"
+
+#include "TavVersion.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace tav {
+
+namespace {
+// Stands in the program file so that GetFileVersionText can read a program's version from the file.
+[[gnu::used]] const char kVersionMarker[] = "\x01TAVFILEVERSION=" TAV_VERSION_TEXT "\x01";
+const QByteArray kMarkerHead = QByteArrayLiteral("\x01TAVFILEVERSION=");
+} // namespace
+
+QString ProgramVersionText() {
+    const volatile char* keep = kVersionMarker;
+    (void)keep;
+    return QStringLiteral(TAV_VERSION_TEXT);
+}
+
+QString GetFileVersionText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression version(QStringLiteral("^(\\d{1,5})\\.(\\d{1,5})\\.(\\d{1,5})\\.(\\d{1,5})$"));
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray whole;
+    QByteArrayView bytes;
+    if (mapped) {
+        bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
+    } else {
+        whole = file.readAll();
+        bytes = whole;
+    }
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = bytes.indexOf(kMarkerHead, from);
+        if (at < 0)
+            return {};
+        const qsizetype start = at + kMarkerHead.size();
+        const qsizetype end = bytes.indexOf('\x01', start);
+        if (end > start && end - start <= 23) {
+            const QString text = QString::fromLatin1(bytes.sliced(start, end - start));
+            if (version.match(text).hasMatch())
+                return text;
+        }
+        from = start;
+    }
+}
+
+int RunAndWait(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return -1;
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return static_cast<qint32>(process.exitCode());
+}
+
+int CheckForUpdate() {
+    const QString folder = platform::ProgramFolder();
+    QSettings ini(QDir(folder).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
+    const QString url = ini.value(QStringLiteral("Network Setting/TavupdateUrl")).toString();
+    if (url.isEmpty())
+        return 0;
+    const QString updater = platform::SiblingProgramPath(QStringLiteral("Tavupdate"));
+    if (!QFileInfo::exists(updater))
+        return 0;
+    const QString ownVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
+    if (ownVersion.isEmpty())
+        return 0;
+    return RunAndWait(updater, {url, ownVersion});
+}
+
+int RunStartupUpdateCheck(const UpdateCheckSteps& steps) {
+    int result = steps.check();
+    if (steps.upTimeMs() < 60000) {
+        for (int retry = 0; retry < 5 && result == -2; ++retry) {
+            steps.sleep(1000);
+            result = steps.check();
+        }
+    }
+    return result;
+}
+
+bool StartFloatingMenu(qint64 applicationId, qint64 mainWindowId) {
+    return QProcess::startDetached(platform::SiblingProgramPath(QStringLiteral("Tavfloat")),
+                                   {QString::number(applicationId), QString::number(mainWindowId)});
+}
+
+} // namespace tav

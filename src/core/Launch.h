@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tav {
+
+// The version compiled into this program, "a.b.c.d".
+QString ProgramVersionText();
+// The four-part version compiled into a program file of this project; empty when it has none.
+QString GetFileVersionText(const QString& path);
+// Starts a program with an argument list (never through a shell) and waits for it without a time
+// limit; its exit code, or -1 when it could not be started or did not end normally.
+int RunAndWait(const QString& program, const QStringList& arguments);
+// Lets the updater replace the program: 0 when nothing to do, -1 when it cannot start, otherwise
+// its exit code (above 0: the updater took over; -2: ask again).
+int CheckForUpdate();
+// The start-up rule around CheckForUpdate: within the first 60 s after boot, a -2 answer is asked
+// again up to 5 more times, a second apart. The steps are injectable for tests.
+struct UpdateCheckSteps {
+    std::function<int()> check;
+    std::function<qint64()> upTimeMs;
+    std::function<void(int ms)> sleep;
+};
+int RunStartupUpdateCheck(const UpdateCheckSteps& steps);
+// Starts the floating button with the two numbers that identify this desk.
+bool StartFloatingMenu(qint64 applicationId, qint64 mainWindowId);
+
+} // namespace tav

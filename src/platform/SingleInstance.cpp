@@ -1,0 +1,74 @@
+#include "platform/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace tav::platform {
+
+namespace {
+const QByteArray kFrontRequest = QByteArrayLiteral("FRONT\n");
+
+// The instance name may hold characters that are not welcome in file or socket names.
+QString SafeToken(const QString& name) {
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QString::fromLatin1(digest) + QLatin1Char('-') + QString::number(getuid());
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::LockFilePath(const QString& name) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("tav-") + SafeToken(name) + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::SocketName(const QString& name) { return QStringLiteral("tav-") + SafeToken(name); }
+
+bool SingleInstance::tryAcquire() {
+    if (m_owner)
+        return true;
+    auto lock = std::make_unique<QLockFile>(LockFilePath(m_name));
+    lock->setStaleLockTime(0); // a lock left by a crashed process is recognised by its dead process id
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    const QString socketName = SocketName(m_name);
+    QLocalServer::removeServer(socketName); // a socket left behind by a crash; we hold the lock now
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.listen(socketName);
+    m_owner = true;
+    return true;
+}
+
+bool SingleInstance::RequestFront(const QString& name, int waitMs) {
+    QLocalSocket socket;
+    socket.connectToServer(SocketName(name));
+    if (!socket.waitForConnected(waitMs))
+        return false;
+    socket.write(kFrontRequest);
+    const bool written = socket.waitForBytesWritten(waitMs);
+    socket.disconnectFromServer();
+    return written;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket* client = m_server.nextPendingConnection()) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            const QByteArray data = client->readAll();
+            if (data.contains(kFrontRequest))
+                Q_EMIT frontRequested();
+        });
+    }
+}
+
+} // namespace tav::platform

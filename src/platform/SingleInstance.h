@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace tav::platform {
+
+// The named lock that lets one process of a kind run at a time, with a local socket through which
+// a second start asks the running one to come to the front.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process now holds the lock (and listens for front requests).
+    bool tryAcquire();
+    bool isOwner() const { return m_owner; }
+
+    // Asks the holder of the lock to come to the front; true when it was reached.
+    static bool RequestFront(const QString& name, int waitMs = 2000);
+
+    // Folder of the lock files and the socket name, derived from the instance name and the user.
+    static QString LockFilePath(const QString& name);
+    static QString SocketName(const QString& name);
+
+Q_SIGNALS:
+    void frontRequested();
+
+private:
+    void onNewConnection();
+
+    QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+    bool m_owner = false;
+};
+
+} // namespace tav::platform
