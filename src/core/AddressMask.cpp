@@ -1,9 +1,8 @@
 #include "core/AddressMask.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <memory>
+#include <pcre2.h>
 
 namespace tav {
 
@@ -13,9 +12,11 @@ const char* const kRegionPattern =
     "(([가-힣]+(시|도)|[서울]|[인천]|[대구]|[광주]|[부산]|[울산])( |)[가-힣]+(시|군|구))";
 
 const char* const kStreetPattern =
-    "((([가-힣]+(\\d{1,5}|\\d{1,5}(,|.)\\d{1,5}|)+(읍|면|동|가|리))(^구|)((\\d{1,5}(~|-)\\d{1,5}|\\d{1,5})(가|리|)|))"
+    "((([가-힣]+(\\d{1,5}|\\d{1,5}(,|.)\\d{1,5}|)+(읍|면|동|가|리))(^구|)((\\d{1,5}(~|-)\\d{1,5}|\\d{1,5})("
+    "가|리|)|))"
     "(([ ](산(\\d{1,5}(~|-)\\d{1,5}|\\d{1,5}))|)|(([가-힣]|(\\d{1,5}(~|-)\\d{1,5})|\\d{1,5})+(로|길)))+[ ,]+"
-    "(((\\d{1,5}(~|-)\\d{1,5}번지)|(\\d{1,5}(~|-)\\d{1,5})|(\\d{1,5})|(\\d{1,5}번지))|(((지하)\\d{1,5}(~|-)\\d{1,5})|"
+    "(((\\d{1,5}(~|-)\\d{1,5}번지)|(\\d{1,5}(~|-)\\d{1,5})|(\\d{1,5})|(\\d{1,5}번지))|(((지하)\\d{1,5}(~|-)"
+    "\\d{1,5})|"
     "((지하)\\d{1,5}(~|-)\\d{1,5}번지)|((지하)\\d{1,5})|((지하)\\d{1,5}번지))))";
 
 // Bounds the work one match may do, so that a hostile address cannot stall the desk.
@@ -35,9 +36,8 @@ struct ContextDeleter {
 std::unique_ptr<pcre2_code, CodeDeleter> Compile(const char* pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern),
-                                                                  PCRE2_ZERO_TERMINATED, PCRE2_UTF,
-                                                                  &error, &offset, nullptr));
+    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &offset, nullptr));
 }
 
 enum class MatchResult { Found, None, GaveUp };
@@ -53,14 +53,16 @@ Match Find(const pcre2_code* code, const QString& subject) {
     if (!code)
         return {MatchResult::GaveUp, 0, 0};
     const QByteArray utf8 = subject.toUtf8();
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(code, nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
     if (!data || !context)
         return {MatchResult::GaveUp, 0, 0};
     pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                               static_cast<PCRE2_SIZE>(utf8.size()), 0, PCRE2_NOTEMPTY, data.get(), context.get());
+    const int rc =
+        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
+                    static_cast<PCRE2_SIZE>(utf8.size()), 0, PCRE2_NOTEMPTY, data.get(), context.get());
     if (rc == PCRE2_ERROR_NOMATCH)
         return {MatchResult::None, 0, 0};
     if (rc < 0)

@@ -54,7 +54,9 @@ QString TAppInfo::DefaultAuthKeyPrefix() {
     return prefix;
 }
 
-void TAppInfo::SetPrinterLoader(PrinterLoader loader) { Loader() = std::move(loader); }
+void TAppInfo::SetPrinterLoader(PrinterLoader loader) {
+    Loader() = std::move(loader);
+}
 
 TAppInfo::TAppInfo(const QString& IniPath) : FIniPath(IniPath), FUserInfo(std::make_unique<TUserInfo>()) {
     AppInfo = this;
@@ -114,8 +116,8 @@ void TAppInfo::ReadUserSettings() {
         }
     }
     FUseSoundAlert = platform::ReadInt(s, QStringLiteral("UseSoundAlert"), FUseSoundAlert);
-    FVolume = static_cast<quint16>(
-        std::clamp(platform::ReadInt(s, QStringLiteral("Volume"), FVolume), 0, 65535));
+    FVolume =
+        static_cast<quint16>(std::clamp(platform::ReadInt(s, QStringLiteral("Volume"), FVolume), 0, 65535));
     FUsePrinter = platform::ReadBool(s, QStringLiteral("UsePrinter"), FUsePrinter);
     FUseFloatingMenu = platform::ReadBool(s, QStringLiteral("UseFloatingMenu"), FUseFloatingMenu);
     FNotiFileName = platform::ReadText(s, QStringLiteral("NotiFileName"), FNotiFileName);
@@ -132,9 +134,10 @@ void TAppInfo::ReadUserSettings() {
 void TAppInfo::FillDefaultLists() {
     FEstimatedTimeList = {30, 40, 50, 60, 90, 120};
     FReasonForCancelList.clear();
-    const std::pair<int, const char*> reasons[] = {
-        {1, "배달 지역 아님"}, {19, "메뉴 및 업소정보 다름"}, {20, "재료소진"}, {4, "배달 지연"},
-        {5, "고객정보 부정확"}, {6, "기타"},                   {17, "고객취소"}};
+    const std::pair<int, const char*> reasons[] = {{1, "배달 지역 아님"},  {19, "메뉴 및 업소정보 다름"},
+                                                   {20, "재료소진"},       {4, "배달 지연"},
+                                                   {5, "고객정보 부정확"}, {6, "기타"},
+                                                   {17, "고객취소"}};
     for (const auto& [code, text] : reasons)
         FReasonForCancelList.push_back({code, QString::fromUtf8(text), true});
 }
@@ -225,7 +228,9 @@ void TAppInfo::ProcessCancelCode(const nlohmann::ordered_json& ACancelList) {
     }
 }
 
-void TAppInfo::ProcessEstimatedTime() { FEstimatedTimeList = {20, 25, 30, 35, 40, 50}; }
+void TAppInfo::ProcessEstimatedTime() {
+    FEstimatedTimeList = {20, 25, 30, 35, 40, 50};
+}
 
 void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     auto settings = platform::OpenUserSettings();
@@ -287,13 +292,29 @@ void TAppInfo::SetNotiFileName(const QString& v) {
     WriteParam("NotiFileName", v);
 }
 
-QString TAppInfo::LoginURL() const { return JoinUrl(FBaseURL, QStringLiteral("auth/PC/")); }
-QString TAppInfo::OrderCheckURL() const { return JoinUrl(FBaseURL, QStringLiteral("ord/PC/")); }
-QString TAppInfo::CancelCheckURL() const { return JoinUrl(FBaseURL, QStringLiteral("ord/PC/%s/cancel/%s/%s")); }
-QString TAppInfo::OrderConfirmURL() const { return JoinUrl(FBaseURL, QStringLiteral("ord/rpt")); }
-QString TAppInfo::LiveCheckURL() const { return JoinUrl(FBaseURL, QStringLiteral("node/PC/")); }
-QString TAppInfo::CheckChangesURL() const { return JoinUrl(FBaseURL, QStringLiteral("node/PC/%s/alert")); }
-QString TAppInfo::StoreInfoURL() const { return JoinUrl(FBaseURL, QStringLiteral("merchant/info")); }
-QString TAppInfo::CancelCodeURL() const { return JoinUrl(FBaseURL, QStringLiteral("ord/cancelcode/PC/%s/%s")); }
+QString TAppInfo::LoginURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("auth/PC/"));
+}
+QString TAppInfo::OrderCheckURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("ord/PC/"));
+}
+QString TAppInfo::CancelCheckURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("ord/PC/%s/cancel/%s/%s"));
+}
+QString TAppInfo::OrderConfirmURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("ord/rpt"));
+}
+QString TAppInfo::LiveCheckURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("node/PC/"));
+}
+QString TAppInfo::CheckChangesURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("node/PC/%s/alert"));
+}
+QString TAppInfo::StoreInfoURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("merchant/info"));
+}
+QString TAppInfo::CancelCodeURL() const {
+    return JoinUrl(FBaseURL, QStringLiteral("ord/cancelcode/PC/%s/%s"));
+}
 
 } // namespace tav

@@ -1,11 +1,10 @@
 #include "core/Cipher.h"
 
+#include <array>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-
-#include <array>
-#include <memory>
 
 namespace tav {
 
@@ -66,8 +65,12 @@ QByteArray WrapBase64(const QByteArray& raw) {
     return wrapped;
 }
 
-const unsigned char* U(const QByteArray& bytes) { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
-unsigned char* U(QByteArray& bytes) { return reinterpret_cast<unsigned char*>(bytes.data()); }
+const unsigned char* U(const QByteArray& bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+unsigned char* U(QByteArray& bytes) {
+    return reinterpret_cast<unsigned char*>(bytes.data());
+}
 
 } // namespace
 

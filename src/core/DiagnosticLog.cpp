@@ -15,9 +15,12 @@ QString LogFolderPath() {
     return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/Log");
 }
 
-QString LogFileName(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"); }
+QString LogFileName(const QDate& day) {
+    return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+}
 
-TDiagnosticLog::TDiagnosticLog(QString folder, bool enabled) : m_folder(std::move(folder)), m_enabled(enabled) {}
+TDiagnosticLog::TDiagnosticLog(QString folder, bool enabled)
+    : m_folder(std::move(folder)), m_enabled(enabled) {}
 
 void TDiagnosticLog::Write(int /*level*/, const QString& message) {
     if (!m_enabled)
@@ -50,8 +53,8 @@ int TDiagnosticLog::PurgeOld() {
         return 0;
     const int cutoff = platform::Now().date().addDays(-90).toString(QStringLiteral("yyyyMMdd")).toInt();
     int deleted = 0;
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList entries = dir.entryInfoList(
+        {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         if (!entry.isFile() || entry.isSymLink())
             continue;

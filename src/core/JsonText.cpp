@@ -30,9 +30,13 @@ nlohmann::ordered_json ParseJson(const QByteArray& utf8) {
     return nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
 }
 
-nlohmann::ordered_json ParseJson(const QString& text) { return ParseJson(text.toUtf8()); }
+nlohmann::ordered_json ParseJson(const QString& text) {
+    return ParseJson(text.toUtf8());
+}
 
-bool IsJsonText(const QString& text) { return !text.isEmpty() && !ParseJson(text).is_discarded(); }
+bool IsJsonText(const QString& text) {
+    return !text.isEmpty() && !ParseJson(text).is_discarded();
+}
 
 bool JsonBoolText(const QString& text) {
     const QString t = text.trimmed();

@@ -3,7 +3,9 @@
 namespace tav {
 
 namespace {
-bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 } // namespace
 
 std::pair<QString, QString> SplitPhoneRest(const QString& rest) {
@@ -24,7 +26,8 @@ QString PhoneAreaCode(const QString& digits) {
     if (digits.startsWith(QLatin1String("02")))
         return digits.left(2);
     if (digits.size() >= 2 && digits.at(0) == QLatin1Char('0') &&
-        (digits.at(1) == QLatin1Char('1') || (digits.at(1) >= QLatin1Char('3') && digits.at(1) <= QLatin1Char('8'))))
+        (digits.at(1) == QLatin1Char('1') ||
+         (digits.at(1) >= QLatin1Char('3') && digits.at(1) <= QLatin1Char('8'))))
         return digits.left(3);
     return {};
 }
@@ -52,8 +55,8 @@ QString FormatPhoneNumber(const QString& text) {
     if (head.size() == 2 && head.at(0) == QLatin1Char('0') && head.at(1) >= QLatin1Char('3') &&
         head.at(1) <= QLatin1Char('8')) {
         const QString prefix = d.left(3);
-        if (prefix == QLatin1String("050") || prefix == QLatin1String("060") || prefix == QLatin1String("070") ||
-            prefix == QLatin1String("080"))
+        if (prefix == QLatin1String("050") || prefix == QLatin1String("060") ||
+            prefix == QLatin1String("070") || prefix == QLatin1String("080"))
             return joinDashed(3);
         return joinBracketed(3);
     }

@@ -20,9 +20,13 @@ QString ProgramPath() {
 }
 } // namespace
 
-bool IsAutoRunSet() { return platform::AutoStartEntryExists(QLatin1String(kAutoRunName)); }
+bool IsAutoRunSet() {
+    return platform::AutoStartEntryExists(QLatin1String(kAutoRunName));
+}
 
-bool SetAutoRun(bool on) { return platform::WriteAutoStartEntry(QLatin1String(kAutoRunName), ProgramPath(), on); }
+bool SetAutoRun(bool on) {
+    return platform::WriteAutoStartEntry(QLatin1String(kAutoRunName), ProgramPath(), on);
+}
 
 bool SetFloatingMenuFlag(bool on) {
     if (!AppInfo)
@@ -56,8 +60,12 @@ void SetWaveVolumeListener(std::function<void(double)> listener) {
     g_listener = std::move(listener);
 }
 
-qint64 GetFreeDiskSpace(const QString& path) { return platform::FreeDiskBytes(path); }
+qint64 GetFreeDiskSpace(const QString& path) {
+    return platform::FreeDiskBytes(path);
+}
 
-QString GetMacAddress() { return platform::FirstAdapterMacAddress(); }
+QString GetMacAddress() {
+    return platform::FirstAdapterMacAddress();
+}
 
 } // namespace tav

@@ -2,7 +2,9 @@
 
 namespace tav {
 
-void TUserInfo::ClearInfo() { FMediaInfoDic.clear(); }
+void TUserInfo::ClearInfo() {
+    FMediaInfoDic.clear();
+}
 
 bool TUserInfo::AddMediaInfo(const QString& AMediaId, const QString& AMediaName, const QString& AMediaType,
                              const QString& ADomain, bool AIsActive) {

@@ -30,7 +30,9 @@ QString QuoteForExec(const QString& path) {
 }
 } // namespace
 
-bool AutoStartEntryExists(const QString& name) { return QFileInfo::exists(EntryPath(name)); }
+bool AutoStartEntryExists(const QString& name) {
+    return QFileInfo::exists(EntryPath(name));
+}
 
 bool WriteAutoStartEntry(const QString& name, const QString& programPath, bool on) {
     if (!QDir().mkpath(AutoStartFolder()))

@@ -14,11 +14,15 @@ QDateTime Now() {
     return clock ? clock->now() : QDateTime::currentDateTime();
 }
 
-void InstallClock(const Clock* clock) { g_clock.store(clock); }
+void InstallClock(const Clock* clock) {
+    g_clock.store(clock);
+}
 
 ScopedClock::ScopedClock(const Clock& clock) : m_previous(g_clock.exchange(&clock)) {}
 
-ScopedClock::~ScopedClock() { g_clock.store(m_previous); }
+ScopedClock::~ScopedClock() {
+    g_clock.store(m_previous);
+}
 
 qint64 UpTimeMs() {
     timespec ts{};

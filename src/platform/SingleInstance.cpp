@@ -13,7 +13,8 @@ const QByteArray kFrontRequest = QByteArrayLiteral("FRONT\n");
 
 // The instance name may hold characters that are not welcome in file or socket names.
 QString SafeToken(const QString& name) {
-    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return QString::fromLatin1(digest) + QLatin1Char('-') + QString::number(getuid());
 }
 } // namespace
@@ -31,7 +32,9 @@ QString SingleInstance::LockFilePath(const QString& name) {
     return QDir(folder).filePath(QStringLiteral("tav-") + SafeToken(name) + QStringLiteral(".lock"));
 }
 
-QString SingleInstance::SocketName(const QString& name) { return QStringLiteral("tav-") + SafeToken(name); }
+QString SingleInstance::SocketName(const QString& name) {
+    return QStringLiteral("tav-") + SafeToken(name);
+}
 
 bool SingleInstance::tryAcquire() {
     if (m_owner)

@@ -8,7 +8,9 @@ namespace {
 QMutex g_lock;
 QString g_overrideFile;
 
-bool Usable(const QSettings& settings) { return settings.status() == QSettings::NoError; }
+bool Usable(const QSettings& settings) {
+    return settings.status() == QSettings::NoError;
+}
 } // namespace
 
 std::unique_ptr<QSettings> OpenUserSettings() {
@@ -60,7 +62,8 @@ bool ReadBool(QSettings& settings, const QString& key, bool fallback, bool* pres
 QString ReadText(QSettings& settings, const QString& key, const QString& fallback, bool* present) {
     const QVariant value = settings.value(key);
     // A list or map where a text belongs reads as absent.
-    const bool ok = value.isValid() && value.canConvert<QString>() && value.typeId() != QMetaType::QStringList;
+    const bool ok =
+        value.isValid() && value.canConvert<QString>() && value.typeId() != QMetaType::QStringList;
     if (present)
         *present = ok;
     return ok ? value.toString() : fallback;
