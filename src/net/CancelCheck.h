@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace tav {
+
+// What the cancellation check does outside the server link: the status popup and the store's move.
+class ICancelCheckReporter {
+public:
+    virtual ~ICancelCheckReporter() = default;
+    virtual void ShowStatusPopup(const QString& text, int timeout) = 0;
+    // Moves the order to `status` with `record` as its state record.
+    virtual bool MoveToOrderStatus(int status, const QString& tranId,
+                                   const nlohmann::ordered_json& record) = 0;
+};
+
+// The cancel-check address: owner number, order number and domain, each URL-encoded.
+QString CancelCheckAddress(const QString& tranId, const QString& domain);
+
+// Asks the server whether the order still stands before an action; true means stop.
+bool IsCancelOrder(const QString& tranId, const QString& domain, ICancelCheckReporter& reporter);
+// The decision on an answer already fetched; true means stop.
+bool JudgeCancelCheckAnswer(const QString& tranId, const QString& answer, ICancelCheckReporter& reporter);
+
+} // namespace tav

@@ -1,0 +1,304 @@
+#include "net/HttpClient.h"
+
+#include "core/AppInfo.h"
+
+#include <cerrno>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace tav {
+
+namespace {
+
+// Socket error numbers are those of Windows sockets: the server's codes, the error envelopes and
+// every caller read a code of 10000 or more as "no network". The platform's causes map so:
+//   connection refused (ECONNREFUSED)                          10061  WSAECONNREFUSED
+//   connect timed out (ETIMEDOUT, or the connect limit ran out
+//     before any connection was made)                          10060  WSAETIMEDOUT
+//   network unreachable (ENETUNREACH)                          10051  WSAENETUNREACH
+//   host unreachable (EHOSTUNREACH)                            10065  WSAEHOSTUNREACH
+//   connection aborted (ECONNABORTED)                          10053  WSAECONNABORTED
+//   connection reset or broken (ECONNRESET, EPIPE)             10054  WSAECONNRESET
+//   host name not found (resolver failure)                     11001  WSAHOST_NOT_FOUND
+//   no socket could be made (EMFILE, ENFILE)                   10024  WSAEMFILE
+constexpr int kWsaTooManySockets = 10024;
+constexpr int kWsaNetUnreachable = 10051;
+constexpr int kWsaConnAborted = 10053;
+constexpr int kWsaConnReset = 10054;
+constexpr int kWsaTimedOut = 10060;
+constexpr int kWsaConnRefused = 10061;
+constexpr int kWsaHostUnreachable = 10065;
+constexpr int kWsaHostNotFound = 11001;
+
+// Kind names carried in "rspMsg": errors on a socket, and failures to get a socket at all.
+const char* const kSocketErrorKind = "ESocketError";
+const char* const kSocketHandleErrorKind = "ESocketHandleError";
+
+struct TSocketError {
+    int code;
+    const char* text;
+    const char* kind = kSocketErrorKind;
+};
+
+TSocketError SocketErrorForErrno(long osErrno, TSocketError fallback) {
+    switch (osErrno) {
+    case ECONNREFUSED:
+        return {kWsaConnRefused, "Connection refused."};
+    case ETIMEDOUT:
+        return {kWsaTimedOut, "Connection timed out."};
+    case ENETUNREACH:
+        return {kWsaNetUnreachable, "Network is unreachable."};
+    case EHOSTUNREACH:
+        return {kWsaHostUnreachable, "No route to host."};
+    case ECONNABORTED:
+        return {kWsaConnAborted, "Software caused connection abort."};
+    case ECONNRESET:
+    case EPIPE:
+        return {kWsaConnReset, "Connection reset by peer."};
+    case EMFILE:
+    case ENFILE:
+        return {kWsaTooManySockets, "Too many open files.", kSocketHandleErrorKind};
+    default:
+        return fallback;
+    }
+}
+
+void SetSocketFailure(TTransferResult& r, const TSocketError& e) {
+    r.Failure = TTransferFailure::Socket;
+    r.SocketCode = e.code;
+    r.KindName = QLatin1String(e.kind);
+    // The layout of the message lets SocketErrorCode read the number back.
+    r.Message = QStringLiteral("Socket Error # %1\r\n%2").arg(e.code).arg(QLatin1String(e.text));
+}
+
+void SetClientFailure(TTransferResult& r, const QString& message) {
+    r.Failure = TTransferFailure::Client;
+    r.Message = message;
+}
+
+bool IsTlsFailure(CURLcode rc) {
+    switch (rc) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EnsureCurlReady() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+TClientSettings CurrentClientSettings() {
+    TClientSettings s;
+    if (AppInfo) {
+        s.CaFile = AppInfo->CaFile();
+        s.ConnectTimeoutSec = AppInfo->ConnectTimeoutSec();
+        s.RequestTimeoutSec = AppInfo->RequestTimeoutSec();
+    }
+    s.Headers = TokenHeaders();
+    return s;
+}
+
+bool JsonNestedDeeperThan(const QByteArray& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+struct THttpClient::THandle {
+    CURL* curl = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    QByteArray body;
+    qint64 cap = 0;
+    bool overflow = false;
+
+    static size_t Write(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<THandle*>(user);
+        const size_t bytes = size * count;
+        if (self->body.size() + static_cast<qint64>(bytes) > self->cap) {
+            self->overflow = true;
+            return 0; // makes libcurl stop with CURLE_WRITE_ERROR
+        }
+        self->body.append(data, static_cast<qsizetype>(bytes));
+        return bytes;
+    }
+
+    ~THandle() {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+THttpClient::THttpClient(TClientSettings settings)
+    : FSettings(std::move(settings)), FHandle(std::make_unique<THandle>()) {
+    EnsureCurlReady();
+    CURL* c = curl_easy_init();
+    FHandle->curl = c;
+    FHandle->cap = FSettings.MaxAnswerBytes;
+    if (!c)
+        return;
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, FHandle->error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THandle::Write);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, FHandle.get());
+    // Only plain and TLS HTTP; answers that point elsewhere are not followed.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // The certificate chain and the host name are always checked; nothing here can turn that off.
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(c, CURLOPT_SSL_CIPHER_LIST, "HIGH:!aNULL:!eNULL:!MD5:!RC4:!3DES");
+    if (!FSettings.CaFile.isEmpty()) {
+        const QByteArray caFile = FSettings.CaFile.toLocal8Bit();
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData()); // libcurl copies the text
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FSettings.ConnectTimeoutSec) * 1000L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(FSettings.RequestTimeoutSec) * 1000L);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FSettings.MaxAnswerBytes));
+}
+
+THttpClient::~THttpClient() = default;
+
+TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
+                                     const QByteArray& body) {
+    TTransferResult r;
+    CURL* c = FHandle->curl;
+    if (!c) {
+        SetClientFailure(r, QStringLiteral("The HTTP client could not be created."));
+        return r;
+    }
+    FHandle->body.clear();
+    FHandle->overflow = false;
+    FHandle->error[0] = '\0';
+
+    const QByteArray urlBytes = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+
+    curl_slist* headers = nullptr;
+    auto add = [&headers](const QByteArray& line) { headers = curl_slist_append(headers, line.constData()); };
+    add(QByteArrayLiteral("Accept: application/json, text/javascript, */*"));
+    add(contentType.isEmpty() ? QByteArrayLiteral("Content-Type:") : "Content-Type: " + contentType);
+    add(QByteArrayLiteral("Expect:"));
+    for (const auto& [name, value] : FSettings.Headers)
+        add(name + ": " + value);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+
+    switch (method) {
+    case THttpMethod::Get:
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        break;
+    case THttpMethod::Post:
+    case THttpMethod::Put:
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Put ? "PUT" : nullptr);
+        break;
+    }
+
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
+    r.Body = FHandle->body;
+    const QString detail =
+        FHandle->error[0] ? QString::fromUtf8(FHandle->error) : QString::fromUtf8(curl_easy_strerror(rc));
+
+    if (rc == CURLE_OK) {
+        // 2xx and 500 answers reach the callers as they came, so they have to pass the depth check.
+        const bool success = r.Status >= 200 && r.Status <= 299;
+        if ((success || r.Status == 500) && JsonNestedDeeperThan(r.Body, FSettings.MaxJsonDepth)) {
+            SetClientFailure(
+                r,
+                QStringLiteral("Answer refused: nested deeper than %1 levels.").arg(FSettings.MaxJsonDepth));
+            r.Body.clear();
+        } else if (!success) {
+            r.Failure = TTransferFailure::HttpStatus;
+            r.Message = QStringLiteral("HTTP/1.1 %1").arg(r.Status);
+        }
+        return r;
+    }
+
+    long osErrno = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+
+    if (FHandle->overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+        SetClientFailure(
+            r, QStringLiteral("Answer refused: larger than %1 bytes.").arg(FSettings.MaxAnswerBytes));
+    } else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {
+        SetSocketFailure(r, {kWsaHostNotFound, "Host not found."});
+    } else if (rc == CURLE_COULDNT_CONNECT) {
+        SetSocketFailure(r, SocketErrorForErrno(osErrno, {kWsaConnRefused, "Connection refused."}));
+    } else if (rc == CURLE_OPERATION_TIMEDOUT && pretransfer == 0) {
+        // The connect limit ran out before a connection (and its handshake) was made.
+        SetSocketFailure(r, {kWsaTimedOut, "Connection timed out."});
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+        SetClientFailure(r, QStringLiteral("Read timed out. (%1)").arg(detail));
+    } else if ((rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR) &&
+               SocketErrorForErrno(osErrno, {0, ""}).code != 0) {
+        SetSocketFailure(r, SocketErrorForErrno(osErrno, {0, ""}));
+    } else if (rc == CURLE_GOT_NOTHING) {
+        r.Failure = TTransferFailure::ClosedGracefully;
+        r.Message = QStringLiteral("Connection Closed Gracefully.");
+    } else if (IsTlsFailure(rc)) {
+        // The first words are the ones the polling threads look for to raise the restart notice.
+        SetClientFailure(r, QStringLiteral("Error connecting with SSL.\r\n%1").arg(detail));
+    } else {
+        SetClientFailure(r, detail);
+    }
+    r.Body.clear();
+    return r;
+}
+
+QString THttpClient::ResponseHeader(const char* name) const {
+    if (!FHandle->curl)
+        return {};
+    curl_header* header = nullptr;
+    if (curl_easy_header(FHandle->curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return {};
+    return QString::fromUtf8(header->value);
+}
+
+} // namespace tav

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "net/Tokens.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace tav {
+
+// Where a transfer failed, in the terms the callers act on.
+enum class TTransferFailure {
+    None,             // an answer with a 2xx status
+    HttpStatus,       // the server answered with another status
+    Socket,           // no connection, or it broke; carries a socket error number
+    ClosedGracefully, // the server closed the connection without answering
+    Client,           // anything else: time limits, TLS, size and depth caps, protocol errors
+};
+
+struct TTransferResult {
+    TTransferFailure Failure = TTransferFailure::None;
+    long Status = 0;
+    QByteArray Body;
+    int SocketCode = 0; // Socket only, see SocketErrorFor in HttpClient.cpp
+    QString KindName;   // Socket only: which kind of socket error
+    QString Message;    // text of the failure; empty on success
+};
+
+// How a client is set up. Everything about certificate checking is fixed in the client itself.
+struct TClientSettings {
+    static constexpr qint64 kDefaultMaxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr int kDefaultMaxJsonDepth = 64;
+
+    QString CaFile; // empty: the system's trusted roots
+    int ConnectTimeoutSec = 10;
+    int RequestTimeoutSec = 30;
+    qint64 MaxAnswerBytes = kDefaultMaxAnswerBytes;
+    int MaxJsonDepth = kDefaultMaxJsonDepth;
+    THeaderList Headers; // the token headers, fixed when the client is made
+};
+
+// The installation's settings (or the defaults when no settings object exists) with the token
+// headers of this moment.
+TClientSettings CurrentClientSettings();
+
+enum class THttpMethod { Get, Post, Put };
+
+// One libcurl easy handle with TLS. A client is used by one thread at a time; it keeps its
+// connection open between requests.
+class THttpClient {
+public:
+    explicit THttpClient(TClientSettings settings);
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // `contentType` empty sends no content type. Never throws.
+    TTransferResult Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
+                            const QByteArray& body);
+    // A header of the last answer; empty when it had none.
+    QString ResponseHeader(const char* name) const;
+
+    const TClientSettings& Settings() const { return FSettings; }
+
+private:
+    struct THandle;
+    TClientSettings FSettings;
+    std::unique_ptr<THandle> FHandle;
+};
+
+// True when the text holds arrays or objects nested deeper than `limit` (strings are skipped).
+bool JsonNestedDeeperThan(const QByteArray& text, int limit);
+
+} // namespace tav

@@ -1,0 +1,162 @@
+#include "net/ServerApi.h"
+
+#include "core/AppInfo.h"
+#include "core/JsonText.h"
+#include "core/UrlJoin.h"
+#include "net/SingleRequest.h"
+#include "net/Tokens.h"
+
+#include <QUrl>
+#include <initializer_list>
+#include <utility>
+
+namespace tav {
+
+namespace {
+
+using TPairs = std::initializer_list<std::pair<const char*, QString>>;
+
+// A request body: a JSON object with string values, keys in the given order.
+QString JsonBody(TPairs pairs) {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : pairs)
+        body[key] = value.toStdString();
+    return QString::fromStdString(
+        body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+QString OwnerNumber() {
+    return AppInfo ? AppInfo->UserInfo().UserNumber() : QString();
+}
+
+template <typename Address>
+QString Url(Address address) {
+    return AppInfo ? QString((AppInfo->*address)()) : QString();
+}
+
+const QString kOrderDomain = QStringLiteral("qvord");
+
+} // namespace
+
+QString FillAddress(const QString& pattern, const QStringList& values) {
+    QString result;
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        result += pattern.mid(from, at - from) + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        from = at + 2;
+    }
+    return result + pattern.mid(from);
+}
+
+QString RequestLogin(const QString& uid, const QString& pwd, const QString& version, const QString& mac,
+                     QString& authKey) {
+    TSingleRequest http;
+    return http.Login(Url(&TAppInfo::LoginURL),
+                      JsonBody({{"domain", kOrderDomain},
+                                {"uid", uid},
+                                {"pwd", pwd},
+                                {"typ", QStringLiteral("in")},
+                                {"version", version},
+                                {"mac", mac}}),
+                      authKey);
+}
+
+QString RequestLogout(const QString& mac) {
+    ClearTokens();
+    TSingleRequest http;
+    const QString answer =
+        http.Post(Url(&TAppInfo::LoginURL), JsonBody({{"domain", kOrderDomain},
+                                                      {"uid", AppInfo ? AppInfo->UserId() : QString()},
+                                                      {"pwd", OwnerNumber()},
+                                                      {"typ", QStringLiteral("out")},
+                                                      {"mac", mac}}));
+    PrintLog(5, QStringLiteral("Logout Result: ") + answer);
+    return answer;
+}
+
+QString RequestShopList() {
+    TSingleRequest http;
+    return http.Post(Url(&TAppInfo::StoreInfoURL), JsonBody({{"mid", OwnerNumber()}}));
+}
+
+QString RequestCancelCodes() {
+    TSingleRequest http;
+    return http.Get(FillAddress(Url(&TAppInfo::CancelCodeURL), {OwnerNumber(), QStringLiteral("qveatout")}));
+}
+
+bool UpdateCancelCodes() {
+    const nlohmann::ordered_json list = ParseJson(RequestCancelCodes());
+    if (list.is_discarded() || !list.is_array() || !AppInfo)
+        return false;
+    AppInfo->ProcessCancelCode(list);
+    return true;
+}
+
+QString RequestServerCommand() {
+    TSingleRequest http;
+    return http.Get(FillAddress(Url(&TAppInfo::CheckChangesURL), {OwnerNumber()}));
+}
+
+QString RequestLiveCheck(TSingleRequest& shared) {
+    const QString owner = QString::fromLatin1(QUrl::toPercentEncoding(OwnerNumber()));
+    return shared.Put(JoinUrl(Url(&TAppInfo::LiveCheckURL), owner), {});
+}
+
+TServerCommand ReadServerCommand(const QString& answer) {
+    TServerCommand command;
+    const nlohmann::ordered_json envelope = ParseJson(answer);
+    if (!envelope.is_object() || JsonPairText(envelope, "rspCode") != QLatin1String("200"))
+        return command;
+    // The command is JSON text inside the string `rspMsg`; an object given directly is no command.
+    const auto message = envelope.find("rspMsg");
+    if (message == envelope.end() || !message->is_string())
+        return command;
+    const nlohmann::ordered_json body = ParseJson(QString::fromStdString(message->get<std::string>()));
+    if (!body.is_object())
+        return command;
+    const QString cmd = JsonPairText(body, "cmd");
+    if (cmd == QLatin1String("MDFID")) {
+        command.Kind = TServerCommand::TKind::RefreshShopList;
+    } else if (cmd == QLatin1String("UPLOG") && body.contains("load") && body["load"].is_object()) {
+        command.Kind = TServerCommand::TKind::UploadLogs;
+        command.Load = body["load"];
+    }
+    return command;
+}
+
+QString RequestCrowdToken(const QString& businessNo, const QString& version) {
+    TSingleRequest http;
+    return http.Post(JoinUrl(Url(&TAppInfo::BaseCrowdURL), QStringLiteral("auth/token")),
+                     JsonBody({{"bizRegistrationNumber", businessNo}, {"version", version}}));
+}
+
+QString RequestCrowdLogin(const QString& username, const QString& password, const QString& version) {
+    TSingleRequest http;
+    return http.Post(JoinUrl(Url(&TAppInfo::BaseCrowdURL), QStringLiteral("auth/token")),
+                     JsonBody({{"username", username}, {"password", password}, {"version", version}}));
+}
+
+bool ReadAccessToken(const QString& answer, QString& token) {
+    const nlohmann::ordered_json document = ParseJson(answer);
+    if (!document.is_object() || !JsonPairText(document, "rspCode").isEmpty())
+        return false;
+    token = JsonPairText(document, "accessToken");
+    return true;
+}
+
+QString RequestUpdateVersion() {
+    TSingleRequest http;
+    QString answer = StripBomText(http.Get(Url(&TAppInfo::TavupdateUrl)));
+    if (answer.startsWith(QChar(0xFEFF)))
+        answer.remove(0, 1);
+    return answer;
+}
+
+QString ReadUpdateVersion(const QString& answer) {
+    return JsonPairText(ParseJson(answer), "version");
+}
+
+} // namespace tav

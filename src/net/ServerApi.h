@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+
+namespace tav {
+
+class TSingleRequest;
+
+// Fills each "%s" of an address pattern in turn with the next value, URL-encoded.
+QString FillAddress(const QString& pattern, const QStringList& values);
+
+// Order API. Each returns the answer text (or the error envelope) and makes its own request object,
+// so it carries the token headers of the moment it runs.
+
+// POST "auth/PC/"; `authKey` receives the answer's "X-Auth" header when the request succeeds.
+QString RequestLogin(const QString& uid, const QString& pwd, const QString& version, const QString& mac,
+                     QString& authKey);
+// Empties both tokens first, so the request carries none; logs "Logout Result: " + answer.
+QString RequestLogout(const QString& mac);
+// POST "merchant/info" with the owner number.
+QString RequestShopList();
+// GET "ord/cancelcode/PC/<owner>/qveatout".
+QString RequestCancelCodes();
+// Fetches the cancel codes and hands them to the settings when the answer is a JSON array;
+// anything else leaves the reason list as it was. True when the list was taken.
+bool UpdateCancelCodes();
+// GET "node/PC/<owner>/alert".
+QString RequestServerCommand();
+// PUT "node/PC/<owner>" with an empty body, through the shared request object.
+QString RequestLiveCheck(TSingleRequest& shared);
+
+// A pending server command read from the command envelope.
+struct TServerCommand {
+    enum class TKind { None, RefreshShopList, UploadLogs };
+    TKind Kind = TKind::None;
+    nlohmann::ordered_json Load; // "UPLOG": the `load` object (`From`, `To`, `requestid`)
+};
+TServerCommand ReadServerCommand(const QString& answer);
+
+// Delivery-agency API: POST "auth/token" by business number, or with the agency's account.
+QString RequestCrowdToken(const QString& businessNo, const QString& version);
+QString RequestCrowdLogin(const QString& username, const QString& password, const QString& version);
+// True, with `token` = `accessToken`, when the answer is a JSON object with an empty `rspCode`.
+bool ReadAccessToken(const QString& answer, QString& token);
+
+// Update source: the answer with a leading byte-order mark removed.
+QString RequestUpdateVersion();
+// `version` of the update answer; empty when the answer is no object or has none.
+QString ReadUpdateVersion(const QString& answer);
+
+} // namespace tav

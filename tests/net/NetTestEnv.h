@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/AppInfo.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tav::test {
+
+// One settings object for a test, made from a "Pref.ini" written into a temporary folder, with
+// access to the diagnostic log it writes.
+class TNetTestEnv {
+public:
+    // `values` are "Section/Key" pairs written into "Pref.ini".
+    explicit TNetTestEnv(const QMap<QString, QString>& values = {});
+    ~TNetTestEnv();
+
+    TAppInfo& Info() { return *FInfo; }
+    // The log entries written so far (messages without their time stamp), oldest first.
+    QStringList LogEntries() const;
+    // Entries written since the last call of MarkLog.
+    QStringList NewLogEntries() const;
+    void MarkLog();
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TAppInfo> FInfo;
+    qsizetype FMark = 0;
+};
+
+} // namespace tav::test
