@@ -1,0 +1,349 @@
+#include "store/DBHandler.h"
+
+#include "core/AppInfo.h"
+#include "core/Cipher.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "store/DBStatements.h"
+#include "store/OrderSchema.h"
+#include "store/OrderStatus.h"
+#include "store/OrderTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace tav {
+
+TDBHandler* DBHandler = nullptr;
+
+namespace {
+
+const char* const kListColumns =
+    "SELECT TranId, MediaId, OrderStatus, OrderDateTime, JSON, StateJSON, RiderJSON FROM OrderList  ";
+
+std::string StatusList(const auto& statuses) {
+    std::string text;
+    for (const int status : statuses) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(status);
+    }
+    return text;
+}
+
+// "… WHERE OrderStatus IN (%s) %s ORDER BY OrderDateTime %s"
+std::string GroupListSql(const auto& statuses, const char* range, const char* order) {
+    return std::string(kListColumns) + "WHERE OrderStatus IN (" + StatusList(statuses) + ") " + range +
+           " ORDER BY OrderDateTime " + order;
+}
+
+std::string CountSql(const auto& statuses, const char* range) {
+    return "SELECT COUNT(TranId) as CNT FROM OrderList where OrderStatus in (" + StatusList(statuses) + ") " +
+           range;
+}
+
+const char* const kDoneRange = "and OrderDateTime >= :From and OrderDateTime < :To";
+
+TDBHandler::TOptions OptionsFromSettings(TOrderNotifier* notifier) {
+    if (!AppInfo)
+        throw std::logic_error("TDBHandler needs the settings object");
+    TDBHandler::TOptions options;
+    options.UserNumber = AppInfo->UserInfo().UserNumber();
+    options.KeyPrefix = AppInfo->AuthKeyPrefix();
+    options.Notifier = notifier;
+    return options;
+}
+
+// Yesterday's and today's dates bound the done list and its counter.
+void BindDoneRange(TSqliteStatement& statement) {
+    const QDate today = platform::Now().date();
+    statement.Bind(":From", OrderDateText(today.addDays(-1)));
+    statement.Bind(":To", OrderDateText(today.addDays(1)));
+}
+
+} // namespace
+
+TDBHandler::TDBHandler(TOrderNotifier* notifier) : TDBHandler(OptionsFromSettings(notifier)) {}
+
+TDBHandler::TDBHandler(TOptions options)
+    : FEncKey(options.KeyPrefix + options.UserNumber), FMode(options.Mode), FNotifier(options.Notifier) {
+    if (options.UserNumber.isEmpty())
+        throw std::invalid_argument("TDBHandler needs an owner number");
+    QString folder = options.Folder.isEmpty() ? DatabaseFolder(options.UserNumber) : options.Folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    FDBFileName = folder + DatabaseFileName();
+    if (FMode == TOpenMode::ReadOnly) {
+        if (!QFileInfo::exists(FDBFileName))
+            throw TSqliteError(14 /* SQLITE_CANTOPEN */, "no database at " + FDBFileName.toStdString());
+        FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadOnly);
+    } else {
+        if (!QDir().mkpath(folder))
+            throw TSqliteError(14 /* SQLITE_CANTOPEN */, "cannot create " + folder.toStdString());
+        OpenLogin();
+    }
+    PrepareStatements();
+    if (!DBHandler)
+        DBHandler = this;
+}
+
+TDBHandler::~TDBHandler() {
+    if (DBHandler == this)
+        DBHandler = nullptr;
+}
+
+QString TDBHandler::DatabaseFolder(const QString& userNumber) {
+    return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/DB/") + userNumber + QLatin1Char('/');
+}
+
+void TDBHandler::OpenLogin() {
+    if (!QFileInfo::exists(FDBFileName)) {
+        CreateNewDatabase();
+        return;
+    }
+    try {
+        OpenExistingDatabase();
+    } catch (const TSqliteError& error) {
+        if (!error.IsDamage())
+            throw;
+        KeepDamagedFile(error);
+        CreateNewDatabase();
+    }
+}
+
+void TDBHandler::CreateNewDatabase() {
+    FDb.reset();
+    FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadWriteCreate);
+    FDb->Exec("BEGIN;\n" + OrderSchema::CreateScript() + "COMMIT;");
+}
+
+void TDBHandler::OpenExistingDatabase() {
+    FDb.reset();
+    FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadWriteCreate);
+    FDb->Exec("PRAGMA page_size=16384");
+    FDb->Exec("VACUUM");
+    OrderSchema::TInspection inspection = OrderSchema::Inspect(*FDb);
+    if (inspection.State == OrderSchema::TState::Missing) {
+        // A file left empty by an interrupted first start: give it the table instead of failing every login.
+        PrintLog(0, QStringLiteral("OpenExistingDatabase: no table in ") + FDBFileName +
+                        QStringLiteral(", created"));
+        FDb->Exec("BEGIN;\n" + OrderSchema::CreateScript() + "COMMIT;");
+        return;
+    }
+    {
+        auto purge = FDb->Prepare("DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime");
+        purge->Bind(":OrderDateTime", OrderDateText(platform::Now().date().addDays(-90)));
+        purge->Execute();
+    }
+    if (inspection.State == OrderSchema::TState::Outdated) {
+        PrintLog(0, QStringLiteral("OpenExistingDatabase: rebuilding table OrderList of ") + FDBFileName);
+        OrderSchema::Rebuild(*FDb, inspection.Columns);
+    }
+}
+
+void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
+    FDb.reset();
+    const QString stamp = platform::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = FDBFileName + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = FDBFileName + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(FDBFileName, kept))
+        throw TSqliteError(error.Code(),
+                           std::string(error.what()) + "; the damaged file could not be moved aside");
+    // A journal left beside it belongs to the damaged file, not to the new one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = FDBFileName + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::rename(side, kept + QLatin1String(suffix));
+    }
+    FDamagedFileKept = kept;
+    PrintLog(0, QStringLiteral("OpenExistingDatabase: damaged database kept as ") + kept +
+                    QStringLiteral(" (") + QString::fromStdString(error.what()) +
+                    QStringLiteral("), a new one is created"));
+}
+
+void TDBHandler::PrepareStatements() {
+    FStmt = std::make_unique<TStatements>();
+    TStatements& s = *FStmt;
+    s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));
+    s.ProcessingList = FDb->Prepare(GroupListSql(kProcessingStatuses, "", ""));
+    s.DoneList = FDb->Prepare(GroupListSql(kDoneStatuses, kDoneRange, ""));
+    s.Item = FDb->Prepare(
+        "SELECT TranId, OrderStatus, JSON, StateJSON, RiderJSON FROM OrderList where TranId = :TranId");
+    s.CountNew = FDb->Prepare(CountSql(kNewStatuses, ""));
+    s.CountProcess = FDb->Prepare(CountSql(kProcessingStatuses, ""));
+    s.CountDone = FDb->Prepare(CountSql(kDoneStatuses, kDoneRange));
+    s.ToBeDone = FDb->Prepare("SELECT COUNT(TranId) as CNT FROM OrderList where OrderStatus in (" +
+                              StatusList(kProcessingStatuses) + ") AND OrderDateTime < :OrderDateTime");
+    s.Imminent =
+        FDb->Prepare("SELECT COUNT(TranId) as CNT FROM OrderList where OrderStatus = :OrderStatus AND "
+                     "OrderDateTime < :OrderDateTime");
+    if (FMode == TOpenMode::ReadOnly)
+        return;
+    s.Insert = FDb->Prepare(
+        "INSERT INTO OrderList  (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
+        "RiderJSON)  VALUES  (:TranId, :MediaId, :OrderDateTime, :OrderStatus, :OrderDetail, "
+        ":JSON, :RiderJSON)");
+    s.UpdateState =
+        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON WHERE "
+                     "TranId = :TranId and MediaId = :MediaId");
+    s.UpdateRider =
+        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, RiderJSON= :RiderJSON WHERE "
+                     "TranId = :TranId and MediaId = :MediaId");
+    s.MoveStatus =
+        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON WHERE "
+                     "TranId = :TranId and OrderStatus <> :OrderStatus");
+    s.ChangeStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus WHERE TranId = :TranId");
+    s.HideRead = FDb->Prepare("SELECT JSON, RiderJSON FROM OrderList where TranId = :TranId");
+    s.HideWrite =
+        FDb->Prepare("UPDATE OrderList SET JSON= :JSON, RiderJSON= :RiderJSON WHERE TranId = :TranId");
+}
+
+TOrderRows TDBHandler::ReadRows(TSqliteStatement& statement) {
+    TOrderRows rows;
+    while (statement.Step()) {
+        TOrderRow& row = rows.emplace_back();
+        row.TranId = statement.Text(0);
+        row.MediaId = statement.Text(1);
+        row.OrderStatus = statement.Int(2);
+        row.OrderDateTime = statement.Text(3);
+        row.JSON = statement.Latin1(4);
+        row.StateJSON = statement.Latin1(5);
+        row.RiderJSON = statement.Latin1(6);
+    }
+    return rows;
+}
+
+TOrderRows TDBHandler::GetOrderList() {
+    auto use = FStmt->OrderList->Use();
+    return ReadRows(*FStmt->OrderList);
+}
+
+TOrderRows TDBHandler::GetProcessingList() {
+    auto use = FStmt->ProcessingList->Use();
+    return ReadRows(*FStmt->ProcessingList);
+}
+
+TOrderRows TDBHandler::GetDoneList() {
+    auto use = FStmt->DoneList->Use();
+    BindDoneRange(*FStmt->DoneList);
+    return ReadRows(*FStmt->DoneList);
+}
+
+TSqliteStatement& TDBHandler::ListStatement(const TListFilter& filter) {
+    std::string where;
+    auto add = [&where](const std::string& condition) {
+        where += (where.empty() ? "WHERE " : " AND ") + condition;
+    };
+    if (!filter.Statuses.empty()) {
+        for (const int status : filter.Statuses)
+            if (!IsKnownOrderStatus(status))
+                throw std::invalid_argument("GetList: unknown status " + std::to_string(status));
+        add("OrderStatus IN (" + StatusList(filter.Statuses) + ")");
+    }
+    if (!filter.From.isEmpty())
+        add("OrderDateTime >= :From");
+    if (!filter.To.isEmpty())
+        add("OrderDateTime < :To");
+    const std::string sql = std::string(kListColumns) + where + " ORDER BY OrderDateTime";
+    auto& slot = FListStatements[sql];
+    if (!slot)
+        slot = FDb->Prepare(sql);
+    return *slot;
+}
+
+TOrderRows TDBHandler::GetList(const TListFilter& AFilter) {
+    for (const QString* bound : {&AFilter.From, &AFilter.To})
+        if (!bound->isEmpty() && !IsOrderTimeBound(*bound))
+            throw std::invalid_argument("GetList: not a date or date-time: " + bound->toStdString());
+    TSqliteStatement& statement = ListStatement(AFilter);
+    auto use = statement.Use();
+    if (!AFilter.From.isEmpty())
+        statement.Bind(":From", AFilter.From);
+    if (!AFilter.To.isEmpty())
+        statement.Bind(":To", AFilter.To);
+    return ReadRows(statement);
+}
+
+std::optional<TOrderRow> TDBHandler::GetItem(const QString& ATranId) {
+    TSqliteStatement& s = *FStmt->Item;
+    auto use = s.Use();
+    s.Bind(":TranId", ATranId);
+    if (!s.Step())
+        return std::nullopt;
+    TOrderRow row;
+    row.TranId = s.Text(0);
+    row.OrderStatus = s.Int(1);
+    row.JSON = s.Latin1(2);
+    row.StateJSON = s.Latin1(3);
+    row.RiderJSON = s.Latin1(4);
+    return row;
+}
+
+int TDBHandler::Count(TSqliteStatement& statement) {
+    statement.Step();
+    return statement.Int(0);
+}
+
+bool TDBHandler::GetItemsCount(int& ANew, int& AProcess, int& ADone) {
+    {
+        auto use = FStmt->CountNew->Use();
+        ANew = Count(*FStmt->CountNew);
+    }
+    {
+        auto use = FStmt->CountProcess->Use();
+        AProcess = Count(*FStmt->CountProcess);
+    }
+    {
+        auto use = FStmt->CountDone->Use();
+        BindDoneRange(*FStmt->CountDone);
+        ADone = Count(*FStmt->CountDone);
+    }
+    FLastProcessingCount = AProcess;
+    return true;
+}
+
+int TDBHandler::GetToBeDoneItemCount() {
+    auto use = FStmt->ToBeDone->Use();
+    FStmt->ToBeDone->Bind(":OrderDateTime", OrderTimeText(platform::Now().addSecs(-180 * 60)));
+    return Count(*FStmt->ToBeDone);
+}
+
+int TDBHandler::GetImminentCancelationCount() {
+    const int warnMinutes = AppInfo ? AppInfo->AutoCancelWarn() : 0;
+    const qint64 gapSeconds = AppInfo ? AppInfo->ServerTimeGap() : 0;
+    auto use = FStmt->Imminent->Use();
+    FStmt->Imminent->Bind(":OrderStatus", static_cast<int>(osNew));
+    FStmt->Imminent->Bind(":OrderDateTime",
+                          OrderTimeText(platform::Now().addSecs(-qint64{warnMinutes} * 60 - gapSeconds)));
+    return Count(*FStmt->Imminent);
+}
+
+nlohmann::ordered_json TDBHandler::ReadDocument(const QString& ATranId, const QString& ACipherText) const {
+    if (ACipherText.isEmpty())
+        return nlohmann::ordered_json::object();
+    nlohmann::ordered_json document = ParseJson(DecryptString(ACipherText, OrderKey(ATranId)));
+    if (document.is_discarded() || !document.is_object()) {
+        PrintLog(0, QStringLiteral("ReadDocument: unreadable document of ") + ATranId);
+        return nlohmann::ordered_json::object();
+    }
+    return document;
+}
+
+QString TDBHandler::WriteDocument(const QString& ATranId, const nlohmann::ordered_json& ADocument) const {
+    if (ADocument.is_null() || (ADocument.is_object() && ADocument.empty()))
+        return {};
+    const std::string text = ADocument.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return EncryptString(QString::fromStdString(text), OrderKey(ATranId));
+}
+
+void TDBHandler::RaiseNote(TMessageType type, const QString& tranId, const QString& message) {
+    if (FNotifier)
+        FNotifier->ShowStateChange(type, tranId, message);
+}
+
+} // namespace tav

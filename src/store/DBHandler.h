@@ -1,0 +1,109 @@
+#pragma once
+
+#include "store/OrderNotifier.h"
+#include "store/OrderRow.h"
+#include "store/Sqlite.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace tav {
+
+// The owner's enciphered order database and the order life cycle kept in it. All operations run on
+// one thread; InsertNewOrder additionally holds a lock for its whole run.
+class TDBHandler {
+public:
+    enum class TOpenMode {
+        Login,    // create or maintain (page size, VACUUM, purge, schema rebuild), then read and write
+        ReadOnly, // support tools: no maintenance, no writes; the file must exist
+    };
+    struct TOptions {
+        QString UserNumber;
+        QString KeyPrefix;
+        QString Folder; // empty: DatabaseFolder(UserNumber)
+        TOpenMode Mode = TOpenMode::Login;
+        TOrderNotifier* Notifier = nullptr;
+    };
+
+    // The logged-in owner of the settings object. Throws TSqliteError when the database cannot be made
+    // usable.
+    explicit TDBHandler(TOrderNotifier* notifier = nullptr);
+    explicit TDBHandler(TOptions options);
+    virtual ~TDBHandler();
+    TDBHandler(const TDBHandler&) = delete;
+    TDBHandler& operator=(const TDBHandler&) = delete;
+
+    // "<local app data>/Tavdesk/DB/<user number>/"
+    static QString DatabaseFolder(const QString& userNumber);
+    static QString DatabaseFileName() { return QStringLiteral("OrderList.db"); }
+
+    const QString& FileName() const { return FDBFileName; }
+    // Where a damaged file was kept when this login replaced it; empty otherwise. The desk tells the
+    // owner once.
+    const QString& DamagedFileKept() const { return FDamagedFileKept; }
+    void SetNotifier(TOrderNotifier* notifier) { FNotifier = notifier; }
+
+    // Reads (rows of TranId, MediaId, OrderStatus, OrderDateTime and the enciphered documents).
+    TOrderRows GetOrderList();
+    TOrderRows GetProcessingList();
+    TOrderRows GetDoneList();
+    TOrderRows GetList(const TListFilter& AFilter);
+    std::optional<TOrderRow> GetItem(const QString& ATranId);
+
+    // Counters.
+    bool GetItemsCount(int& ANew, int& AProcess, int& ADone);
+    int GetToBeDoneItemCount();
+    int GetImminentCancelationCount();
+    int LastProcessingCount() const { return FLastProcessingCount; }
+
+    // The documents of a row: `OrderKey` enciphers and deciphers them. A cipher text that does not read
+    // back as a JSON object gives an empty object, so that one bad row never takes down a list.
+    QString OrderKey(const QString& ATranId) const { return FEncKey + ATranId; }
+    nlohmann::ordered_json ReadDocument(const QString& ATranId, const QString& ACipherText) const;
+    QString WriteDocument(const QString& ATranId, const nlohmann::ordered_json& ADocument) const;
+
+    // Order life cycle.
+    int InsertNewOrder(const QString& JSON);
+    int UpdateOrderStatus(const QString& ATranCode, const nlohmann::ordered_json& JSONObj);
+    bool MoveToOrderStatus(int Status, const QString& TranId, const nlohmann::ordered_json& JSONObj);
+    bool ChangeOrderStatus(int Status, const QString& TranId);
+    bool HidePrivateInfo(const QString& ATranId);
+    bool AutoCommit();
+
+    // The connection, for support checks that read the file as a whole.
+    TSqliteDb& Database() { return *FDb; }
+
+private:
+    void OpenLogin();
+    void CreateNewDatabase();
+    void OpenExistingDatabase();
+    void KeepDamagedFile(const TSqliteError& error);
+    void PrepareStatements();
+    TOrderRows ReadRows(TSqliteStatement& statement);
+    TSqliteStatement& ListStatement(const TListFilter& filter);
+    int Count(TSqliteStatement& statement);
+    void RaiseNote(TMessageType type, const QString& tranId, const QString& message);
+
+    std::mutex FCS;
+    QString FEncKey;
+    QString FDBFileName;
+    QString FDamagedFileKept;
+    TOpenMode FMode;
+    TOrderNotifier* FNotifier;
+    int FLastProcessingCount = 0;
+    std::unique_ptr<TSqliteDb> FDb;
+
+    struct TStatements;
+    std::unique_ptr<TStatements> FStmt;
+    std::map<std::string, std::unique_ptr<TSqliteStatement>> FListStatements;
+};
+
+// The handler of the logged-in owner; set while one exists.
+extern TDBHandler* DBHandler;
+
+} // namespace tav

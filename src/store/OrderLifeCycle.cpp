@@ -1,0 +1,267 @@
+// The order life cycle: documents from the server, the owner's moves, auto-commit and masking.
+#include "core/AddressMask.h"
+#include "core/AppInfo.h"
+#include "core/Cipher.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "core/PhoneText.h"
+#include "core/TimeText.h"
+#include "platform/Clock.h"
+#include "store/DBHandler.h"
+#include "store/DBStatements.h"
+#include "store/OrderStatus.h"
+#include "store/OrderTime.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kAutoCommitMinutes = 180;
+
+QString ExceptionLine(const char* className, const std::exception& error) {
+    return QStringLiteral("Class Name: ") + QLatin1String(className) + QStringLiteral(", ") +
+           QString::fromUtf8(error.what());
+}
+
+QString MaskedPhone(const QString& phone) {
+    return PhoneAreaCode(phone) + QStringLiteral("********");
+}
+
+// Relay numbers: "090" numbers are stored as their "050" form; both are flagged as relay numbers.
+void MarkRelayNumber(nlohmann::ordered_json& document) {
+    const auto info = document.find("dlvInfo");
+    if (info == document.end() || !info->is_object())
+        return;
+    const QString phone = JsonPairText(*info, "phone");
+    if (phone.startsWith(QLatin1String("090"))) {
+        (*info)["phone"] = (QStringLiteral("050") + phone.mid(3)).toStdString();
+        (*info)["isSecureNo"] = true;
+    } else if (phone.startsWith(QLatin1String("050"))) {
+        (*info)["isSecureNo"] = true;
+    }
+}
+
+} // namespace
+
+int TDBHandler::InsertNewOrder(const QString& JSON) {
+    std::lock_guard<std::mutex> lock(FCS);
+    nlohmann::ordered_json document = ParseJson(JSON);
+    if (document.is_discarded())
+        return srNewOrder;
+    if (!document.is_object()) {
+        PrintLog(0, QStringLiteral("InsertNewOrder: Failed Invalid Json String - ") + JSON);
+        return srNewOrder;
+    }
+    if (!document.contains("tranid") || !document.contains("trancode"))
+        return srNothing;
+    const QString tranId = JsonPairText(document, "tranid");
+    const QString tranCode = JsonPairText(document, "trancode");
+    if (tranCode != QLatin1String("1")) {
+        if (tranCode == QLatin1String("2"))
+            document["receptTime"] = LocalToIsoUtc(platform::Now()).toStdString();
+        return UpdateOrderStatus(tranCode, document);
+    }
+    MarkRelayNumber(document);
+    if (!document.contains("mediaid") || !document.contains("ordutc"))
+        return srNothing;
+    try {
+        const QString orderTime = OrderTimeText(IsoUtcToLocal(JsonPairText(document, "ordutc")));
+        TSqliteStatement& s = *FStmt->Insert;
+        auto use = s.Use();
+        s.Bind(":TranId", tranId);
+        s.Bind(":MediaId", JsonPairText(document, "mediaid"));
+        s.Bind(":OrderDateTime", orderTime);
+        s.Bind(":OrderStatus", static_cast<int>(osNew));
+        s.Bind(":OrderDetail", QString());
+        s.Bind(":JSON", WriteDocument(tranId, document));
+        s.Bind(":RiderJSON", QString());
+        s.Execute();
+    } catch (const TSqliteError& error) {
+        PrintLog(0, ExceptionLine(TSqliteError::ClassName(), error));
+    } catch (const TConvertError& error) {
+        PrintLog(0, ExceptionLine("TConvertError", error));
+    }
+    PrintLog(0, QStringLiteral("InsertNewOrder: ") + tranId);
+    return srNewOrder;
+}
+
+int TDBHandler::UpdateOrderStatus(const QString& ATranCode, const nlohmann::ordered_json& JSONObj) {
+    if (!JSONObj.contains("tranid") || !JSONObj.contains("mediaid"))
+        return srNothing;
+    const QString tranId = JsonPairText(JSONObj, "tranid");
+    const QString mediaId = JsonPairText(JSONObj, "mediaid");
+    const int code = ATranCode.toInt();
+    int result = srNothing;
+    switch (code) {
+    case 2:
+        if (!HidePrivateInfo(tranId))
+            PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + tranId);
+        RaiseNote(mtCancelOrder, tranId, QStringLiteral("주문이 취소되었습니다."));
+        result = srCanceled;
+        break;
+    case 11:
+        result = srRiderAssigned;
+        if (AppInfo && (AppInfo->UseSoundAlert() & SoundRiderAssigned))
+            RaiseNote(mtRiderAssigned, tranId, QStringLiteral("라이더가 배정되었습니다."));
+        break;
+    case 12:
+        result = srRiderPickedUp;
+        break;
+    case 13:
+        result = srRiderDelivered;
+        break;
+    case 3: {
+        result = srActionRefused;
+        const QString msgCode = JsonPairText(JSONObj, "msgcode");
+        if (msgCode == QLatin1String("ORD.DNY"))
+            RaiseNote(mtActionFailed, tranId,
+                      QStringLiteral("주문거부에 실패했습니다. 접수대기에서 다시 주문거부 해주세요."));
+        else if (msgCode == QLatin1String("ORD.CFM"))
+            RaiseNote(mtActionFailed, tranId,
+                      QStringLiteral("주문접수에 실패했습니다. 접수대기에서 다시 주문접수 해주세요."));
+        break;
+    }
+    default:
+        break;
+    }
+    if (result != srNothing && QString::number(code) == ATranCode) {
+        try {
+            const bool rider = code >= osRiderAssigned;
+            TSqliteStatement& s = rider ? *FStmt->UpdateRider : *FStmt->UpdateState;
+            auto use = s.Use();
+            s.Bind(":OrderStatus", code == 2 ? int{osCanceledByPlatform} : code == 3 ? int{osNew} : code);
+            s.Bind(rider ? ":RiderJSON" : ":StateJSON",
+                   code == 3 ? QString() : WriteDocument(tranId, JSONObj));
+            s.Bind(":TranId", tranId);
+            s.Bind(":MediaId", mediaId);
+            s.Execute();
+        } catch (const TSqliteError& error) {
+            // The poll goes on; the next document for this order brings it up to date.
+            PrintLog(0, QStringLiteral("UpdateOrderStatus: Failed ") +
+                            ExceptionLine(TSqliteError::ClassName(), error));
+        }
+    }
+    PrintLog(0, QStringLiteral("UpdateOrderStatus: TranId - %1, Status - %2").arg(tranId, ATranCode));
+    return result;
+}
+
+bool TDBHandler::MoveToOrderStatus(int Status, const QString& TranId, const nlohmann::ordered_json& JSONObj) {
+    auto hide = [this, &TranId] {
+        if (!HidePrivateInfo(TranId))
+            PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + TranId);
+    };
+    if (Status == osCanceledByPlatform || Status == osDenied || Status == osCanceledByCheck)
+        hide();
+    try {
+        TSqliteStatement& s = *FStmt->MoveStatus;
+        auto use = s.Use();
+        s.Bind(":OrderStatus", Status);
+        s.Bind(":StateJSON", WriteDocument(TranId, JSONObj));
+        s.Bind(":TranId", TranId);
+        s.Execute();
+    } catch (const TSqliteError&) {
+        return false;
+    }
+    PrintLog(0, QStringLiteral("MoveToOrderStatus: ") + TranId + QStringLiteral(" to Status ") +
+                    QString::number(Status));
+    if (Status == osDone)
+        hide();
+    return true;
+}
+
+bool TDBHandler::ChangeOrderStatus(int Status, const QString& TranId) {
+    PrintLog(0, QStringLiteral("ChangeOrderStatus: ") + TranId);
+    try {
+        TSqliteStatement& s = *FStmt->ChangeStatus;
+        auto use = s.Use();
+        s.Bind(":OrderStatus", Status);
+        s.Bind(":TranId", TranId);
+        s.Execute();
+    } catch (const TSqliteError& error) {
+        PrintLog(0, ExceptionLine(TSqliteError::ClassName(), error));
+        return false;
+    }
+    return true;
+}
+
+bool TDBHandler::HidePrivateInfo(const QString& ATranId) {
+    try {
+        QString orderCipher;
+        QString riderCipher;
+        {
+            TSqliteStatement& read = *FStmt->HideRead;
+            auto use = read.Use();
+            read.Bind(":TranId", ATranId);
+            if (!read.Step())
+                return false;
+            orderCipher = read.Latin1(0);
+            riderCipher = read.Latin1(1);
+        }
+        const QString orderText = DecryptString(orderCipher, OrderKey(ATranId));
+        nlohmann::ordered_json order = ParseJson(orderText);
+        if (order.is_discarded()) {
+            PrintLog(0, QStringLiteral("HidePrivateInfo: Failed Invalid Json String - ") + orderText);
+            return false;
+        }
+        if (!order.is_object() || !order.contains("dlvInfo") || !order["dlvInfo"].is_object())
+            return false;
+        nlohmann::ordered_json& info = order["dlvInfo"];
+        const QString phone = JsonPairText(info, "phone");
+        const QString address = JsonPairText(info, "addr");
+        if (phone.isEmpty() || address.isEmpty())
+            return false;
+        // Removed and added again, so that the masked values move to the end as the desk always did.
+        info.erase(std::string("addr"));
+        info.erase(std::string("phone"));
+        info["addr"] = MaskAddress(address).toStdString();
+        info["phone"] = MaskedPhone(phone).toStdString();
+
+        QString riderOut = riderCipher;
+        nlohmann::ordered_json rider = ParseJson(DecryptString(riderCipher, OrderKey(ATranId)));
+        if (rider.is_object()) {
+            const auto eatout = rider.find("eatoutinfo");
+            if (eatout != rider.end() && eatout->is_object()) {
+                const QString riderPhone = JsonPairText(*eatout, "riderphoneno");
+                if (!riderPhone.isEmpty()) {
+                    (*eatout)["riderphoneno"] = MaskedPhone(riderPhone).toStdString();
+                    riderOut = WriteDocument(ATranId, rider);
+                }
+            }
+        }
+        TSqliteStatement& write = *FStmt->HideWrite;
+        auto use = write.Use();
+        write.Bind(":JSON", WriteDocument(ATranId, order));
+        write.Bind(":RiderJSON", riderOut);
+        write.Bind(":TranId", ATranId);
+        write.Execute();
+        return true;
+    } catch (const TSqliteError& error) {
+        PrintLog(0, QStringLiteral("HidePrivateInfo: ") + ExceptionLine(TSqliteError::ClassName(), error));
+        return false;
+    }
+}
+
+bool TDBHandler::AutoCommit() {
+    TListFilter filter;
+    filter.Statuses.assign(kProcessingStatuses.begin(), kProcessingStatuses.end());
+    filter.To = OrderTimeText(platform::Now().addSecs(-kAutoCommitMinutes * 60));
+    const TOrderRows rows = GetList(filter);
+    for (const TOrderRow& row : rows) {
+        const QDateTime finished = ParseOrderTime(row.OrderDateTime).addSecs(kAutoCommitMinutes * 60);
+        const nlohmann::ordered_json order = ReadDocument(row.TranId, row.JSON);
+        nlohmann::ordered_json record = nlohmann::ordered_json::object();
+        record["tranid"] = row.TranId.toStdString();
+        record["mediatype"] = "PC";
+        record["mediaid"] = row.MediaId.toStdString();
+        record["receptTime"] = LocalToIsoUtc(finished).toStdString();
+        record["ordstatus"] = "2";
+        record["orddetail"] = "1";
+        record["domain"] = JsonPairText(order, "domain").toStdString();
+        PrintLog(0, QStringLiteral("AutoCommit: TranId - %1").arg(row.TranId));
+        MoveToOrderStatus(osDone, row.TranId, record);
+    }
+    PrintLog(0, QStringLiteral("AutoCommit: ") + QString::number(rows.size()) + QStringLiteral(" Item(s)"));
+    return true;
+}
+
+} // namespace tav

@@ -1,0 +1,89 @@
+#include "store/OrderSchema.h"
+
+#include "store/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace tav::OrderSchema {
+
+namespace {
+
+const char* const kColumnDefinitions = "  [TranId] VARCHAR2(12) NOT NULL,\n"
+                                       "  [MediaId] NVARCHAR2(12) NOT NULL,\n"
+                                       "  [OrderDateTime] DATETIME(20) NOT NULL,\n"
+                                       "  [OrderStatus] INTEGER(3) NOT NULL DEFAULT 0,\n"
+                                       "  [OrderDetail] VARCHAR2(50),\n"
+                                       "  [JSON] VARCHAR2(4096) NOT NULL,\n"
+                                       "  [StateJSON] VARCHAR2(1024),\n"
+                                       "  [RiderJSON] VARCHAR2(1024)";
+
+const QString kTranIdType = QStringLiteral("VARCHAR2(12)");
+
+std::string ColumnList() {
+    return ColumnNames().join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+const QStringList& ColumnNames() {
+    static const QStringList names{QStringLiteral("TranId"),        QStringLiteral("MediaId"),
+                                   QStringLiteral("OrderDateTime"), QStringLiteral("OrderStatus"),
+                                   QStringLiteral("OrderDetail"),   QStringLiteral("JSON"),
+                                   QStringLiteral("StateJSON"),     QStringLiteral("RiderJSON")};
+    return names;
+}
+
+std::string CreateScript() {
+    return std::string("CREATE TABLE [OrderList] (\n") + kColumnDefinitions +
+           ",\n  CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE NOCASE ASC) ON "
+           "CONFLICT REPLACE\n);\n"
+           "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE NOCASE ASC);\n";
+}
+
+TInspection Inspect(TSqliteDb& db) {
+    TInspection result;
+    auto info = db.Prepare("PRAGMA table_info('OrderList');");
+    bool decided = false;
+    while (info->Step()) {
+        const QString name = info->Text(1);
+        result.Columns << name;
+        if (decided)
+            continue;
+        if (name == QLatin1String("TranId") && info->Text(2) != kTranIdType) {
+            result.State = TState::Outdated;
+            decided = true;
+        } else if (name == QLatin1String("RiderJSON")) {
+            result.State = TState::Current;
+            decided = true;
+        }
+    }
+    if (!decided && !result.Columns.isEmpty())
+        result.State = TState::Outdated;
+    return result;
+}
+
+void Rebuild(TSqliteDb& db, const QStringList& oldColumns) {
+    QStringList sources;
+    for (const QString& column : ColumnNames()) {
+        const bool stored = oldColumns.contains(column, Qt::CaseInsensitive);
+        sources << (stored ? column : QStringLiteral("''"));
+    }
+    const std::string columns = ColumnList();
+    const std::string script = std::string("BEGIN TRANSACTION;\n") +
+                               "CREATE TEMPORARY TABLE [OrderList_Bak] (\n" + kColumnDefinitions + "\n);\n" +
+                               "INSERT INTO OrderList_Bak (" + columns + ") SELECT " +
+                               sources.join(QStringLiteral(", ")).toStdString() + " FROM OrderList;\n" +
+                               "DROP TABLE OrderList;\n" + CreateScript() + "INSERT INTO OrderList (" +
+                               columns + ") SELECT " + columns + " FROM OrderList_Bak;\n" +
+                               "DROP TABLE OrderList_Bak;\n"
+                               "COMMIT;\n";
+    try {
+        db.Exec(script);
+    } catch (const TSqliteError&) {
+        if (!sqlite3_get_autocommit(db.Handle()))
+            sqlite3_exec(db.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace tav::OrderSchema

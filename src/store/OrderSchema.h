@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+#include <string>
+
+namespace tav {
+
+class TSqliteDb;
+
+// The table `OrderList`, its index, and the one-transaction rebuild of an older layout.
+namespace OrderSchema {
+
+// The eight columns in their stored order; the rebuild copies them by name in this order.
+const QStringList& ColumnNames();
+// CREATE TABLE and CREATE INDEX of a new file.
+std::string CreateScript();
+
+// What `PRAGMA table_info` says about the stored table.
+enum class TState { Current, Outdated, Missing };
+struct TInspection {
+    TState State = TState::Missing;
+    QStringList Columns; // stored column names in order
+};
+TInspection Inspect(TSqliteDb& db);
+
+// Rebuilds the table in the current layout, keeping every row; columns the old table lacks read as
+// empty text. Rolls back and rethrows on failure.
+void Rebuild(TSqliteDb& db, const QStringList& oldColumns);
+
+} // namespace OrderSchema
+} // namespace tav

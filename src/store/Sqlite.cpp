@@ -1,0 +1,143 @@
+#include "store/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace tav {
+
+TSqliteError::TSqliteError(int code, const std::string& message)
+    : std::runtime_error(message), m_code(code) {}
+
+bool TSqliteError::IsDamage() const {
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+namespace {
+[[noreturn]] void ThrowFor(sqlite3* db, int code) {
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw TSqliteError((extended & 0xff) == (code & 0xff) ? extended : code, message);
+}
+} // namespace
+
+TSqliteStatement::TSqliteStatement(sqlite3* db, std::string_view sql) : m_db(db) {
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowFor(db, rc);
+}
+
+TSqliteStatement::~TSqliteStatement() {
+    sqlite3_finalize(m_stmt);
+}
+
+TSqliteStatement::TUse::TUse(TSqliteStatement& statement) : m_statement(statement) {
+    m_statement.Reset();
+}
+
+TSqliteStatement::TUse::~TUse() {
+    m_statement.Reset();
+}
+
+void TSqliteStatement::Reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int TSqliteStatement::Index(const char* name) const {
+    const int index = sqlite3_bind_parameter_index(m_stmt, name);
+    if (index == 0)
+        throw TSqliteError(SQLITE_RANGE, std::string("no parameter ") + name);
+    return index;
+}
+
+void TSqliteStatement::Bind(const char* name, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    const int rc = sqlite3_bind_text(m_stmt, Index(name), utf8.constData(), static_cast<int>(utf8.size()),
+                                     SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        ThrowFor(m_db, rc);
+}
+
+void TSqliteStatement::Bind(const char* name, int value) {
+    const int rc = sqlite3_bind_int(m_stmt, Index(name), value);
+    if (rc != SQLITE_OK)
+        ThrowFor(m_db, rc);
+}
+
+bool TSqliteStatement::Step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    ThrowFor(m_db, rc);
+}
+
+int TSqliteStatement::Execute() {
+    while (Step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+QString TSqliteStatement::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+QString TSqliteStatement::Latin1(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromLatin1(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+int TSqliteStatement::Int(int column) const {
+    return sqlite3_column_int(m_stmt, column);
+}
+
+int TSqliteStatement::ColumnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+QString TSqliteStatement::ColumnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+TSqliteDb::TSqliteDb(const QString& path, TMode mode) {
+    const int flags =
+        mode == TMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw TSqliteError(rc, message + ": " + path.toStdString());
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Tavctl may read while the desk writes; wait for the other side instead of failing at once.
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+TSqliteDb::~TSqliteDb() {
+    sqlite3_close_v2(m_db);
+}
+
+void TSqliteDb::Exec(std::string_view sql) {
+    const std::string script(sql);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw TSqliteError(sqlite3_extended_errcode(m_db), message);
+    }
+}
+
+std::unique_ptr<TSqliteStatement> TSqliteDb::Prepare(std::string_view sql) {
+    return std::make_unique<TSqliteStatement>(m_db, sql);
+}
+
+void TSqliteDb::Throw(int code) const {
+    ThrowFor(m_db, code);
+}
+
+} // namespace tav

@@ -1,0 +1,293 @@
+// The order database file: creation, login maintenance, rebuilds, damaged files and the reads.
+#include "OrderDocs.h"
+#include "StoreFixture.h"
+#include "core/Cipher.h"
+#include "store/OrderStatus.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+const QDateTime kNoon(QDate(2026, 12, 15), QTime(12, 0));
+
+QString Scalar(const QString& path, const char* sql) {
+    TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
+    auto statement = db.Prepare(sql);
+    return statement->Step() ? statement->Text(0) : QString();
+}
+
+QString ColumnType(const QString& path, const QString& column) {
+    TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
+    auto info = db.Prepare("PRAGMA table_info('OrderList')");
+    while (info->Step())
+        if (info->Text(1) == column)
+            return info->Text(2);
+    return {};
+}
+
+int Status(TDBHandler& db, const QString& tranId) {
+    const auto row = db.GetItem(tranId);
+    return row ? row->OrderStatus : -1;
+}
+
+void Insert(TDBHandler& db, const QString& tranId, const QDateTime& at, int status = osNew) {
+    QCOMPARE(db.InsertNewOrder(Text(NewOrderDoc(tranId, at))), int{srNewOrder});
+    if (status != osNew)
+        QVERIFY(db.ChangeOrderStatus(status, tranId));
+}
+
+} // namespace
+
+class TestStoreDatabase : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLoginCreatesFolderAndTable() {
+        TStoreFixture f(kNoon);
+        QVERIFY(!QFileInfo::exists(f.Folder()));
+        auto db = f.Open();
+        QCOMPARE(db->FileName(), f.DbPath());
+        QVERIFY(QFileInfo::exists(f.DbPath()));
+        QCOMPARE(ColumnType(f.DbPath(), QStringLiteral("TranId")), QStringLiteral("VARCHAR2(12)"));
+        QCOMPARE(ColumnType(f.DbPath(), QStringLiteral("RiderJSON")), QStringLiteral("VARCHAR2(1024)"));
+        QCOMPARE(
+            Scalar(f.DbPath(), "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'OrderDate'"),
+            QStringLiteral("OrderDate"));
+        // No maintenance on a new file: the page size is still SQLite's default.
+        QVERIFY(Scalar(f.DbPath(), "PRAGMA page_size") != QStringLiteral("16384"));
+        QVERIFY(db->DamagedFileKept().isEmpty());
+    }
+
+    void loginMaintenancePurgesToTheSecond() {
+        TStoreFixture f(kNoon);
+        const QDateTime boundary(kNoon.date().addDays(-90), QTime(0, 0));
+        {
+            auto db = f.Open();
+            Insert(*db, QStringLiteral("T_KEEP"), boundary);
+            Insert(*db, QStringLiteral("T_GONE"), boundary.addSecs(-1));
+        }
+        auto db = f.Open();
+        QCOMPARE(Status(*db, QStringLiteral("T_KEEP")), 0);
+        QCOMPARE(Status(*db, QStringLiteral("T_GONE")), -1);
+        QCOMPARE(Scalar(f.DbPath(), "PRAGMA page_size"), QStringLiteral("16384"));
+    }
+
+    void oldLayoutIsRebuiltWithEveryRow_data() {
+        QTest::addColumn<QString>("tranIdType");
+        QTest::addColumn<bool>("hasRiderJson");
+        QTest::newRow("narrow TranId") << QStringLiteral("VARCHAR2(10)") << true;
+        QTest::newRow("no RiderJSON") << QStringLiteral("VARCHAR2(12)") << false;
+        QTest::newRow("both") << QStringLiteral("VARCHAR(10)") << false;
+    }
+    void oldLayoutIsRebuiltWithEveryRow() {
+        QFETCH(QString, tranIdType);
+        QFETCH(bool, hasRiderJson);
+        TStoreFixture f(kNoon);
+        QVERIFY(QDir().mkpath(f.Folder()));
+        {
+            TSqliteDb old(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+            const std::string rider = hasRiderJson ? ", [RiderJSON] VARCHAR2(1024)" : "";
+            old.Exec("CREATE TABLE [OrderList] ([TranId] " + tranIdType.toStdString() +
+                     " NOT NULL, [MediaId] NVARCHAR2(12) NOT NULL, [OrderDateTime] DATETIME(20) NOT NULL, "
+                     "[OrderStatus] INTEGER(3) NOT NULL DEFAULT 0, [OrderDetail] VARCHAR2(50), [JSON] "
+                     "VARCHAR2(4096) NOT NULL, [StateJSON] VARCHAR2(1024)" +
+                     rider + ", PRIMARY KEY ([TranId]));");
+            const std::string riderColumn = hasRiderJson ? ", RiderJSON" : "";
+            const std::string riderValue = hasRiderJson ? ", 'rider-cipher'" : "";
+            for (int i = 0; i < 50; ++i)
+                old.Exec(
+                    "INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
+                    "StateJSON" +
+                    riderColumn + ") VALUES ('OLD" + std::to_string(i) + "', 'M1', '2026-12-1" +
+                    std::to_string(i % 5) + " 10:00:00', " + std::to_string(i % 3) + ", '', 'cipher-" +
+                    std::to_string(i) + "', 'state'" + riderValue + ")");
+        }
+        auto db = f.Open();
+        QCOMPARE(ColumnType(f.DbPath(), QStringLiteral("TranId")), QStringLiteral("VARCHAR2(12)"));
+        QCOMPARE(ColumnType(f.DbPath(), QStringLiteral("RiderJSON")), QStringLiteral("VARCHAR2(1024)"));
+        QCOMPARE(Scalar(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringLiteral("50"));
+        const auto row = db->GetItem(QStringLiteral("OLD7"));
+        QVERIFY(row.has_value());
+        QCOMPARE(row->OrderStatus, 1);
+        QCOMPARE(row->JSON, QStringLiteral("cipher-7"));
+        QCOMPARE(row->StateJSON, QStringLiteral("state"));
+        QCOMPARE(row->RiderJSON, hasRiderJson ? QStringLiteral("rider-cipher") : QString());
+        QCOMPARE(Scalar(f.DbPath(), "SELECT OrderDateTime FROM OrderList WHERE TranId = 'OLD7'"),
+                 QStringLiteral("2026-12-12 10:00:00"));
+        // The rebuilt key ignores letter case and replaces, as a new file's does.
+        Insert(*db, QStringLiteral("old7"), kNoon);
+        QCOMPARE(Scalar(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringLiteral("50"));
+        QCOMPARE(Scalar(f.DbPath(), "SELECT name FROM sqlite_master WHERE name = 'OrderList_Bak'"),
+                 QString());
+    }
+
+    void emptyFileGetsTheTable() {
+        TStoreFixture f(kNoon);
+        QVERIFY(QDir().mkpath(f.Folder()));
+        QFile empty(f.DbPath());
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto db = f.Open();
+        Insert(*db, QStringLiteral("T1"), kNoon);
+        QCOMPARE(Status(*db, QStringLiteral("T1")), 0);
+    }
+
+    void damagedFileIsKeptAsideAndReplaced_data() {
+        QTest::addColumn<bool>("notADatabase");
+        QTest::newRow("not a database") << true;
+        QTest::newRow("damaged pages") << false;
+    }
+    void damagedFileIsKeptAsideAndReplaced() {
+        QFETCH(bool, notADatabase);
+        TStoreFixture f(kNoon);
+        if (notADatabase) {
+            QVERIFY(QDir().mkpath(f.Folder()));
+            QFile file(f.DbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        } else {
+            {
+                auto db = f.Open();
+                for (int i = 0; i < 40; ++i)
+                    Insert(*db, QStringLiteral("D%1").arg(i), kNoon.addSecs(-i));
+            }
+            QFile file(f.DbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 pageSize = Scalar(f.DbPath(), "PRAGMA page_size").toLongLong();
+            QVERIFY(file.size() > 4 * pageSize);
+            file.seek(pageSize); // every page after the schema page
+            file.write(QByteArray(file.size() - pageSize, '\xA5'));
+        }
+        QFile original(f.DbPath());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = original.readAll();
+        original.close();
+
+        auto db = f.Open();
+        QVERIFY(!db->DamagedFileKept().isEmpty());
+        QFile kept(db->DamagedFileKept());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damagedBytes);
+        QVERIFY(f.LogText().contains(QStringLiteral("damaged database kept as ") + db->DamagedFileKept()));
+        Insert(*db, QStringLiteral("NEW1"), kNoon);
+        QCOMPARE(Status(*db, QStringLiteral("NEW1")), 0);
+        // The next login finds a sound file and keeps nothing aside.
+        db.reset();
+        QVERIFY(f.Open()->DamagedFileKept().isEmpty());
+    }
+
+    void unreadableDocumentsReadAsEmpty() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        Insert(*db, QStringLiteral("GOOD"), kNoon);
+        Insert(*db, QStringLiteral("BASE64"), kNoon.addSecs(1));
+        Insert(*db, QStringLiteral("WRONGKEY"), kNoon.addSecs(2));
+        {
+            TSqliteDb raw(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+            raw.Exec("UPDATE OrderList SET JSON = '%%% not base64 %%%' WHERE TranId = 'BASE64'");
+            const QString foreign = EncryptString(Text(NewOrderDoc(QStringLiteral("WRONGKEY"), kNoon)),
+                                                  QStringLiteral("another key"));
+            raw.Exec("UPDATE OrderList SET JSON = '" + foreign.toStdString() + "' WHERE TranId = 'WRONGKEY'");
+        }
+        const TOrderRows rows = db->GetOrderList();
+        QCOMPARE(rows.size(), size_t{3});
+        for (const TOrderRow& row : rows) {
+            const auto document = db->ReadDocument(row.TranId, row.JSON);
+            QVERIFY(document.is_object());
+            QCOMPARE(document.empty(), row.TranId != QLatin1String("GOOD"));
+        }
+        // Masking such a row fails quietly instead of writing garbage.
+        QVERIFY(!db->HidePrivateInfo(QStringLiteral("BASE64")));
+    }
+
+    void letterCaseReplacesStoredOrder() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        Insert(*db, QStringLiteral("ab12cd34ef56"), kNoon, osAccepted);
+        Insert(*db, QStringLiteral("AB12CD34EF56"), kNoon.addSecs(60));
+        QCOMPARE(Scalar(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringLiteral("1"));
+        QCOMPARE(Scalar(f.DbPath(), "SELECT TranId || '/' || OrderStatus FROM OrderList"),
+                 QStringLiteral("AB12CD34EF56/0"));
+    }
+
+    void listsAndCountersJustAfterMidnight() {
+        TStoreFixture f(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 5)));
+        auto db = f.Open();
+        int fresh = -1, process = -1, done = -1;
+        QVERIFY(db->GetItemsCount(fresh, process, done));
+        QCOMPARE(std::tuple(fresh, process, done, db->LastProcessingCount()), std::tuple(0, 0, 0, 0));
+
+        Insert(*db, QStringLiteral("DAYBEFORE"), QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59)), osDone);
+        Insert(*db, QStringLiteral("YESTERDAY"), QDateTime(QDate(2026, 12, 14), QTime(0, 0)), osDenied);
+        Insert(*db, QStringLiteral("TODAY"), QDateTime(QDate(2026, 12, 15), QTime(0, 0, 1)),
+               osCanceledByCheck);
+        Insert(*db, QStringLiteral("RIDING"), QDateTime(QDate(2026, 12, 14), QTime(22, 0)), osRiderPickedUp);
+        Insert(*db, QStringLiteral("OLDNEW"), QDateTime(QDate(2026, 12, 14), QTime(23, 0)));
+        Insert(*db, QStringLiteral("NEWNEW"), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+
+        QStringList doneIds;
+        for (const TOrderRow& row : db->GetDoneList())
+            doneIds << row.TranId;
+        QCOMPARE(doneIds, (QStringList{QStringLiteral("YESTERDAY"), QStringLiteral("TODAY")}));
+        const TOrderRows waiting = db->GetOrderList();
+        QCOMPARE(waiting.size(), size_t{2});
+        QCOMPARE(waiting.front().TranId, QStringLiteral("NEWNEW")); // newest first
+        QCOMPARE(waiting.front().OrderDateTime, QStringLiteral("2026-12-15 00:00:00"));
+        QCOMPARE(db->GetProcessingList().size(), size_t{1});
+        QVERIFY(db->GetItemsCount(fresh, process, done));
+        QCOMPARE(std::tuple(fresh, process, done, db->LastProcessingCount()), std::tuple(2, 1, 2, 1));
+    }
+
+    void waitingCounters() {
+        TStoreFixture f(kNoon);
+        f.Settings->SetAutoCancelWarn(5);
+        f.Settings->SetServerTimeGap(30);
+        auto db = f.Open();
+        Insert(*db, QStringLiteral("LATE"), kNoon.addSecs(-5 * 60 - 31));
+        Insert(*db, QStringLiteral("INTIME"), kNoon.addSecs(-5 * 60 - 29));
+        Insert(*db, QStringLiteral("STALE"), kNoon.addSecs(-180 * 60 - 1), osRiderAssigned);
+        Insert(*db, QStringLiteral("FRESH"), kNoon.addSecs(-180 * 60 + 1), osAccepted);
+        QCOMPARE(db->GetImminentCancelationCount(), 1);
+        QCOMPARE(db->GetToBeDoneItemCount(), 1);
+    }
+
+    void getListTakesOnlyDatesAndKnownStatuses_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("date") << QStringLiteral("2026-12-14") << 2 << true;
+        QTest::newRow("date-time") << QStringLiteral("2026-12-14 10:00:00") << 2 << true;
+        QTest::newRow("typed text") << QStringLiteral("2026-12-14' OR '1'='1") << 2 << false;
+        QTest::newRow("unknown status") << QStringLiteral("2026-12-14") << 99 << false;
+    }
+    void getListTakesOnlyDatesAndKnownStatuses() {
+        QFETCH(QString, from);
+        QFETCH(int, status);
+        QFETCH(bool, accepted);
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        Insert(*db, QStringLiteral("A"), QDateTime(QDate(2026, 12, 14), QTime(11, 0)), osDone);
+        Insert(*db, QStringLiteral("B"), QDateTime(QDate(2026, 12, 13), QTime(11, 0)), osDone);
+        TListFilter filter{{status}, from, QStringLiteral("2026-12-15")};
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, db->GetList(filter));
+            return;
+        }
+        const TOrderRows rows = db->GetList(filter);
+        QCOMPARE(rows.size(), size_t{1});
+        QCOMPARE(rows.front().TranId, QStringLiteral("A"));
+    }
+
+    void readOnlyOpenNeedsAFile() {
+        TStoreFixture f(kNoon);
+        QVERIFY_THROWS_EXCEPTION(TSqliteError, f.Open(TDBHandler::TOpenMode::ReadOnly));
+        QVERIFY(!QFileInfo::exists(f.DbPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreDatabase)
+#include "test_store_database.moc"
