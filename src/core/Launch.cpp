@@ -69,7 +69,12 @@ int RunAndWait(const QString& program, const QStringList& arguments) {
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
+#ifdef Q_OS_WIN
     return static_cast<qint32>(process.exitCode());
+#else
+    // A process status holds one byte here; read it as signed so that the updater's -2 survives.
+    return static_cast<qint8>(process.exitCode() & 0xFF);
+#endif
 }
 
 int CheckForUpdate() {

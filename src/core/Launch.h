@@ -11,7 +11,8 @@ QString ProgramVersionText();
 // The four-part version compiled into a program file of this project; empty when it has none.
 QString GetFileVersionText(const QString& path);
 // Starts a program with an argument list (never through a shell) and waits for it without a time
-// limit; its exit code, or -1 when it could not be started or did not end normally.
+// limit; its exit code (a signed byte where statuses are one byte), or -1 when it could not be started
+// or did not end normally.
 int RunAndWait(const QString& program, const QStringList& arguments);
 // Lets the updater replace the program: 0 when nothing to do, -1 when it cannot start, otherwise
 // its exit code (above 0: the updater took over; -2: ask again).

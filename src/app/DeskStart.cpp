@@ -1,0 +1,41 @@
+#include "app/DeskStart.h"
+
+#include "core/Launch.h"
+#include "desk/DeskConstants.h"
+#include "desk/DeskWindows.h"
+#include "platform/Clock.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QThread>
+
+namespace tav::app {
+
+int RunDesk(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavdesk"));
+    QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
+
+    platform::SingleInstance instance(QLatin1String(desk::kInstanceLockName));
+    if (!instance.tryAcquire()) {
+        platform::SingleInstance::RequestFront(QLatin1String(desk::kInstanceLockName));
+        return 0; // quietly: no window, no log
+    }
+
+    const int update = RunStartupUpdateCheck({
+        &CheckForUpdate,
+        &platform::UpTimeMs,
+        [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); },
+    });
+    if (update > 0)
+        return 0; // the updater has taken over
+
+    desk::DeskWindows windows;
+    QObject::connect(&instance, &platform::SingleInstance::frontRequested, &windows.main(),
+                     &desk::TFrmTavdeskMain::BringToFront);
+    windows.main().show();
+    return app.exec();
+}
+
+} // namespace tav::app

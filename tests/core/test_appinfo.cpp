@@ -1,0 +1,234 @@
+#include "TestEnvironment.h"
+#include "core/AppInfo.h"
+#include "core/Cipher.h"
+#include "platform/UserSettings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tav;
+using namespace Qt::StringLiterals;
+
+class TestAppInfo : public QObject {
+    Q_OBJECT
+
+    static void WriteParams(const test::TestEnvironment& env, const QVariantMap& values) {
+        QSettings s(env.userSettingsFile(), QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            s.setValue(u"Params/"_s + it.key(), it.value());
+    }
+    static QVariant StoredParam(const test::TestEnvironment& env, const QString& name) {
+        QSettings s(env.userSettingsFile(), QSettings::IniFormat);
+        return s.value(u"Params/"_s + name);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void defaultsWithoutAnyFile() {
+        test::TestEnvironment env;
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->Width(), 0);
+        QVERIFY(info->IsDebug());
+        QCOMPARE(info->OrderCheckTerm(), 30);
+        QCOMPARE(info->ServiceType(), 1);
+        QCOMPARE(info->UseSoundAlert(), 31);
+        QCOMPARE(info->Volume(), quint16(32767));
+        QCOMPARE(info->NotiFileName(), u"noti1.wav"_s);
+        QVERIFY(!info->IsAutoLogin());
+        QVERIFY(info->BaseURL().endsWith(u"/v2/"_s));
+        QVERIFY(info->EmergencyNoticeURL().endsWith(u"/cache/info/sb/pcnotice_v1.json"_s));
+        QCOMPARE(info->AuthKeyPrefix().size(), 21);
+        QCOMPARE(info->EstimatedTimeList(), (std::vector<int>{30, 40, 50, 60, 90, 120}));
+        QCOMPARE(info->ReasonForCancelList().size(), size_t(7));
+        QCOMPARE(info->ReasonCancelTextToCode(u"기타"_s), 6);
+        QCOMPARE(info->ReasonCancelCodeToText(17), u"고객취소"_s);
+        QCOMPARE(info->LoginURL(), info->BaseURL() + u"auth/PC/"_s);
+        QCOMPARE(AppInfo, info.get());
+    }
+
+    void iniValues_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("term");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<int>("width");
+        QTest::newRow("term 10 clamps to 30")
+            << QByteArray("[System Setting]\nOrderCheckTerm=10\n") << 30 << true << 0;
+        QTest::newRow("term 45 kept")
+            << QByteArray("[System Setting]\nOrderCheckTerm=45\nIsDebug=0\n") << 45 << false << 0;
+        QTest::newRow("wrong types give defaults")
+            << QByteArray("[System Setting]\nOrderCheckTerm=soon\nIsDebug=maybe\n[UI Design]\nWidth=wide\n")
+            << 30 << true << 0;
+        QTest::newRow("garbled file")
+            << QByteArray("\x00\xff[[[=\n==\n[System Setting\n\xfe=\x01", 28) << 30 << true << 0;
+        QTest::newRow("window size") << QByteArray("[UI Design]\nWidth=1280\nHeight=800\n") << 30 << true
+                                     << 1280;
+    }
+    void iniValues() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, term);
+        QFETCH(bool, debug);
+        QFETCH(int, width);
+        test::TestEnvironment env;
+        env.writeIni(ini);
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->OrderCheckTerm(), term);
+        QCOMPARE(info->IsDebug(), debug);
+        QCOMPARE(info->Width(), width);
+    }
+
+    void installationSettings() {
+        test::TestEnvironment env;
+        env.writeIni("[Network Setting]\nBaseUrl=https://127.0.0.1:9443/v2/\nCaFile=/tmp/ca.pem\n"
+                     "[Security]\nAuthKeyPrefix=abcdefghijklmnopqrstu\n");
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->OrderCheckURL(), u"https://127.0.0.1:9443/v2/ord/PC/"_s);
+        QCOMPARE(info->CaFile(), u"/tmp/ca.pem"_s);
+        QCOMPARE(info->AuthKeyPrefix(), u"abcdefghijklmnopqrstu"_s);
+    }
+
+    void autoLogin_data() {
+        QTest::addColumn<QVariant>("autoLogin");
+        QTest::addColumn<QString>("userId");
+        QTest::newRow("absent") << QVariant() << QString();
+        QTest::newRow("off") << QVariant(0) << QString();
+        QTest::newRow("on") << QVariant(1) << u"owner01"_s;
+    }
+    void autoLogin() {
+        QFETCH(QVariant, autoLogin);
+        QFETCH(QString, userId);
+        test::TestEnvironment env;
+        const QString password = u"비밀pass1"_s;
+        QVariantMap params{
+            {u"UserId"_s, u"owner01"_s},
+            {u"Password"_s, EncryptString(password, TAppInfo::DefaultAuthKeyPrefix() + u"owner01"_s)}};
+        if (autoLogin.isValid())
+            params.insert(u"AutoLogin"_s, autoLogin);
+        WriteParams(env, params);
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->UserId(), userId);
+        QCOMPARE(info->Password(), userId.isEmpty() ? QString() : password);
+    }
+
+    void damagedPasswordReadsEmpty() {
+        test::TestEnvironment env;
+        WriteParams(env,
+                    {{u"AutoLogin"_s, 1}, {u"UserId"_s, u"owner01"_s}, {u"Password"_s, u"%%%damaged%%%"_s}});
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->UserId(), u"owner01"_s);
+        QCOMPARE(info->Password(), QString());
+    }
+
+    void settersWriteThrough() {
+        test::TestEnvironment env;
+        {
+            auto info = env.makeAppInfo();
+            info->SetIsAutoLogin(true);
+            info->SetUserId(u"owner02"_s);
+            info->SetPassword(u"pw-2"_s);
+            info->SetVolume(1000);
+            info->SetUseSoundAlert(5);
+            info->SetNotiFileName(u"noti3.wav"_s);
+            const QString stored = StoredParam(env, u"Password"_s).toString();
+            QVERIFY(!stored.isEmpty() && stored != u"pw-2"_s); // never in the clear
+        }
+        auto again = env.makeAppInfo();
+        QCOMPARE(again->Password(), u"pw-2"_s);
+        QCOMPARE(again->Volume(), quint16(1000));
+        QCOMPARE(again->UseSoundAlert(), 5);
+        QCOMPARE(again->NotiFileName(), u"noti3.wav"_s);
+
+        again->SetPassword(QString());
+        QVERIFY(StoredParam(env, u"Password"_s).isValid());
+        QCOMPARE(StoredParam(env, u"Password"_s).toString(), QString());
+    }
+
+    void wrongTypedUserValuesGiveDefaults() {
+        test::TestEnvironment env;
+        WriteParams(env,
+                    {{u"Volume"_s, u"loud"_s}, {u"UseSoundAlert"_s, u"all"_s}, {u"ServiceType"_s, u"x"_s}});
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->Volume(), quint16(32767));
+        QCOMPARE(info->UseSoundAlert(), 31);
+        QCOMPARE(info->ServiceType(), 1);
+    }
+
+    void printerSetting() {
+        test::TestEnvironment env;
+        auto info = env.makeAppInfo();
+        TPrintSetting setting;
+        setting.Port = u"untouched"_s;
+        QVERIFY(!info->IsPrinterSetted());
+        QVERIFY(!info->GetPrintSetting(setting));
+        QCOMPARE(setting.Port, u"untouched"_s);
+
+        info->SetPrintSetting(u"/dev/ttyS0"_s, 0, 115200, 8, 0, 1, 3);
+        QVERIFY(info->IsPrinterSetted());
+        QVERIFY(info->GetPrintSetting(setting));
+        QCOMPARE(setting.Port, u"/dev/ttyS0"_s);
+        QCOMPARE(setting.BaudRate, quint32(115200));
+        QCOMPARE(setting.LineFeed, 3);
+
+        // the loader runs at construction when a printer is set up
+        TPrintSetting loaded;
+        TAppInfo::SetPrinterLoader([&](const TPrintSetting& s) { loaded = s; });
+        auto second = env.makeAppInfo();
+        TAppInfo::SetPrinterLoader({});
+        QCOMPARE(loaded.Port, u"/dev/ttyS0"_s);
+    }
+
+    void incompletePrinterSettingIsRefused() {
+        test::TestEnvironment env;
+        {
+            QSettings s(env.userSettingsFile(), QSettings::IniFormat);
+            s.setValue(u"Printer/Port"_s, u"COM3"_s);
+        }
+        auto info = env.makeAppInfo();
+        TPrintSetting setting;
+        QVERIFY(info->IsPrinterSetted());
+        QVERIFY(!info->GetPrintSetting(setting));
+    }
+
+    void cancelCodeList() {
+        test::TestEnvironment env;
+        auto info = env.makeAppInfo();
+        info->ProcessCancelCode(nlohmann::ordered_json::parse(
+            R"([{"code":"1","codeName":"A","enabled":"TRUE"},{"code":"x","codeName":null,"enabled":"0"},{"code":7,"codeName":"B"}])"));
+        const auto& list = info->ReasonForCancelList();
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(list[0].Code, 1);
+        QVERIFY(list[0].Use);
+        QCOMPARE(list[1].Code, -1);
+        QCOMPARE(list[1].Text, QString());
+        QVERIFY(!list[1].Use);
+        QCOMPARE(list[2].Code, 7);
+        QVERIFY(!list[2].Use);
+        info->ProcessCancelCode(nlohmann::ordered_json::array());
+        QCOMPARE(info->ReasonCancelTextToCode(u"기타"_s), -1);
+        info->ProcessEstimatedTime();
+        QCOMPARE(info->EstimatedTimeList(), (std::vector<int>{20, 25, 30, 35, 40, 50}));
+    }
+
+    void userInfo() {
+        TUserInfo user;
+        QVERIFY(user.AddMediaInfo(u"S1"_s, u"가게1"_s, u"17"_s, u"qvs"_s, true));
+        QVERIFY(user.AddMediaInfo(u"S2"_s, u"가게2"_s, u"18"_s, u"qveatout"_s, true));
+        QVERIFY(user.AddMediaInfo(u"S3"_s, u"가게3"_s, u"x"_s, u"qveatout"_s, true));
+        QVERIFY(!user.AddMediaInfo(u"S1"_s, u"again"_s, u"17"_s, u"qvs"_s, true));
+        QCOMPARE(user.ActiveMediaCount(), 1);
+        QCOMPARE(user.ActiveDomain(), u"qvs"_s); // type 18 is not active and changes nothing
+        QCOMPARE(user.GetMediaName(u"S2"_s), u"가게2"_s);
+        QCOMPARE(user.GetMediaName(u"S9"_s), u"S9"_s);
+        QCOMPARE(user.GetMediaId(u"가게3"_s), u"S3"_s);
+        QStringList ids;
+        user.GetAllMediaIds(ids);
+        QCOMPARE(ids, (QStringList{u"S1"_s, u"S2"_s, u"S3"_s}));
+        ids.clear();
+        user.GetActiveMediaIds(ids);
+        QCOMPARE(ids, QStringList{u"S1"_s});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppInfo)
+#include "test_appinfo.moc"

@@ -1,0 +1,109 @@
+#include "core/DiagnosticLog.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace tav;
+using namespace Qt::StringLiterals;
+
+class TestDiagnosticLog : public QObject {
+    Q_OBJECT
+
+    static QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void Touch(const QDir& dir, const QString& name) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private Q_SLOTS:
+    void oneFilePerDayWithMarkAtStart() {
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"Tavdesk/Log"_s);
+        platform::FixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(23, 59, 58)));
+        const platform::ScopedClock scope(clock);
+        TDiagnosticLog log(folder, true);
+        log.Write(1, u"첫 줄"_s);
+        clock.advanceSeconds(1);
+        log.Write(1, u"second"_s);
+        clock.advanceSeconds(2); // 2024-03-10 00:00:01
+        log.Write(1, u"new day"_s);
+
+        const QByteArray first = Read(QDir(folder).filePath(u"20240309.log"_s));
+        QCOMPARE(first, QByteArray("\xEF\xBB\xBF[2024-03-09 23:59:58] ") + u"첫 줄"_s.toUtf8() +
+                            "\r\n[2024-03-09 23:59:59] second\r\n");
+        QCOMPARE(Read(QDir(folder).filePath(u"20240310.log"_s)),
+                 QByteArray("\xEF\xBB\xBF[2024-03-10 00:00:01] new day\r\n"));
+    }
+
+    void switchedOffWritesNothing() {
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"Tavdesk/Log"_s);
+        TDiagnosticLog log(folder, false);
+        log.Write(1, u"x"_s);
+        QVERIFY(!QDir(folder).exists());
+    }
+
+    void unwritableFolderLosesLineQuietly() {
+        QTemporaryDir root;
+        const QString blocker = root.filePath(u"file-not-folder"_s);
+        Touch(QDir(root.path()), u"file-not-folder"_s);
+        TDiagnosticLog log(blocker + u"/Log"_s, true);
+        log.Write(1, u"lost"_s); // must neither throw nor crash
+        QVERIFY(!QFile::exists(blocker + u"/Log"_s));
+    }
+
+    void linesFromThreadsStayWhole() {
+        QTemporaryDir root;
+        TDiagnosticLog log(root.path(), true);
+        const QString line = QString(200, QLatin1Char('x'));
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(QThread::create([&] {
+                for (int i = 0; i < 50; ++i)
+                    log.Write(1, line);
+            }));
+        for (auto& thread : threads)
+            thread->start();
+        for (auto& thread : threads)
+            thread->wait();
+        const QList<QByteArray> lines =
+            Read(QDir(root.path()).filePath(LogFileName(platform::Now().date()))).mid(3).split('\n');
+        QCOMPARE(lines.size(), 201); // 200 lines and the empty rest after the last CR LF
+        for (qsizetype i = 0; i < 200; ++i)
+            QVERIFY(lines.at(i).endsWith(line.toLatin1() + '\r'));
+    }
+
+    void purgeKeepsNinetyDays() {
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        for (const QString& name : {u"20240101.log"_s, u"20240102.log"_s, u"notes.log"_s, u"20231231.txt"_s,
+                                    u"20231231.backup.log"_s, u"20240401.log"_s})
+            Touch(dir, name);
+        QVERIFY(dir.mkdir(u"20230101.log"_s)); // a folder is no log file
+        const platform::FixedClock clock(QDateTime(QDate(2024, 4, 1), QTime(9, 0, 0)));
+        const platform::ScopedClock scope(clock);
+        TDiagnosticLog log(root.path(), true);
+        QCOMPARE(log.PurgeOld(), 3);
+        QStringList left = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left,
+                 (QStringList{u"20230101.log"_s, u"20231231.txt"_s, u"20240102.log"_s, u"20240401.log"_s}));
+    }
+
+    void purgeWithoutFolderDoesNothing() {
+        QTemporaryDir root;
+        TDiagnosticLog log(root.filePath(u"absent"_s), true);
+        QCOMPARE(log.PurgeOld(), 0);
+        QVERIFY(!QDir(root.filePath(u"absent"_s)).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiagnosticLog)
+#include "test_diagnosticlog.moc"
