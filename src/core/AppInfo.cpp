@@ -2,6 +2,7 @@
 
 #include "core/Cipher.h"
 #include "core/JsonText.h"
+#include "core/NetworkSetting.h"
 #include "core/UrlJoin.h"
 #include "platform/UserSettings.h"
 
@@ -25,22 +26,6 @@ const QString kDefaultBaseUrl = QStringLiteral("https://api.tavelo.kr/v2/");
 const QString kDefaultCrowdUrl = QStringLiteral("https://crowd.tavelo.kr/");
 const QString kDefaultLogUrl = QStringLiteral("https://tavelo-pc-logs.s3.ap-northeast-2.amazonaws.com/");
 const QString kDefaultNoticeUrl = QStringLiteral("http://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
-
-int IniInt(QSettings& ini, const QString& key, int fallback) {
-    bool ok = false;
-    const int value = ini.value(key).toString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-QString IniText(QSettings& ini, const QString& key, const QString& fallback) {
-    const QVariant value = ini.value(key);
-    if (!value.isValid())
-        return fallback;
-    // A value holding a comma reads back as a list; join it so that nothing of it is lost.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
-}
 
 } // namespace
 
@@ -83,9 +68,10 @@ void TAppInfo::ReadIni() {
     FBaseCrowdURL = IniText(ini, kNetwork + QStringLiteral("/BaseCrowdURL"), kDefaultCrowdUrl);
     FBaseLogAnalysisURL = IniText(ini, kNetwork + QStringLiteral("/BaseLogAnalysisURL"), kDefaultLogUrl);
     FEmergencyNoticeURL = IniText(ini, kNetwork + QStringLiteral("/EmergencyNoticeURL"), kDefaultNoticeUrl);
-    FCaFile = IniText(ini, kNetwork + QStringLiteral("/CaFile"), {});
-    FConnectTimeoutSec = std::clamp(IniInt(ini, kNetwork + QStringLiteral("/ConnectTimeout"), 10), 1, 300);
-    FRequestTimeoutSec = std::clamp(IniInt(ini, kNetwork + QStringLiteral("/RequestTimeout"), 30), 1, 600);
+    const TNetworkSetting network = ReadNetworkSetting(ini);
+    FCaFile = network.CaFile;
+    FConnectTimeoutSec = network.ConnectTimeoutSec;
+    FRequestTimeoutSec = network.RequestTimeoutSec;
     FAuthKeyPrefix = IniText(ini, QStringLiteral("Security/AuthKeyPrefix"), DefaultAuthKeyPrefix());
     if (FAuthKeyPrefix.isEmpty())
         FAuthKeyPrefix = DefaultAuthKeyPrefix();
