@@ -19,9 +19,13 @@ const char* const kStreetPattern =
     "\\d{1,5})|"
     "((지하)\\d{1,5}(~|-)\\d{1,5}번지)|((지하)\\d{1,5})|((지하)\\d{1,5}번지))))";
 
-// Bounds the work one match may do, so that a hostile address cannot stall the desk.
-constexpr uint32_t kMatchLimit = 200000;
+// Bounds the work one match may do, so that a hostile address cannot stall the desk. The engine
+// resets its match limit at every start position, so the text searched is bounded too: the
+// street-and-number part of a real address stands well within its first 200 characters, and the
+// patterns' cost grows with the square of the length searched.
+constexpr uint32_t kMatchLimit = 20000;
 constexpr uint32_t kDepthLimit = 2000;
+constexpr qsizetype kSearchedLength = 200;
 
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -36,8 +40,12 @@ struct ContextDeleter {
 std::unique_ptr<pcre2_code, CodeDeleter> Compile(const char* pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(
+    std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(
         reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &offset, nullptr));
+    // Machine code where the platform allows it; pcre2_match falls back to the interpreter otherwise.
+    if (code)
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
 }
 
 enum class MatchResult { Found, None, GaveUp };
@@ -90,12 +98,13 @@ const pcre2_code* StreetPattern() {
 
 QString MaskAddress(const QString& address) {
     const QString hidden = QStringLiteral("*****");
-    const Match region = Find(RegionPattern(), address);
+    const QString searched = address.left(kSearchedLength);
+    const Match region = Find(RegionPattern(), searched);
     if (region.result == MatchResult::GaveUp)
         return hidden;
     // p1: the 1-based position just after the region; the one character after it is skipped.
     const qsizetype p1 = region.result == MatchResult::Found ? region.start + 1 + region.length : 0;
-    const Match street = Find(StreetPattern(), address.mid(p1));
+    const Match street = Find(StreetPattern(), searched.mid(p1));
     if (street.result == MatchResult::GaveUp)
         return hidden;
     const qsizetype p2 = street.result == MatchResult::Found ? street.start + 1 + street.length : 0;

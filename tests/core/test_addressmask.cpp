@@ -25,6 +25,9 @@ private Q_SLOTS:
             << u"인천광역시 남동구 구월동 1138번지 2층"_s << u"인천광역시 남동구 구월동 1138 ****"_s;
         QTest::newRow("no region, street only") << u"역삼동 123-4 101호"_s << u"역삼동 123-4 ****"_s;
         QTest::newRow("region only") << u"서울특별시 강남구 어딘가"_s << u"서울특별시 강남구 ****"_s;
+        QTest::newRow("long building description after the number")
+            << u"서울특별시 강남구 역삼동 123-4 "_s + QString(400, QChar(0xB3D9))
+            << u"서울특별시 강남구 역삼동 123-4 ****"_s;
         QTest::newRow("nothing matches") << u"123 Main Street"_s << u"*****"_s;
         QTest::newRow("empty") << QString() << u"*****"_s;
     }
