@@ -1,0 +1,94 @@
+#include "core/SystemHelpers.h"
+#include "platform/AutoStart.h"
+#include "platform/Machine.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserSettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tav;
+using namespace Qt::StringLiterals;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void freeDiskSpace() {
+        QTemporaryDir dir;
+        QVERIFY(GetFreeDiskSpace(dir.path()) > 0);
+        // a file that does not exist yet names the volume of its folder
+        const qint64 folder = GetFreeDiskSpace(dir.path());
+        const qint64 deeper = GetFreeDiskSpace(dir.filePath(u"not/yet/made.db"_s));
+        QVERIFY(deeper > 0 && qAbs(deeper - folder) < 64 * 1024 * 1024);
+        QCOMPARE(GetFreeDiskSpace(QString()), qint64(-1));
+    }
+
+    void macAddressFormat() {
+        const QString mac = GetMacAddress();
+        QVERIFY2(mac.isEmpty() ||
+                     QRegularExpression(u"^([0-9A-F]{2}:){5}[0-9A-F]{2}$"_s).match(mac).hasMatch(),
+                 qPrintable(mac));
+    }
+
+    void autoRunEntry() {
+        SetAutoRun(false);
+        QVERIFY(!IsAutoRunSet());
+        QVERIFY(SetAutoRun(true));
+        QVERIFY(IsAutoRunSet());
+        QFile entry(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    u"/autostart/TaveloOrder.desktop"_s);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\""));
+        QVERIFY(SetAutoRun(false));
+        QVERIFY(!IsAutoRunSet());
+    }
+
+    void typedReads() {
+        QTemporaryDir dir;
+        QSettings s(dir.filePath(u"s.ini"_s), QSettings::IniFormat);
+        s.setValue(u"n"_s, u" 42 "_s);
+        s.setValue(u"word"_s, u"many"_s);
+        s.setValue(u"list"_s, QStringList{u"a"_s, u"b"_s});
+        bool present = true;
+        QCOMPARE(platform::ReadInt(s, u"n"_s, 7), 42);
+        QCOMPARE(platform::ReadInt(s, u"word"_s, 7, &present), 7);
+        QVERIFY(!present);
+        QCOMPARE(platform::ReadInt(s, u"absent"_s, 7), 7);
+        QCOMPARE(platform::ReadBool(s, u"n"_s, false), true);
+        QCOMPARE(platform::ReadBool(s, u"word"_s, true), true);
+        QCOMPARE(platform::ReadText(s, u"list"_s, u"d"_s, &present), u"d"_s);
+        QVERIFY(!present);
+    }
+
+    void singleInstanceAndFrontRequest() {
+        const QString name = u"test-instance-%1"_s.arg(QCoreApplication::applicationPid());
+        platform::SingleInstance first(name);
+        QVERIFY(first.tryAcquire());
+        platform::SingleInstance second(name);
+        QVERIFY(!second.tryAcquire());
+        QSignalSpy front(&first, &platform::SingleInstance::frontRequested);
+        QVERIFY(platform::SingleInstance::RequestFront(name));
+        QVERIFY(front.wait(5000));
+    }
+
+    void volumeReachesListener() {
+        double heard = -1;
+        SetWaveVolumeListener([&](double v) { heard = v; });
+        QVERIFY(SetWaveVolume(32767u * 65537u));
+        QVERIFY(qAbs(heard - 0.5) < 0.001);
+        SetWaveVolumeListener({});
+        SetWaveVolume(0);
+        QVERIFY(qAbs(heard - 0.5) < 0.001); // detached
+        QCOMPARE(WaveVolumeFraction(), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "test_platform.moc"
