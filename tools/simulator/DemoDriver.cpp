@@ -1,0 +1,102 @@
+#include "DemoDriver.h"
+
+#include "ControlApi.h"
+#include "OrderFactory.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace tav::sim {
+
+namespace {
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+int Between(std::mt19937_64& rng, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+} // namespace
+
+DemoDriver::DemoDriver(SimState& State, double OrdersPerMinute) : FState(State), FRate(OrdersPerMinute) {
+    FNextOrder = Clock::now() + seconds(3);
+    FThread = std::thread([this] { Run(); });
+}
+
+DemoDriver::~DemoDriver() {
+    FState.RequestStop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+Clock::time_point DemoDriver::NextArrival(Clock::time_point now) {
+    // Poisson arrivals around the chosen rate, each gap kept between one second and ten minutes.
+    std::exponential_distribution<double> gap(FRate / 60.0);
+    const double secondsToNext = std::clamp(gap(FState.Rng), 1.0, 600.0);
+    return now + milliseconds(static_cast<long long>(secondsToNext * 1000));
+}
+
+void DemoDriver::Run() {
+    while (FState.SleepFor(milliseconds(250))) {
+        try {
+            Tick(Clock::now());
+        } catch (const std::exception& e) {
+            std::cerr << "demo: " << e.what() << std::endl;
+        }
+    }
+}
+
+void DemoDriver::Tick(Clock::time_point now) {
+    std::lock_guard lock(FState.Mutex);
+    std::mt19937_64& rng = FState.Rng;
+    const Account* account = FState.Accounts.ByUid(FState.Accounts.DemoUid());
+    if (!account)
+        return;
+
+    if (now >= FNextOrder) {
+        FNextOrder = NextArrival(now);
+        std::vector<const ShopInfo*> open;
+        for (const ShopInfo& shop : account->Shops)
+            if (shop.TypeCode == "17" && (shop.UseYn == "Y" || shop.UseYn == "y"))
+                open.push_back(&shop);
+        if (!open.empty()) {
+            Json order;
+            const ShopInfo& shop = *open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng)];
+            if (EnqueueGeneratedOrder(FState, shop, {}, &order).empty() && Between(rng, 1, 100) <= 6 &&
+                FEvents.size() < kMaxEvents)
+                FEvents.push_back(
+                    {now + seconds(Between(rng, 40, 120)), order["tranid"].get<std::string>(), 3});
+        }
+    }
+
+    // Accepted platform deliveries get a rider: assigned soon, picked up when the food should be ready
+    // (a tenth of the promised minutes, so that the demo moves), delivered a little later.
+    for (const auto& [tranId, order] : FState.Orders.Orders()) {
+        if (order.Status != 1 || order.Domain != "qveatout" || FTracked.count(tranId) ||
+            FEvents.size() + 3 > kMaxEvents)
+            continue;
+        FTracked.insert(tranId);
+        const auto assigned = now + seconds(Between(rng, 5, 20));
+        const auto picked = assigned + seconds(std::clamp(order.CookMinutes, 5, 60) * 6);
+        FEvents.push_back({assigned, tranId, 11});
+        FEvents.push_back({picked, tranId, 12});
+        FEvents.push_back({picked + seconds(Between(rng, 60, 150)), tranId, 13});
+    }
+
+    for (auto it = FEvents.begin(); it != FEvents.end();) {
+        if (it->When > now) {
+            ++it;
+            continue;
+        }
+        const OrderRecord* order = FState.Orders.Find(it->TranId);
+        if (order && it->Kind == 3 && order->Status == 0) {
+            FState.Orders.PlatformCancel(it->TranId, 3, Between(rng, 0, 1) ? "17" : "18",
+                                         Between(rng, 0, 1) ? "고객취소" : "자동취소", FState.Now());
+        } else if (order && it->Kind >= 11 && (order->Status == 1 || order->Status >= 11)) {
+            // The owner may have finished the order already; riders stop once it is done or cancelled.
+            AdvanceRider(FState, it->TranId, it->Kind, Json::object());
+        }
+        it = FEvents.erase(it);
+    }
+}
+
+} // namespace tav::sim
