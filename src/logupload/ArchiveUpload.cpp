@@ -1,5 +1,7 @@
 #include "logupload/ArchiveUpload.h"
 
+#include "logupload/LibraryFileName.h"
+
 #include <QFile>
 #include <curl/curl.h>
 #include <memory>
@@ -104,7 +106,7 @@ TUploadResult PostArchive(const TArchiveUpload& upload, const TNetworkSetting& n
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
                          static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_CIPHER_LIST, kLogUploadCipher);
-    const QByteArray caFile = QFile::encodeName(network.CaFile);
+    const QByteArray caFile = LibraryFileName(network.CaFile);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     // A silent server cannot keep the program alive: connect (with handshake) limit, a stall limit
@@ -122,7 +124,7 @@ TUploadResult PostArchive(const TArchiveUpload& upload, const TNetworkSetting& n
     curl_mime_encoder(keyPart, "binary");
     curl_mimepart* filePart = curl_mime_addpart(form.get());
     curl_mime_name(filePart, "file");
-    if (curl_mime_filedata(filePart, QFile::encodeName(upload.ArchivePath).constData()) != CURLE_OK)
+    if (curl_mime_filedata(filePart, LibraryFileName(upload.ArchivePath).constData()) != CURLE_OK)
         return TUploadError{kTransferError, QStringLiteral("Cannot read \"%1\"").arg(upload.ArchivePath)};
     curl_mime_filename(filePart, upload.ArchiveName.toUtf8().constData());
     curl_mime_type(filePart, "application/octet-stream");

@@ -1,5 +1,6 @@
 #include "logupload/LogArchive.h"
 
+#include "logupload/LibraryFileName.h"
 #include "logupload/UploadArguments.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ TUploadResult WriteEmptyArchive(const QString& archivePath) {
         return TUploadError{kArchiveError,
                             QStringLiteral("Cannot create \"%1\": %2").arg(archivePath, file.errorString())};
     std::error_code ec;
-    std::filesystem::rename(file.fileName().toStdString(), archivePath.toStdString(), ec);
+    std::filesystem::rename(QFileInfo(file.fileName()).filesystemFilePath(), target.filesystemFilePath(), ec);
     if (ec)
         return TUploadError{kArchiveError, QStringLiteral("Cannot create \"%1\": %2")
                                                .arg(archivePath, QString::fromLocal8Bit(ec.message()))};
@@ -82,7 +83,7 @@ TUploadResult WriteLogArchive(const QString& archivePath, const QString& folder,
     // Without a temporary folder the name alone would land in the working folder.
     if (!QDir::isAbsolutePath(archivePath))
         return TUploadError{kArchiveError, QStringLiteral("No temporary folder for \"%1\"").arg(archivePath)};
-    const QByteArray path = QFile::encodeName(archivePath);
+    const QByteArray path = LibraryFileName(archivePath);
     if (days.empty())
         return WriteEmptyArchive(archivePath);
     int openError = 0;
@@ -109,8 +110,7 @@ TUploadResult WriteLogArchive(const QString& archivePath, const QString& folder,
         zip_error_t error;
         zip_error_init(&error);
         // A length of 0 means "to the end"; for an empty file that is the same.
-        zip_source_t* source =
-            zip_source_file_create(QFile::encodeName(logPath).constData(), 0, size, &error);
+        zip_source_t* source = zip_source_file_create(LibraryFileName(logPath).constData(), 0, size, &error);
         if (!source) {
             const QString text = ZipErrorText(&error);
             zip_error_fini(&error);
@@ -139,6 +139,8 @@ TUploadResult WriteLogArchive(const QString& archivePath, const QString& folder,
                             QStringLiteral("Cannot write \"%1\": %2").arg(archivePath, ZipErrorText(error))};
     }
     archive.release(); // zip_close freed it
+    // The logs hold the owner's business: the archive is for this user alone, like the empty one.
+    QFile::setPermissions(archivePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return std::nullopt;
 }
 
