@@ -2,6 +2,7 @@
 #include "SimulatorFixture.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,36 @@ private Q_SLOTS:
                     (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                      QFileDevice::WriteUser));
         }
+    }
+
+    void prefIniPointsTheDeskAtTheSimulator() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Pref.ini"));
+        {
+            QSettings before(path, QSettings::IniFormat);
+            before.setValue(QStringLiteral("System Setting/OrderCheckTerm"), 45);
+            before.setValue(QStringLiteral("Network Setting/BaseUrl"),
+                            QStringLiteral("https://api.example.invalid/v2/"));
+            before.setValue(QStringLiteral("Network Setting/ConnectTimeout"), 7);
+        }
+        Fx::Options options;
+        options.PrefIni = path;
+        Fx pointed(options);
+        QString error;
+        QVERIFY2(pointed.Start(&error), qPrintable(error));
+        QSettings after(path, QSettings::IniFormat);
+        QCOMPARE(after.value(QStringLiteral("Network Setting/BaseUrl")).toString(), pointed.OrderApiUrl());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/CaFile")).toString(), pointed.CaFile());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/EmergencyNoticeURL")).toString(),
+                 pointed.NoticeHttpUrl());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/BaseCrowdURL")).toString(),
+                 pointed.CrowdApiUrl());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/TavupdateUrl")).toString(), pointed.UpdateUrl());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/BaseLogAnalysisURL")).toString(),
+                 pointed.LogStorageUrl());
+        QCOMPARE(after.value(QStringLiteral("Network Setting/ConnectTimeout")).toInt(), 7);
+        QCOMPARE(after.value(QStringLiteral("System Setting/OrderCheckTerm")).toInt(), 45);
+        QVERIFY(pointed.OrderApiUrl().startsWith(QStringLiteral("https://127.0.0.1:")));
     }
 
     void login_data() {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -74,6 +73,8 @@ bool SimulatorFixture::Start(QString* error) {
         args << QStringLiteral("--notice-http-port") << QStringLiteral("0");
     if (!FOptions.AccountsFile.isEmpty())
         args << QStringLiteral("--accounts") << FOptions.AccountsFile;
+    if (!FOptions.PrefIni.isEmpty())
+        args << QStringLiteral("--write-pref-ini") << FOptions.PrefIni;
     if (FOptions.Demo)
         args << QStringLiteral("--demo") << QStringLiteral("--rate") << QString::number(FOptions.Rate);
 
@@ -134,21 +135,6 @@ QString SimulatorFixture::Url(const char* name) const {
     if (urls == FReady.end() || !urls->contains(name) || !(*urls)[name].is_string())
         return {};
     return QString::fromStdString((*urls)[name].get<std::string>());
-}
-
-bool SimulatorFixture::WritePrefIni(const QString& path) const {
-    QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Network Setting"));
-    ini.setValue(QStringLiteral("BaseUrl"), OrderApiUrl());
-    ini.setValue(QStringLiteral("BaseCrowdURL"), CrowdApiUrl());
-    ini.setValue(QStringLiteral("TavupdateUrl"), UpdateUrl());
-    ini.setValue(QStringLiteral("BaseLogAnalysisURL"), LogStorageUrl());
-    ini.setValue(QStringLiteral("EmergencyNoticeURL"),
-                 NoticeHttpUrl().isEmpty() ? NoticeUrl() : NoticeHttpUrl());
-    ini.setValue(QStringLiteral("CaFile"), CaFile());
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
 }
 
 HttpAnswer SimulatorFixture::Request(const std::string& method, const std::string& url,

@@ -32,6 +32,7 @@ public:
         double Rate = 2.0;
         QString AccountsFile; // empty: the default data file beside the program
         QString Folder;       // certificates and data; empty: a new temporary folder
+        QString PrefIni;      // a desk's "Pref.ini" whose [Network Setting] the simulator points at itself
     };
 
     // The published accounts of the default data file (tools/simulator/simulator-accounts.json).
@@ -80,9 +81,6 @@ public:
     QString LogStorageUrl() const { return Url("log_storage"); }
     QString ChatApiUrl() const { return Url("chat_api"); }
     const nlohmann::ordered_json& ReadyInfo() const { return FReady; }
-
-    // Writes the "[Network Setting]" keys of a Pref.ini that points the desk at this simulator.
-    bool WritePrefIni(const QString& path) const;
 
     // A request to any address, verified against caFile (empty: the simulator's CA).
     HttpAnswer Request(const std::string& method, const std::string& url, const std::string& body = {},

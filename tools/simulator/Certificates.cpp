@@ -214,7 +214,7 @@ CertificateSet LoadOrCreateCertificates(const fs::path& Folder) {
     fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 
     CertificateSet set;
-    const fs::path folder = fs::absolute(Folder);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(Folder));
     LoadPair(folder, "ca", "server", "Tavdesk Simulator Local CA", set.Server);
     LoadPair(folder, "untrusted-ca", "untrusted", "Untrusted Simulator CA", set.Untrusted);
     set.CaFile = folder / "ca.pem";

@@ -43,6 +43,7 @@ std::string UsageText() {
            "  --demo                  generate a busy evening of orders for the demo account\n"
            "  --rate N                demo orders per minute, 0.1 to 60 (default 2)\n"
            "  --seed N                fixed random seed for the demo's orders\n"
+           "  --write-pref-ini FILE   point a desk's Pref.ini ([Network Setting]) at this simulator\n"
            "The first line on standard output is one JSON object with the port, the control token,\n"
            "the CA file and the service addresses.\n";
 }
@@ -83,6 +84,8 @@ Options ParseOptions(int argc, char** argv) {
             }
             if (!(options.Rate >= 0.1 && options.Rate <= 60))
                 throw std::invalid_argument("--rate must be 0.1 to 60 orders per minute");
+        } else if (arg == "--write-pref-ini") {
+            options.PrefIni = value();
         } else if (arg == "--seed") {
             const std::string text = value();
             try {

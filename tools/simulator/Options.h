@@ -15,6 +15,7 @@ struct Options {
     bool Demo = false;
     double Rate = 2.0; // demo orders per minute
     std::optional<unsigned long long> Seed;
+    std::filesystem::path PrefIni; // a desk's "Pref.ini" to point at this simulator
     bool Help = false;
 };
 

@@ -4,6 +4,7 @@
 #include "DemoDriver.h"
 #include "Options.h"
 #include "OrderApi.h"
+#include "PrefIni.h"
 #include "Router.h"
 #include "SideServices.h"
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
         std::cerr << "tav-simulator: " << e.what() << std::endl;
         return 1;
     }
-    state.Folder = fs::absolute(options.Folder);
+    state.Folder = fs::weakly_canonical(fs::absolute(options.Folder));
     state.ControlToken = RandomHex(24);
     state.ChatToken = RandomHex(20);
     if (options.Seed)
@@ -145,10 +146,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::thread httpsThread([&] { https.listen_after_bind(); });
-    std::thread httpThread;
-    if (noticePort > 0)
-        httpThread = std::thread([&] { http.listen_after_bind(); });
 
     const std::string base = "https://" + UrlHost(options.Host) + ":" + std::to_string(port);
     Json ready = {{"event", "ready"},
@@ -173,9 +170,28 @@ int main(int argc, char** argv) {
                     {"log_storage", base + kLogStoragePrefix},
                     {"chat_api", base + "/chat"},
                     {"control", base + "/control/"}}}};
+    if (!options.PrefIni.empty()) {
+        const Json& urls = ready["urls"];
+        const std::string error = WriteNetworkSettings(
+            options.PrefIni, {{"BaseUrl", urls["order_api"]},
+                              {"BaseCrowdURL", urls["crowd_api"]},
+                              {"TavupdateUrl", urls["update"]},
+                              {"BaseLogAnalysisURL", urls["log_storage"]},
+                              {"EmergencyNoticeURL", urls[noticePort > 0 ? "notice_http" : "notice"]},
+                              {"CaFile", certs.CaFile.string()}});
+        if (!error.empty()) {
+            std::cerr << "tav-simulator: " << error << std::endl;
+            return 1;
+        }
+    }
     const Account* demo = state.Accounts.ByUid(state.Accounts.DemoUid());
     if (options.Demo && demo)
         ready["demo_login"] = {{"id", demo->Uid}, {"password", demo->Password}};
+    // Serve only once everything that can fail has been done: the ready line promises a working server.
+    std::thread httpsThread([&] { https.listen_after_bind(); });
+    std::thread httpThread;
+    if (noticePort > 0)
+        httpThread = std::thread([&] { http.listen_after_bind(); });
     std::cout << ToText(ready) << std::endl;
 
     std::unique_ptr<DemoDriver> driver;
