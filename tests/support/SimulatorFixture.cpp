@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -135,6 +136,21 @@ QString SimulatorFixture::Url(const char* name) const {
     if (urls == FReady.end() || !urls->contains(name) || !(*urls)[name].is_string())
         return {};
     return QString::fromStdString((*urls)[name].get<std::string>());
+}
+
+bool SimulatorFixture::WritePrefIni(const QString& path) const {
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Network Setting"));
+    ini.setValue(QStringLiteral("BaseUrl"), OrderApiUrl());
+    ini.setValue(QStringLiteral("BaseCrowdURL"), CrowdApiUrl());
+    ini.setValue(QStringLiteral("TavupdateUrl"), UpdateUrl());
+    ini.setValue(QStringLiteral("BaseLogAnalysisURL"), LogStorageUrl());
+    ini.setValue(QStringLiteral("EmergencyNoticeURL"),
+                 NoticeHttpUrl().isEmpty() ? NoticeUrl() : NoticeHttpUrl());
+    ini.setValue(QStringLiteral("CaFile"), CaFile());
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 HttpAnswer SimulatorFixture::Request(const std::string& method, const std::string& url,

@@ -82,6 +82,10 @@ public:
     QString ChatApiUrl() const { return Url("chat_api"); }
     const nlohmann::ordered_json& ReadyInfo() const { return FReady; }
 
+    // Writes the "[Network Setting]" keys of a Pref.ini that points the desk at this running simulator
+    // (Options::PrefIni has the simulator itself do it at start).
+    bool WritePrefIni(const QString& path) const;
+
     // A request to any address, verified against caFile (empty: the simulator's CA).
     HttpAnswer Request(const std::string& method, const std::string& url, const std::string& body = {},
                        const std::vector<std::string>& headers = {}, const QString& caFile = {}) const;
