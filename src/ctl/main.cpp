@@ -2,6 +2,7 @@
 // standard error with a non-zero exit code.
 #include "ctl/CommandLine.h"
 #include "ctl/CoreCommands.h"
+#include "ctl/StoreCommands.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -12,5 +13,6 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     tav::ctl::Output output{out, err};
     tav::ctl::RegisterCoreCommands();
+    tav::ctl::RegisterStoreCommands();
     return tav::ctl::Dispatch(app.arguments().mid(1), output);
 }

@@ -1,0 +1,118 @@
+#include "ctl/StoreCommands.h"
+
+#include "core/AppInfo.h"
+#include "ctl/CommandLine.h"
+#include "platform/Paths.h"
+#include "store/DBHandler.h"
+#include "store/DatabaseCheck.h"
+#include "store/OrderReport.h"
+#include "store/OrderStatus.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace tav::ctl {
+
+namespace {
+
+const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
+const QString kCheckUsage = QStringLiteral("db-check --owner N");
+
+// The key prefix of this installation, as the desk reads it from "Pref.ini" beside the programs.
+QString InstalledKeyPrefix() {
+    QSettings ini(QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
+    const QString prefix = ini.value(QStringLiteral("Security/AuthKeyPrefix")).toString();
+    return prefix.isEmpty() ? TAppInfo::DefaultAuthKeyPrefix() : prefix;
+}
+
+bool ValidOwner(const QString& owner) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-Za-z_-]{1,32}$"));
+    return digits.match(owner).hasMatch();
+}
+
+std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
+    if (!text)
+        return std::nullopt;
+    const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+    ok = ok && date.isValid();
+    return date;
+}
+
+int RunOrders(Arguments& args, Output& out) {
+    const auto owner = args.option(QStringLiteral("owner"));
+    const auto fromText = args.option(QStringLiteral("from"));
+    const auto toText = args.option(QStringLiteral("to"));
+    const bool csv = args.flag(QStringLiteral("csv"));
+    if (!CheckArguments(args, out, kOrdersUsage, 0))
+        return 2;
+    bool datesOk = true;
+    const auto from = DateOption(fromText, datesOk);
+    const auto to = DateOption(toText, datesOk);
+    if (!owner || !ValidOwner(*owner) || !datesOk) {
+        out.err << "Tavctl: an owner number and dates as YYYY-MM-DD are needed\nusage: Tavctl "
+                << kOrdersUsage << "\n";
+        return 2;
+    }
+    try {
+        TDBHandler::TOptions options;
+        options.UserNumber = *owner;
+        options.KeyPrefix = InstalledKeyPrefix();
+        options.Mode = TDBHandler::TOpenMode::ReadOnly;
+        TDBHandler db(options);
+        const auto lines = OrderReport(db, from, to);
+        if (csv) {
+            out.out << QChar(0xFEFF) << CsvRecord(OrderReportHeader());
+            for (const TOrderReportLine& line : lines)
+                out.out << CsvRecord(OrderReportFields(line));
+            return 0;
+        }
+        for (const TOrderReportLine& line : lines)
+            out.out << line.TranId << "  " << line.OrderDateTime << "  " << line.StatusText << "("
+                    << line.Status << ")  "
+                    << (line.StateTime.isEmpty() ? QStringLiteral("-") : line.StateTime) << "  "
+                    << line.MediaId << "  " << WonText(line.Amount) << "  " << line.Menu << "\n";
+        out.out << lines.size() << " order(s)\n";
+        return 0;
+    } catch (const std::exception& error) {
+        out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
+        return 1;
+    }
+}
+
+int RunCheck(Arguments& args, Output& out) {
+    const auto owner = args.option(QStringLiteral("owner"));
+    if (!CheckArguments(args, out, kCheckUsage, 0))
+        return 2;
+    if (!owner || !ValidOwner(*owner)) {
+        out.err << "Tavctl: an owner number is needed\nusage: Tavctl " << kCheckUsage << "\n";
+        return 2;
+    }
+    const QString path = TDBHandler::DatabaseFolder(*owner) + TDBHandler::DatabaseFileName();
+    const TDatabaseCheck check = CheckDatabaseFile(path);
+    out.out << "file: " << path << "\n";
+    if (!check.Error.isEmpty()) {
+        out.out << "error: " << check.Error << "\n";
+        return 1;
+    }
+    out.out << "integrity: " << check.Integrity.join(QStringLiteral("\n  ")) << "\n";
+    out.out << "page size: " << check.PageSize << "\n";
+    out.out << "table OrderList:\n";
+    for (const QString& column : check.Columns)
+        out.out << "  " << column << "\n";
+    for (const QString& index : check.Indexes)
+        out.out << "index: " << index << "\n";
+    out.out << "rows: " << check.Rows << "\n";
+    for (const auto& [status, count] : check.RowsByStatus)
+        out.out << "  " << status << " " << OrderStatusText(status, QString()) << ": " << count << "\n";
+    return check.IsOk() ? 0 : 1;
+}
+
+} // namespace
+
+void RegisterStoreCommands() {
+    RegisterCommand({QStringLiteral("orders"), kOrdersUsage, &RunOrders});
+    RegisterCommand({QStringLiteral("db-check"), kCheckUsage, &RunCheck});
+}
+
+} // namespace tav::ctl
