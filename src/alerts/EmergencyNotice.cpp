@@ -1,0 +1,282 @@
+#include "alerts/EmergencyNotice.h"
+
+#include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "net/SingleRequest.h"
+#include "platform/Clock.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+#include <limits>
+
+namespace tav::alerts {
+
+namespace {
+
+constexpr int kPopupWidth = 342;
+constexpr int kTitleHeight = 44;
+constexpr int kMessageWidth = 320;
+constexpr int kPadding = 10;
+
+int LandingResult(const QString& landType) {
+    return landType.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0
+               ? TfrmEmergencyPopup::kResultClose
+               : TfrmEmergencyPopup::kResultContinue;
+}
+
+// Runs `action` when it goes out of scope, also when showing throws.
+template <class F>
+struct TScopeExit {
+    F action;
+    ~TScopeExit() { action(); }
+};
+template <class F>
+TScopeExit(F) -> TScopeExit<F>;
+
+} // namespace
+
+QString FetchNoticeDocument(const QString& url) {
+    TSingleRequest request;
+    return request.Get(url);
+}
+
+QDateTime NoticeTime(const QString& text) {
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    const bool fits =
+        ok && value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    return QDateTime::fromSecsSinceEpoch(fits ? value : 0).toLocalTime();
+}
+
+bool ReadNoticeWindow(const nlohmann::ordered_json& document, QDateTime& start, QDateTime& end) {
+    if (!document.is_object())
+        return false;
+    const QString startText = JsonPairText(document, "Unix_Tm_S");
+    const QString endText = JsonPairText(document, "Unix_Tm_E");
+    if (startText.isEmpty() || endText.isEmpty())
+        return false;
+    start = NoticeTime(startText);
+    end = NoticeTime(endText);
+    return true;
+}
+
+bool IsWebAddress(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FOpenUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
+    setObjectName(QStringLiteral("frmEmergencyPopup"));
+    setModal(true);
+    setStyleSheet(QStringLiteral("TfrmEmergencyPopup { background: white; }"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    FTitle = new QLabel(this);
+    FTitle->setObjectName(QStringLiteral("lbTitle"));
+    FTitle->setStyleSheet(QStringLiteral("background-color: #E85555; color: white; font-weight: bold; "
+                                         "padding-left: 12px;"));
+
+    FMessage = new QLabel(this);
+    FMessage->setObjectName(QStringLiteral("lbMessage"));
+    FMessage->setWordWrap(true);
+    FMessage->setFixedWidth(kMessageWidth);
+    FMessage->setStyleSheet(QStringLiteral("color: #333333; font-weight: bold;"));
+
+    FArea = new QWidget(this);
+    FArea->setObjectName(QStringLiteral("pnButtons"));
+    FArea->setFixedSize(kAreaWidth, kAreaHeight);
+    for (int i = 0; i < 3; ++i) {
+        TButton& button = FButtons[static_cast<size_t>(i)];
+        button.Label = new QLabel(FArea);
+        button.Label->setObjectName(QStringLiteral("lbBtn%1").arg(i + 1));
+        button.Label->setAlignment(Qt::AlignCenter);
+        button.Label->setCursor(Qt::PointingHandCursor);
+        button.Label->installEventFilter(this);
+        button.Caption = QStringLiteral("취소");
+        button.Result = i + 1;
+        button.Label->setText(button.Caption);
+        PaintButton(button, "#A7A7A7");
+    }
+    const int third = (kAreaWidth - 2 * kButtonGap) / 3;
+    FButtons[0].Label->setGeometry(0, 0, third, kAreaHeight);
+    FButtons[1].Label->setGeometry(third + kButtonGap, 0, kAreaWidth - 2 * third - 2 * kButtonGap,
+                                   kAreaHeight);
+    FButtons[2].Label->setGeometry(kAreaWidth - third, 0, third, kAreaHeight);
+
+    tmCheckClose.setInterval(kCheckCloseMs);
+    connect(&tmCheckClose, &QTimer::timeout, this, &TfrmEmergencyPopup::tmCheckCloseTimer);
+    LayOut();
+}
+
+void TfrmEmergencyPopup::PaintButton(TButton& button, const char* color) {
+    button.Label->setStyleSheet(
+        QStringLiteral("background-color: %1; color: white; font-weight: bold;").arg(QLatin1String(color)));
+}
+
+void TfrmEmergencyPopup::FillButton(TButton& button, const nlohmann::ordered_json& element) {
+    if (!element.is_object())
+        return;
+    button.Caption = JsonPairText(element, "Btn_Nm");
+    button.LandUrl = JsonPairText(element, "Land_Url");
+    button.Result = LandingResult(JsonPairText(element, "Land_Ty"));
+    button.Label->setText(button.Caption);
+}
+
+void TfrmEmergencyPopup::LayOut() {
+    FTitle->setGeometry(0, 0, kPopupWidth, kTitleHeight);
+    const int messageHeight =
+        std::max(FMessage->fontMetrics().height(), FMessage->heightForWidth(kMessageWidth));
+    FMessage->setGeometry((kPopupWidth - kMessageWidth) / 2, kTitleHeight + 2 * kPadding, kMessageWidth,
+                          messageHeight);
+    const int areaTop = FMessage->geometry().bottom() + 1 + 2 * kPadding;
+    FArea->move((kPopupWidth - kAreaWidth) / 2, areaTop);
+    setFixedSize(kPopupWidth, areaTop + kAreaHeight + kPadding);
+}
+
+void TfrmEmergencyPopup::FillNotice(QWidget* Parent, const nlohmann::ordered_json& json) {
+    const QString title = JsonPairText(json, "Title");
+    FTitle->setText(title);
+    FMessage->setText(JsonPairText(json, "Content"));
+    PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + title);
+
+    for (TButton& button : FButtons)
+        button.Label->setVisible(true);
+    const auto list = json.is_object() ? json.find("Btn_List") : json.end();
+    if (json.is_object() && list != json.end() && list->is_array() && !list->empty()) {
+        const size_t n = list->size();
+        if (n == 3) {
+            const int side = (kAreaWidth - 10) / 3;
+            FButtons[0].Label->setGeometry(0, 0, side, kAreaHeight);
+            FButtons[2].Label->setGeometry(kAreaWidth - side, 0, side, kAreaHeight);
+            FButtons[1].Label->setGeometry(side + kButtonGap, 0, kAreaWidth - 2 * side - 2 * kButtonGap,
+                                           kAreaHeight);
+            for (size_t i = 0; i < 3; ++i) {
+                FillButton(FButtons[i], (*list)[i]);
+                PaintButton(FButtons[i], "#A7A7A7");
+            }
+        } else if (n == 2) {
+            const int half = (kAreaWidth - 10) / 2;
+            FButtons[0].Label->setGeometry(0, 0, half, kAreaHeight);
+            FButtons[2].Label->setGeometry(kAreaWidth - half, 0, half, kAreaHeight);
+            FButtons[1].Label->setVisible(false);
+            FillButton(FButtons[0], (*list)[0]);
+            FillButton(FButtons[2], (*list)[1]);
+            PaintButton(FButtons[0], "#A7A7A7");
+            PaintButton(FButtons[2], "#484848");
+        } else {
+            FButtons[0].Label->setVisible(false);
+            FButtons[2].Label->setVisible(false);
+            FButtons[1].Label->setGeometry(0, 0, kAreaWidth, kAreaHeight);
+            FillButton(FButtons[1], (*list)[0]);
+            PaintButton(FButtons[1], "#888888");
+        }
+    }
+    LayOut();
+    if (Parent) {
+        const QRect g = Parent->frameGeometry();
+        move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
+    }
+}
+
+int TfrmEmergencyPopup::ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json) {
+    FillNotice(Parent, json);
+    tmCheckClose.start();
+    return exec();
+}
+
+void TfrmEmergencyPopup::lbBtn1Click(int index) {
+    const TButton& button = FButtons.at(static_cast<size_t>(index));
+    if (!button.LandUrl.isEmpty()) {
+        if (IsWebAddress(button.LandUrl)) {
+            if (FOpenUrl)
+                FOpenUrl(button.LandUrl);
+        } else {
+            PrintLog(3, QStringLiteral("EmergencyPopup: not a web address - ") + button.LandUrl);
+        }
+    }
+    done(button.Result);
+}
+
+void TfrmEmergencyPopup::tmCheckCloseTimer() {
+    if (!FFetch)
+        return;
+    const nlohmann::ordered_json document = ParseJson(FFetch(FNoticeUrl));
+    QDateTime start;
+    QDateTime end;
+    if (document.is_discarded() || !ReadNoticeWindow(document, start, end))
+        return;
+    if (platform::Now() > end)
+        done(kResultContinue);
+}
+
+void TfrmEmergencyPopup::done(int result) {
+    tmCheckClose.stop();
+    QDialog::done(result);
+}
+
+void TfrmEmergencyPopup::closeEvent(QCloseEvent* event) {
+    tmCheckClose.stop();
+    QDialog::closeEvent(event);
+}
+
+bool TfrmEmergencyPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched == FButtons[static_cast<size_t>(i)].Label) {
+                lbBtn1Click(i);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TEmergencyNoticeCheck::TEmergencyNoticeCheck(TfrmEmergencyPopup& popup, TNoticeHost host, TNoticeFetch fetch)
+    : FPopup(popup), FHost(std::move(host)), FFetch(std::move(fetch)) {}
+
+void TEmergencyNoticeCheck::CheckEmergencyNotice() {
+    const QString url = AppInfo ? AppInfo->EmergencyNoticeURL() : QString();
+    const QString text = FFetch ? FFetch(url) : QString();
+    if (text.isEmpty() || text == FLastNoticeText)
+        return;
+    const nlohmann::ordered_json document = ParseJson(text);
+    QDateTime start;
+    QDateTime end;
+    // Not remembered: the next cycle examines the document again.
+    if (document.is_discarded() || !ReadNoticeWindow(document, start, end))
+        return;
+    const QDateTime now = platform::Now();
+    if (start <= now && now < end) {
+        FPopup.SetFetch(FFetch);
+        FPopup.SetNoticeUrl(url);
+        ShowOpenNotice(document);
+    }
+    FLastNoticeText = text;
+}
+
+void TEmergencyNoticeCheck::ShowOpenNotice(const nlohmann::ordered_json& document) {
+    if (FHost.ShowDimLayer)
+        FHost.ShowDimLayer();
+    if (FHost.CloseAllTray)
+        FHost.CloseAllTray();
+    FNoticeShowing = true;
+    TScopeExit restore{[this] {
+        if (FHost.HideDimLayer)
+            FHost.HideDimLayer();
+        FNoticeShowing = false;
+    }};
+    if (FPopup.ShowNotice(FHost.Window, document) == TfrmEmergencyPopup::kResultClose &&
+        FHost.CloseDeskWithoutQuestion)
+        FHost.CloseDeskWithoutQuestion();
+}
+
+} // namespace tav::alerts

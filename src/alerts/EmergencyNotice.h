@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+class QLabel;
+class QWidget;
+
+namespace tav::alerts {
+
+// Fetches the notice document's text (GET); empty when nothing came.
+using TNoticeFetch = std::function<QString(const QString& url)>;
+// The desk's own fetch: the synchronous request object with the installation's settings.
+QString FetchNoticeDocument(const QString& url);
+
+// "Unix_Tm_S"/"Unix_Tm_E" as local time: whole seconds since 1970 UTC; a text that is not a
+// 32-bit integer counts as 0.
+QDateTime NoticeTime(const QString& text);
+// The notice's window read from a document; false when it is no object or a time is empty.
+bool ReadNoticeWindow(const nlohmann::ordered_json& document, QDateTime& start, QDateTime& end);
+// Only web addresses leave the desk for the browser.
+bool IsWebAddress(const QString& url);
+
+// The emergency notice popup: a title, the message and up to three buttons, each continuing or
+// closing the desk and perhaps opening a web page. It closes by itself once the notice has ended.
+class TfrmEmergencyPopup : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kResultContinue = 1;
+    static constexpr int kResultClose = 2;
+    static constexpr int kAreaWidth = 322;
+    static constexpr int kAreaHeight = 48;
+    static constexpr int kButtonGap = 5;
+    static constexpr int kCheckCloseMs = 10000;
+
+    struct TButton {
+        QLabel* Label = nullptr;
+        QString Caption;
+        QString LandUrl;
+        int Result = 0;
+    };
+
+    explicit TfrmEmergencyPopup(QWidget* parent = nullptr);
+
+    // Fills the popup from the document, centres it over `Parent`, shows it modally and returns
+    // 1 (continue) or 2 (close the desk), or the result of a button that kept its first value.
+    int ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json);
+    // Fills and places the popup without showing it (ShowNotice's first steps).
+    void FillNotice(QWidget* Parent, const nlohmann::ordered_json& json);
+
+    void SetFetch(TNoticeFetch fetch) { FFetch = std::move(fetch); }
+    void SetNoticeUrl(const QString& url) { FNoticeUrl = url; }
+    // Opens a web address in the user's browser; tests replace it.
+    void SetUrlOpener(std::function<void(const QString&)> opener) { FOpenUrl = std::move(opener); }
+
+    void lbBtn1Click(int index);
+    void tmCheckCloseTimer();
+
+    const std::array<TButton, 3>& Buttons() const { return FButtons; }
+    QLabel* TitleLabel() const { return FTitle; }
+    QLabel* MessageLabel() const { return FMessage; }
+    QWidget* ButtonArea() const { return FArea; }
+    const QTimer& CheckCloseTimer() const { return tmCheckClose; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillButton(TButton& button, const nlohmann::ordered_json& element);
+    void PaintButton(TButton& button, const char* color);
+    void LayOut();
+
+    QLabel* FTitle = nullptr;
+    QLabel* FMessage = nullptr;
+    QWidget* FArea = nullptr;
+    std::array<TButton, 3> FButtons;
+    QTimer tmCheckClose;
+    TNoticeFetch FFetch;
+    QString FNoticeUrl;
+    std::function<void(const QString&)> FOpenUrl;
+};
+
+// What the notice check needs from the main window.
+struct TNoticeHost {
+    QWidget* Window = nullptr;          // the popup is centred over it
+    std::function<void()> ShowDimLayer; // cover the main window's client area
+    std::function<void()> HideDimLayer;
+    std::function<void()> CloseAllTray; // close every tray note
+    std::function<void()> CloseDeskWithoutQuestion;
+};
+
+// The main window's notice check: fetches the document at start-up and on every polling cycle and
+// shows a new notice whose time window is open. A document's text is examined once per run.
+class TEmergencyNoticeCheck {
+public:
+    TEmergencyNoticeCheck(TfrmEmergencyPopup& popup, TNoticeHost host,
+                          TNoticeFetch fetch = FetchNoticeDocument);
+
+    void CheckEmergencyNotice();
+    // True only while the popup is open; the polling and reminder ticks skip their work meanwhile.
+    bool IsNoticeShowing() const { return FNoticeShowing; }
+    const QString& LastNoticeText() const { return FLastNoticeText; }
+
+private:
+    void ShowOpenNotice(const nlohmann::ordered_json& document);
+
+    TfrmEmergencyPopup& FPopup;
+    TNoticeHost FHost;
+    TNoticeFetch FFetch;
+    QString FLastNoticeText;
+    bool FNoticeShowing = false;
+};
+
+} // namespace tav::alerts

@@ -1,0 +1,44 @@
+#pragma once
+
+// Settings object, program folder with the real sounds, and the day's log for one alerts test.
+
+#include "TestEnvironment.h"
+#include "alerts/SoundPlayer.h"
+#include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+namespace tav::test {
+
+class TAlertsEnv {
+public:
+    TAlertsEnv() {
+        // The sounds as the desk ships them, from the source tree's resources.
+        QDir(Env.programFolder()).mkpath(QStringLiteral("Resources"));
+        const QDir source(qEnvironmentVariable("TAV_SOURCE_DIR") + QStringLiteral("/resources"));
+        for (const QString& name : source.entryList({QStringLiteral("*.wav")}, QDir::Files))
+            QFile::copy(source.filePath(name), Resource(name));
+        Settings = Env.makeAppInfo();
+        alerts::SetBeepFunction([this] { ++Beeps; });
+    }
+    ~TAlertsEnv() { alerts::SetBeepFunction({}); }
+
+    QString Resource(const QString& name) const {
+        return QDir(Env.programFolder()).filePath(QStringLiteral("Resources/") + name);
+    }
+    // Today's log as written so far.
+    QString LogText() const {
+        QFile file(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TestEnvironment Env;
+    std::unique_ptr<TAppInfo> Settings;
+    int Beeps = 0;
+};
+
+} // namespace tav::test
