@@ -566,10 +566,13 @@ private Q_SLOTS:
         QVERIFY(sim.ClearFaults());
         QVERIFY(sim.AddFault(
             Json{{"kind", "delay"}, {"delay_ms", 3000}, {"path", "/api/v2/node/"}, {"method", "PUT"}}));
-        // A client that waits one second gives up; the delayed request itself is then answered normally.
+        // A client that waits one second gives up on the delayed request.
         const std::string url = Api("node/PC/1000234");
         QVERIFY(Get("node/PC/1000234/alert", Auth()).Ok()); // other method: not delayed
-        CurlTimeoutProbe(url);
+        const HttpAnswer impatient = sim.Request("PUT", url, {}, Auth(), {}, 1000);
+        QVERIFY(!impatient.Ok());
+        QCOMPARE(impatient.Status, 0L);
+        QCOMPARE(sim.Request("PUT", url, {}, Auth()).Status, 200L); // one-shot: served normally again
         QVERIFY(sim.AddFault(Json{{"kind", "status"}, {"status", 503}, {"count", 0}, {"path", "/update/"}}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(sim.Request("GET", sim.UpdateUrl().toStdString()).Status, 503L);
@@ -685,24 +688,7 @@ private Q_SLOTS:
             QCOMPARE(doc["payInfo"]["pay"].get<long long>(), sum);
         }
     }
-
-private:
-    void CurlTimeoutProbe(const std::string& url);
 };
-
-void TestSimulator::CurlTimeoutProbe(const std::string& url) {
-    // The fixture waits up to 60 s; a separate short-lived client shows the delay without timing the test.
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("--max-time"), QStringLiteral("1"), QStringLiteral("--cacert"), sim.CaFile(),
-                QStringLiteral("-X"), QStringLiteral("PUT"), QStringLiteral("-H"),
-                QString::fromStdString("X-Auth: " + token), QString::fromStdString(url)});
-    QVERIFY(curl.waitForFinished(20000));
-    QCOMPARE(curl.exitCode(), 28); // operation timed out
-    const HttpAnswer afterwards = sim.Request("PUT", url, {}, Auth());
-    QCOMPARE(afterwards.Status, 200L);
-}
 
 QTEST_GUILESS_MAIN(TestSimulator)
 #include "test_simulator.moc"

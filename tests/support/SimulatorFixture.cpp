@@ -155,7 +155,7 @@ bool SimulatorFixture::WritePrefIni(const QString& path) const {
 
 HttpAnswer SimulatorFixture::Request(const std::string& method, const std::string& url,
                                      const std::string& body, const std::vector<std::string>& headers,
-                                     const QString& caFile) const {
+                                     const QString& caFile, long timeoutMs) const {
     HttpAnswer answer;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -178,7 +178,7 @@ HttpAnswer SimulatorFixture::Request(const std::string& method, const std::strin
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendHeader);

@@ -86,9 +86,11 @@ public:
     // (Options::PrefIni has the simulator itself do it at start).
     bool WritePrefIni(const QString& path) const;
 
-    // A request to any address, verified against caFile (empty: the simulator's CA).
+    // A request to any address, verified against caFile (empty: the simulator's CA);
+    // timeoutMs bounds the whole exchange (an answer that takes longer fails with libcurl's time-out).
     HttpAnswer Request(const std::string& method, const std::string& url, const std::string& body = {},
-                       const std::vector<std::string>& headers = {}, const QString& caFile = {}) const;
+                       const std::vector<std::string>& headers = {}, const QString& caFile = {},
+                       long timeoutMs = 60000) const;
     // A call of the control interface (path below "/control/", e.g. "orders"); JSON body unless null.
     HttpAnswer Control(const std::string& method, const std::string& path,
                        const nlohmann::ordered_json& body = nullptr) const;

@@ -241,7 +241,8 @@ void AddCommand(SimState& s, const httplib::Request& req, httplib::Response& res
     Json envelope;
     if (body->contains("rspMsg")) {
         // Sent exactly as given, for commands in shapes the desk must ignore.
-        envelope = {{"rspCode", body->value("rspCode", std::string("200"))}, {"rspMsg", (*body)["rspMsg"]}};
+        const std::string code = MemberText(*body, "rspCode");
+        envelope = {{"rspCode", code.empty() ? std::string("200") : code}, {"rspMsg", (*body)["rspMsg"]}};
     } else {
         const std::string cmd = MemberText(*body, "cmd");
         if (cmd.empty())

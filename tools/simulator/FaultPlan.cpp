@@ -49,11 +49,15 @@ std::string FaultPlan::Add(const Json& spec, Json* added) {
         fault.Body = spec.contains("body")
                          ? MemberText(spec, "body")
                          : ToText({{"rspCode", std::to_string(fault.Status)}, {"rspMsg", "injected fault"}});
-        fault.ContentType = spec.value("content_type", std::string("application/json; charset=UTF-8"));
+        fault.ContentType = MemberText(spec, "content_type");
+        if (fault.ContentType.empty())
+            fault.ContentType = "application/json; charset=UTF-8";
     } else if (fault.Kind == "non_json") {
         fault.Body = spec.contains("body") ? MemberText(spec, "body")
                                            : std::string("<html><body>502 Bad Gateway</body></html>");
-        fault.ContentType = spec.value("content_type", std::string("text/html; charset=UTF-8"));
+        fault.ContentType = MemberText(spec, "content_type");
+        if (fault.ContentType.empty())
+            fault.ContentType = "text/html; charset=UTF-8";
     } else if (fault.Kind != "drop") {
         return "\"kind\" must be delay, drop, status, non_json or wrong_certificate";
     }
