@@ -1,0 +1,332 @@
+#include "AlertsTestEnv.h"
+#include "SimulatorFixture.h"
+#include "alerts/EmergencyNotice.h"
+#include "desk/MainWindow.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+
+using namespace tav;
+using namespace tav::alerts;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// 2026-12-15 12:00:00 in Seoul.
+const QDateTime kNow(QDate(2026, 12, 15), QTime(12, 0), QTimeZone("Asia/Seoul"));
+
+Json Button(const char* caption, const char* landType, const char* url = nullptr) {
+    Json b = {{"Btn_Nm", caption}, {"Land_Ty", landType}};
+    if (url)
+        b["Land_Url"] = url;
+    return b;
+}
+
+Json Notice(const Json& start, const Json& end,
+            const Json& buttons = Json::array({Button("확인", "continue")})) {
+    return Json{{"Title", "긴급 공지"},
+                {"Content", "서버 점검으로 주문 접수가 잠시 지연될 수 있습니다."},
+                {"Unix_Tm_S", start},
+                {"Unix_Tm_E", end},
+                {"Btn_List", buttons}};
+}
+
+qint64 At(qint64 offset) {
+    return kNow.toSecsSinceEpoch() + offset;
+}
+
+} // namespace
+
+class TestAlertsNotice : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { Sim.reset(); }
+    void init();
+    void cleanup();
+
+    void timeWindow_data();
+    void timeWindow();
+    void documentWithoutTimesIsExaminedAgain();
+    void buttonLayouts_data();
+    void buttonLayouts();
+    void landingTypes_data();
+    void landingTypes();
+    void onlyWebAddressesAreOpened_data();
+    void onlyWebAddressesAreOpened();
+    void closeEndsTheDeskWithoutTheQuestion();
+    void closeCheckWaitsUntilAfterTheEnd();
+
+private:
+    // Runs the check; the popup, when it opens, is answered by clicking button `answer` (0..2).
+    bool CheckAndAnswer(int answer = 1);
+
+    std::unique_ptr<test::SimulatorFixture> Sim;
+    std::unique_ptr<test::TAlertsEnv> Env;
+    std::unique_ptr<platform::FixedClock> Clock;
+    std::unique_ptr<platform::ScopedClock> Scoped;
+    std::unique_ptr<TfrmEmergencyPopup> Popup;
+    std::unique_ptr<TEmergencyNoticeCheck> Check;
+    QStringList HostCalls;
+    bool FlagWhileShown = false;
+};
+
+void TestAlertsNotice::initTestCase() {
+    test::SimulatorFixture::Options options;
+    options.NoticeHttp = false; // the notice over HTTPS, checked against the simulator's authority
+    Sim = std::make_unique<test::SimulatorFixture>(options);
+    QString error;
+    QVERIFY2(Sim->Start(&error), qPrintable(error));
+}
+
+void TestAlertsNotice::init() {
+    Env = std::make_unique<test::TAlertsEnv>([this](const QString& ini) { QVERIFY(Sim->WritePrefIni(ini)); });
+    Clock = std::make_unique<platform::FixedClock>(kNow);
+    Scoped = std::make_unique<platform::ScopedClock>(*Clock);
+    Popup = std::make_unique<TfrmEmergencyPopup>();
+    HostCalls.clear();
+    TNoticeHost host;
+    host.ShowDimLayer = [this] { HostCalls << QStringLiteral("dim"); };
+    host.HideDimLayer = [this] { HostCalls << QStringLiteral("undim"); };
+    host.CloseAllTray = [this] { HostCalls << QStringLiteral("trays"); };
+    host.CloseDeskWithoutQuestion = [this] { HostCalls << QStringLiteral("close desk"); };
+    Check = std::make_unique<TEmergencyNoticeCheck>(*Popup, host);
+    Popup->SetUrlOpener([this](const QString& url) { HostCalls << QStringLiteral("open ") + url; });
+    QVERIFY(Sim->ClearNotice());
+}
+
+void TestAlertsNotice::cleanup() {
+    Check.reset();
+    Popup.reset();
+    Scoped.reset();
+    Clock.reset();
+    Env.reset();
+}
+
+bool TestAlertsNotice::CheckAndAnswer(int answer) {
+    bool shown = false;
+    QTimer::singleShot(0, Popup.get(), [this, answer, &shown] {
+        if (!Popup->isVisible())
+            return;
+        shown = true;
+        FlagWhileShown = Check->IsNoticeShowing();
+        QTest::mouseClick(Popup->Buttons()[size_t(answer)].Label, Qt::LeftButton);
+    });
+    Check->CheckEmergencyNotice();
+    QCoreApplication::processEvents(); // let an unused answer timer run out
+    return shown;
+}
+
+void TestAlertsNotice::timeWindow_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("not yet") << QString::number(At(60)) << QString::number(At(600)) << false;
+    QTest::newRow("open") << QString::number(At(-60)) << QString::number(At(600)) << true;
+    QTest::newRow("open, times as numbers") << QStringLiteral("#") + QString::number(At(-60))
+                                            << QStringLiteral("#") + QString::number(At(600)) << true;
+    QTest::newRow("now equal to the end") << QString::number(At(-600)) << QString::number(At(0)) << false;
+    QTest::newRow("ended") << QString::number(At(-600)) << QString::number(At(-1)) << false;
+    QTest::newRow("end not a 32-bit number")
+        << QString::number(At(-60)) << QStringLiteral("4294967296") << false;
+}
+
+void TestAlertsNotice::timeWindow() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, shown);
+    // "#" marks a time published as a JSON number rather than a text.
+    auto value = [](const QString& t) {
+        return t.startsWith(QLatin1Char('#')) ? Json(t.mid(1).toLongLong()) : Json(t.toStdString());
+    };
+    const std::string text = Notice(value(start), value(end)).dump();
+    QVERIFY(Sim->SetNotice(text));
+
+    FlagWhileShown = false;
+    QCOMPARE(CheckAndAnswer(), shown);
+    QCOMPARE(Check->LastNoticeText(), QString::fromStdString(text));
+    QVERIFY(!Check->IsNoticeShowing());
+    if (shown) {
+        QVERIFY(FlagWhileShown);
+        QCOMPARE(HostCalls,
+                 (QStringList{QStringLiteral("dim"), QStringLiteral("trays"), QStringLiteral("undim")}));
+        QVERIFY(Env->NewLog().contains(QStringLiteral("EmergencyPopup.ShowNotice: 긴급 공지")));
+    } else {
+        QVERIFY(HostCalls.isEmpty());
+    }
+
+    // The same document is examined once per run, even when its window opens later.
+    Clock->set(QDateTime::fromSecsSinceEpoch(At(100)));
+    QVERIFY(!CheckAndAnswer());
+    // A changed document is examined again.
+    QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(90))), Json(std::to_string(At(900)))).dump()));
+    QVERIFY(CheckAndAnswer());
+}
+
+void TestAlertsNotice::documentWithoutTimesIsExaminedAgain() {
+    // Nothing published: the simulator answers 404 and the desk reads an error envelope.
+    QVERIFY(!CheckAndAnswer());
+    QVERIFY(Check->LastNoticeText().isEmpty());
+    Json partial = Notice(Json(std::to_string(At(-60))), Json());
+    QVERIFY(Sim->SetNotice(partial.dump()));
+    QVERIFY(!CheckAndAnswer());
+    QVERIFY(Check->LastNoticeText().isEmpty());
+    QVERIFY(Sim->SetNotice("[1, 2]"));
+    QVERIFY(!CheckAndAnswer());
+    QVERIFY(Check->LastNoticeText().isEmpty());
+    // Once the times are there the same run shows it.
+    partial["Unix_Tm_E"] = std::to_string(At(60));
+    QVERIFY(Sim->SetNotice(partial.dump()));
+    QVERIFY(CheckAndAnswer());
+}
+
+void TestAlertsNotice::buttonLayouts_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("visible");   // one letter per button, left to right: V shown, - hidden
+    QTest::addColumn<QString>("captions");  // of the shown buttons
+    QTest::addColumn<QList<int>>("widths"); // of the shown buttons
+    QTest::addColumn<QString>("colours");
+    QTest::newRow("one") << 1 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
+                         << QStringLiteral("#888888");
+    QTest::newRow("two") << 2 << QStringLiteral("V-V") << QStringLiteral("ab") << QList<int>{156, 156}
+                         << QStringLiteral("#A7A7A7 #484848");
+    QTest::newRow("three") << 3 << QStringLiteral("VVV") << QStringLiteral("abc") << QList<int>{104, 104, 104}
+                           << QStringLiteral("#A7A7A7 #A7A7A7 #A7A7A7");
+    QTest::newRow("four") << 4 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
+                          << QStringLiteral("#888888");
+    QTest::newRow("no list") << -1 << QStringLiteral("VVV") << QStringLiteral("취소취소취소")
+                             << QList<int>{104, 104, 104} << QStringLiteral("#A7A7A7 #A7A7A7 #A7A7A7");
+}
+
+void TestAlertsNotice::buttonLayouts() {
+    QFETCH(int, count);
+    QFETCH(QString, visible);
+    QFETCH(QString, captions);
+    QFETCH(QList<int>, widths);
+    QFETCH(QString, colours);
+    Json doc = Notice(Json("1"), Json("2"));
+    doc["Btn_List"] = Json::array();
+    for (int i = 0; i < count; ++i)
+        doc["Btn_List"].push_back(Button(std::string(1, char('a' + i)).c_str(), "continue"));
+    if (count < 0)
+        doc.erase("Btn_List");
+    Popup->FillNotice(nullptr, doc);
+    QString shown;
+    QString texts;
+    QList<int> w;
+    QStringList c;
+    for (const auto& b : Popup->Buttons()) {
+        const bool v = !b.Label->isHidden();
+        shown += v ? QLatin1Char('V') : QLatin1Char('-');
+        if (!v)
+            continue;
+        texts += b.Label->text();
+        w << b.Label->width();
+        const QString style = b.Label->styleSheet();
+        c << style.mid(style.indexOf(QLatin1Char('#')), 7);
+        QVERIFY(b.Label->geometry().right() < TfrmEmergencyPopup::kAreaWidth);
+    }
+    QCOMPARE(shown, visible);
+    QCOMPARE(texts, captions);
+    QCOMPARE(w, widths);
+    QCOMPARE(c.join(QLatin1Char(' ')), colours);
+    QCOMPARE(Popup->ButtonArea()->width(), 322);
+}
+
+void TestAlertsNotice::landingTypes_data() {
+    QTest::addColumn<QString>("landType");
+    QTest::addColumn<int>("result");
+    QTest::newRow("CLOSE") << QStringLiteral("CLOSE") << 2;
+    QTest::newRow("close") << QStringLiteral("close") << 2;
+    QTest::newRow("Continue") << QStringLiteral("Continue") << 1;
+    QTest::newRow("empty") << QString() << 1;
+    QTest::newRow("other") << QStringLiteral("other") << 1;
+}
+
+void TestAlertsNotice::landingTypes() {
+    QFETCH(QString, landType);
+    QFETCH(int, result);
+    const std::string type = landType.toStdString();
+    Popup->FillNotice(nullptr, Notice(Json("1"), Json("2"), Json::array({Button("예", type.c_str())})));
+    QTimer::singleShot(0, Popup.get(),
+                       [this] { QTest::mouseClick(Popup->Buttons()[1].Label, Qt::LeftButton); });
+    QCOMPARE(Popup->exec(), result);
+    QVERIFY(HostCalls.isEmpty()); // no landing address, nothing opened
+}
+
+void TestAlertsNotice::onlyWebAddressesAreOpened_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << QStringLiteral("https://example.com/notice?id=1") << true;
+    QTest::newRow("http") << QStringLiteral("HTTP://example.com/") << true;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("program") << QStringLiteral("/usr/bin/xterm") << false;
+    QTest::newRow("no host") << QStringLiteral("https:///x") << false;
+}
+
+void TestAlertsNotice::onlyWebAddressesAreOpened() {
+    QFETCH(QString, url);
+    QFETCH(bool, opened);
+    const std::string u = url.toStdString();
+    Popup->FillNotice(nullptr, Notice(Json("1"), Json("2"),
+                                      Json::array({Button("닫기", "close", u.c_str()),
+                                                   Button("보기", "continue", u.c_str())})));
+    Popup->lbBtn1Click(2);
+    QCOMPARE(Popup->result(), 1);
+    QCOMPARE(HostCalls, opened ? QStringList{QStringLiteral("open ") + url} : QStringList());
+}
+
+void TestAlertsNotice::closeEndsTheDeskWithoutTheQuestion() {
+    desk::TFrmTavdeskMain main;
+    int asked = 0;
+    main.SetAskFunction([&asked](const QString&, const QString&) {
+        ++asked;
+        return false;
+    });
+    main.resize(800, 600);
+    main.show();
+    QVERIFY(main.isVisible());
+    TNoticeHost host;
+    host.Window = &main;
+    host.CloseDeskWithoutQuestion = [&main] {
+        main.SetSkipCloseQuestion(true);
+        main.close();
+    };
+    TEmergencyNoticeCheck check(*Popup, host);
+    QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(-1))), Json(std::to_string(At(60))),
+                                  Json::array({Button("계속", "Continue"), Button("종료", "CLOSE")}))
+                               .dump()));
+    QTimer::singleShot(0, Popup.get(),
+                       [this] { QTest::mouseClick(Popup->Buttons()[2].Label, Qt::LeftButton); });
+    check.CheckEmergencyNotice();
+    QCOMPARE(asked, 0);
+    QVERIFY(!main.isVisible());
+    QVERIFY(!check.IsNoticeShowing());
+}
+
+void TestAlertsNotice::closeCheckWaitsUntilAfterTheEnd() {
+    QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(-10))), Json(std::to_string(At(30)))).dump()));
+    int stillOpenAtEnd = -1;
+    int result = -1;
+    QTimer::singleShot(0, Popup.get(), [this, &stillOpenAtEnd] {
+        QVERIFY(Popup->CheckCloseTimer().isActive());
+        QCOMPARE(Popup->CheckCloseTimer().interval(), 10000);
+        Clock->set(QDateTime::fromSecsSinceEpoch(At(30)));
+        Popup->tmCheckCloseTimer();
+        stillOpenAtEnd = Popup->isVisible() ? 1 : 0;
+        Clock->set(QDateTime::fromSecsSinceEpoch(At(31)));
+        Popup->tmCheckCloseTimer();
+    });
+    Check->CheckEmergencyNotice();
+    result = Popup->result();
+    QCOMPARE(stillOpenAtEnd, 1);
+    QCOMPARE(result, 1);
+    QVERIFY(!Popup->CheckCloseTimer().isActive());
+    QVERIFY(!Check->IsNoticeShowing());
+}
+
+QTEST_MAIN(TestAlertsNotice)
+#include "test_alerts_notice.moc"
