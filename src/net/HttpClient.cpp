@@ -223,8 +223,9 @@ TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, con
 
     switch (method) {
     case THttpMethod::Get:
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, nullptr);
+    case THttpMethod::Delete:
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Delete ? "DELETE" : nullptr);
         break;
     case THttpMethod::Post:
     case THttpMethod::Put:

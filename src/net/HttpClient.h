@@ -43,7 +43,7 @@ struct TClientSettings {
 // headers of this moment.
 TClientSettings CurrentClientSettings();
 
-enum class THttpMethod { Get, Post, Put };
+enum class THttpMethod { Get, Post, Put, Delete };
 
 // One libcurl easy handle with TLS. A client is used by one thread at a time; it keeps its
 // connection open between requests.

@@ -1,0 +1,260 @@
+// The polling threads against the order server simulator: one thread per id, draining its queue,
+// every answer handed to this (the user-interface) thread.
+#include "NetTestEnv.h"
+#include "SimLink.h"
+#include "core/JsonText.h"
+#include "net/RestHandler.h"
+#include "net/ServerApi.h"
+#include "net/Tokens.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using namespace tav;
+
+namespace {
+
+const QString kOwner = QStringLiteral("1000234");
+const QStringList kIds = {QStringLiteral("3001001"), QStringLiteral("3001002"), QStringLiteral("3001003"), kOwner};
+
+// Stands in for the order store: new orders give 1, other objects 0; can be told to fail.
+class TRecordingSink : public IOrderDocumentSink {
+public:
+    int InsertNewOrder(const QString& json) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offThread = true;
+        const auto document = ParseJson(json);
+        const QString tranId = JsonPairText(document, "tranid");
+        if (!failFor.isEmpty() && JsonPairText(document, "mediaid") == failFor)
+            throw std::runtime_error("store failed");
+        if (tranId.isEmpty())
+            return 0;
+        stored << JsonPairText(document, "mediaid") + QLatin1Char('/') + tranId;
+        return JsonPairText(document, "trancode") == QLatin1String("1") ? 1 : 4;
+    }
+    QStringList stored;
+    QString failFor;
+    bool offThread = false;
+};
+
+class TRecordingEvents : public IPollEvents {
+public:
+    void OnGraveNetworkError(int kind) override { kinds << kind; }
+    QList<int> kinds;
+};
+
+} // namespace
+
+class TestNetPoll : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void fourThreadsWhileTheInterfaceRuns();
+    void drainsEachQueue();
+    void oneFailingIdDoesNotDisturbOthers_data();
+    void oneFailingIdDoesNotDisturbOthers();
+    void failedStoreIsCountedOut();
+    void refusedServer();
+    void tlsFailureRaisesNotice();
+    void clientsKeepTokensOfTheirCreation();
+
+private:
+    QString Enqueue(const QString& shop);
+    QStringList PolledPaths();
+    QString PollUrl() const { return FSim.OrderBaseUrl() + QStringLiteral("ord/PC/"); }
+
+    test::TSimLink FSim;
+    std::unique_ptr<test::TNetTestEnv> FEnv;
+};
+
+void TestNetPoll::initTestCase() {
+    QVERIFY2(FSim.Start(), qPrintable(FSim.Error()));
+    FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
+        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderBaseUrl()},
+        {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
+        {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5")},
+    });
+    QString authKey;
+    RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
+    QVERIFY(!authKey.isEmpty());
+    SetXAuthToken(authKey);
+    FEnv->Info().UserInfo().SetUserNumber(kOwner);
+}
+
+void TestNetPoll::init() {
+    FSim.Control("DELETE", QStringLiteral("/control/faults"));
+    // Documents an earlier case left waiting are fetched here, so each case starts with empty queues.
+    TRecordingSink leftovers;
+    TRestHandler(kIds, leftovers).CheckNewOrder(PollUrl());
+    FSim.TakeRequests();
+    FEnv->MarkLog();
+}
+
+void TestNetPoll::cleanupTestCase() { ClearTokens(); }
+
+QString TestNetPoll::Enqueue(const QString& shop) {
+    const auto added = FSim.Control("POST", QStringLiteral("/control/orders"), {{"shop", shop.toStdString()}});
+    return shop + QLatin1Char('/') + QString::fromStdString(added.value("tranid", std::string()));
+}
+
+QStringList TestNetPoll::PolledPaths() {
+    QStringList paths;
+    for (const auto& request : FSim.TakeRequests())
+        paths << QString::fromStdString(request["path"]).section(QLatin1Char('/'), -1);
+    paths.sort();
+    return paths;
+}
+
+void TestNetPoll::fourThreadsWhileTheInterfaceRuns() {
+    TRecordingSink sink;
+    TRestHandler handler(kIds, sink);
+    // Every id's first answer is held back, so the four threads are all still running when the
+    // timer fires inside the poll's wait.
+    FSim.Control("POST", QStringLiteral("/control/faults"),
+                 {{"kind", "delay"}, {"delay_ms", 800}, {"path", "/api/v2/ord/PC/"}, {"count", 4}});
+    int runningSeen = -1;
+    bool pollingSeen = false;
+    int secondPoll = -1;
+    QTimer::singleShot(200, [&] {
+        runningSeen = handler.ActiveThread();
+        pollingSeen = handler.IsPolling();
+        secondPoll = handler.CheckNewOrder(PollUrl());
+    });
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(runningSeen, 4);
+    QVERIFY(pollingSeen);
+    QCOMPARE(secondPoll, 0);
+    QVERIFY(FEnv->NewLogEntries().contains(QStringLiteral("CheckNewOrder: a poll is still running")));
+    QCOMPARE(PolledPaths(), (QStringList{QStringLiteral("1000234"), QStringLiteral("3001001"),
+                                         QStringLiteral("3001002"), QStringLiteral("3001003")}));
+    QCOMPARE(handler.ActiveThread(), 0);
+    QVERIFY(!handler.IsPolling());
+    QVERIFY(!sink.offThread);
+}
+
+void TestNetPoll::drainsEachQueue() {
+    TRecordingSink sink;
+    TRestHandler handler(kIds, sink);
+    const QStringList expected = {Enqueue(QStringLiteral("3001001")), Enqueue(QStringLiteral("3001001")),
+                                  Enqueue(QStringLiteral("3001003"))};
+    FSim.TakeRequests();
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    // Ids run side by side; each id's documents arrive in its queue's order.
+    QCOMPARE(sink.stored.filter(QStringLiteral("3001001/")), expected.mid(0, 2));
+    QCOMPARE(sink.stored.filter(QStringLiteral("3001003/")), expected.mid(2, 1));
+    QCOMPARE(sink.stored.size(), 3);
+    // Two stored orders and one answer that changes nothing for 3001001; one plus one for 3001003.
+    QCOMPARE(PolledPaths(), (QStringList{QStringLiteral("1000234"), QStringLiteral("3001001"),
+                                         QStringLiteral("3001001"), QStringLiteral("3001001"),
+                                         QStringLiteral("3001002"), QStringLiteral("3001003"),
+                                         QStringLiteral("3001003")}));
+    // The next poll finds nothing.
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QVERIFY(!sink.offThread);
+}
+
+void TestNetPoll::oneFailingIdDoesNotDisturbOthers_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("logStart");
+    QTest::addColumn<bool>("wholeEntry");
+    QTest::newRow("dropped connection") << QStringLiteral(R"({"kind":"drop"})")
+                                        << QStringLiteral("TGetRequest.Execute Error: ") << false;
+    QTest::newRow("HTTP 500") << QStringLiteral(R"({"kind":"status","status":500})")
+                              << QStringLiteral("TGetRequest.Execute Error: HTTP/1.1 500") << true;
+    QTest::newRow("not JSON") << QStringLiteral(R"({"kind":"non_json","body":"<p>busy</p>"})")
+                              << QStringLiteral("Process Order Info Failed: <p>busy</p>") << true;
+    QTest::newRow("empty body") << QStringLiteral(R"({"kind":"non_json","body":""})")
+                                << QStringLiteral("Process Order Info Failed: ") << true;
+}
+
+void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
+    QFETCH(QString, fault);
+    QFETCH(QString, logStart);
+    QFETCH(bool, wholeEntry);
+    TRecordingSink sink;
+    TRestHandler handler(kIds, sink);
+    const QString failing = Enqueue(QStringLiteral("3001002"));
+    const QString other = Enqueue(QStringLiteral("3001003"));
+    nlohmann::json spec = nlohmann::json::parse(fault.toStdString());
+    spec["path"] = "/api/v2/ord/PC/3001002";
+    FSim.Control("POST", QStringLiteral("/control/faults"), spec);
+    FSim.TakeRequests();
+    FEnv->MarkLog();
+
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(sink.stored, QStringList{other});
+    const QStringList entries = FEnv->NewLogEntries();
+    QStringList failures;
+    for (const QString& entry : entries)
+        if (entry.startsWith(QLatin1String("TGetRequest")) || entry.startsWith(QLatin1String("Process Order")))
+            failures << entry;
+    QCOMPARE(failures.size(), 1);
+    if (wholeEntry)
+        QCOMPARE(failures.first(), logStart);
+    else
+        QVERIFY2(failures.first().startsWith(logStart), qPrintable(failures.first()));
+    // The failing id was asked once; its order is still waiting and comes with the next poll.
+    QCOMPARE(PolledPaths().count(QStringLiteral("3001002")), 1);
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QVERIFY(sink.stored.contains(failing));
+}
+
+void TestNetPoll::failedStoreIsCountedOut() {
+    TRecordingSink sink;
+    sink.failFor = QStringLiteral("3001001");
+    TRestHandler handler(kIds, sink);
+    Enqueue(QStringLiteral("3001001"));
+    Enqueue(QStringLiteral("3001001"));
+    const QString other = Enqueue(QStringLiteral("3001002"));
+    FSim.TakeRequests();
+    FEnv->MarkLog();
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(sink.stored, QStringList{other});
+    QCOMPARE(handler.ActiveThread(), 0);
+    QVERIFY(FEnv->NewLogEntries().contains(QStringLiteral("TGetRequest.Execute Error: store failed")));
+    QCOMPARE(PolledPaths().count(QStringLiteral("3001001")), 1);
+}
+
+void TestNetPoll::refusedServer() {
+    TRecordingSink sink;
+    TRestHandler handler(kIds, sink);
+    QCOMPARE(handler.CheckNewOrder(test::TSimLink::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
+    const QStringList entries = FEnv->NewLogEntries();
+    QCOMPARE(entries.size(), 4);
+    for (const QString& entry : entries)
+        QCOMPARE(entry, QStringLiteral("TGetRequest.Execute Error: Socket Error # 10061\r\nConnection refused."));
+    QVERIFY(sink.stored.isEmpty());
+}
+
+void TestNetPoll::tlsFailureRaisesNotice() {
+    TRecordingSink sink;
+    TRecordingEvents events;
+    TRestHandler handler(kIds, sink);
+    handler.SetEvents(&events);
+    FSim.Control("POST", QStringLiteral("/control/faults"), {{"kind", "wrong_certificate"}, {"count", 1}});
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(events.kinds, QList<int>{GraveTlsFailure});
+    QCOMPARE(PolledPaths().size(), 3); // the id that met the wrong certificate sent nothing
+}
+
+void TestNetPoll::clientsKeepTokensOfTheirCreation() {
+    const QString token = XAuthToken();
+    ClearTokens();
+    TRecordingSink sink;
+    TRestHandler handler(kIds, sink); // made before the login: its clients carry no token
+    SetXAuthToken(token);
+    const QString waiting = Enqueue(QStringLiteral("3001001"));
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(FEnv->NewLogEntries().count(QStringLiteral("TGetRequest.Execute Error: HTTP/1.1 401")), 4);
+    QVERIFY(sink.stored.isEmpty());
+    handler.SetStoreList(kIds); // a new list takes the tokens of now
+    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QVERIFY(sink.stored.contains(waiting));
+}
+
+QTEST_GUILESS_MAIN(TestNetPoll)
+#include "test_net_poll.moc"
