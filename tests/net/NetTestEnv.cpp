@@ -1,5 +1,6 @@
 #include "NetTestEnv.h"
 
+#include "SimulatorFixture.h"
 #include "core/DiagnosticLog.h"
 #include "platform/Clock.h"
 
@@ -8,8 +9,24 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 namespace tav::test {
+
+QString ClosedPortUrl() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close(); // nothing listens there any more
+    return QStringLiteral("https://127.0.0.1:%1").arg(port);
+}
+
+nlohmann::ordered_json TakeRequests(const SimulatorFixture& sim, long long& seen) {
+    const nlohmann::ordered_json requests = sim.Requests(seen);
+    for (const auto& request : requests)
+        seen = std::max(seen, request.value("seq", seen));
+    return requests;
+}
 
 TNetTestEnv::TNetTestEnv(const QMap<QString, QString>& values) {
     QStandardPaths::setTestModeEnabled(true);

@@ -7,8 +7,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace tav::test {
+
+class SimulatorFixture;
+
+// An https address on a loopback port where nothing listens.
+QString ClosedPortUrl();
+// The requests the simulator received after the one numbered `seen`, which moves on to the last.
+nlohmann::ordered_json TakeRequests(const SimulatorFixture& sim, long long& seen);
 
 // One settings object for a test, made from a "Pref.ini" written into a temporary folder, with
 // access to the diagnostic log it writes.

@@ -1,6 +1,6 @@
 // Order actions and the cancellation check against the order server simulator.
 #include "NetTestEnv.h"
-#include "SimLink.h"
+#include "SimulatorFixture.h"
 #include "core/JsonText.h"
 #include "net/CancelCheck.h"
 #include "net/OrderAction.h"
@@ -48,14 +48,16 @@ private Q_SLOTS:
 private:
     QString AddOrder();
 
-    test::TSimLink FSim;
+    test::SimulatorFixture FSim;
+    long long FSeen = 0;
     std::unique_ptr<test::TNetTestEnv> FEnv;
 };
 
 void TestNetOrders::initTestCase() {
-    QVERIFY2(FSim.Start(), qPrintable(FSim.Error()));
+    QString error;
+    QVERIFY2(FSim.Start(&error), qPrintable(error));
     FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
-        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderBaseUrl()},
+        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderApiUrl()},
         {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
         {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("2")},
     });
@@ -68,31 +70,36 @@ void TestNetOrders::initTestCase() {
 }
 
 void TestNetOrders::init() {
-    FSim.Control("DELETE", QStringLiteral("/control/faults"));
-    FSim.TakeRequests();
+    QVERIFY(FSim.ClearFaults());
+    test::TakeRequests(FSim, FSeen);
 }
 
-void TestNetOrders::cleanupTestCase() { ClearTokens(); }
+void TestNetOrders::cleanupTestCase() {
+    ClearTokens();
+}
 
 QString TestNetOrders::AddOrder() {
-    const nlohmann::json added = FSim.Control("POST", QStringLiteral("/control/orders"), {{"shop", kShop.toStdString()}});
-    return QString::fromStdString(added.value("tranid", std::string()));
+    return QString::fromStdString(FSim.EnqueueOrder(kShop.toStdString()));
 }
 
 void TestNetOrders::actionBodiesAsReceived_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("detail");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("accept 30") << int(TOrderAction::Accept) << 30
-                               << QStringLiteral(R"("receptTime":"2026-12-15T03:04:05Z","ordstatus":"1","orddetail":"30",)");
+    QTest::newRow("accept 30")
+        << int(TOrderAction::Accept) << 30
+        << QStringLiteral(R"("receptTime":"2026-12-15T03:04:05Z","ordstatus":"1","orddetail":"30",)");
     QTest::newRow("deny 1") << int(TOrderAction::Deny) << 1
-                            << QStringLiteral(R"("receptTime":"2026-12-15T03:04:05Z","canutc":"2026-12-15T03:04:05Z",)"
-                                              R"("ordstatus":"5","orddetail":"01",)");
+                            << QStringLiteral(
+                                   R"("receptTime":"2026-12-15T03:04:05Z","canutc":"2026-12-15T03:04:05Z",)"
+                                   R"("ordstatus":"5","orddetail":"01",)");
     QTest::newRow("cancel 7") << int(TOrderAction::Cancel) << 7
-                              << QStringLiteral(R"("receptTime":"2026-12-15T03:04:05Z","canutc":"2026-12-15T03:04:05Z",)"
-                                                R"("ordstatus":"5","orddetail":"07",)");
+                              << QStringLiteral(
+                                     R"("receptTime":"2026-12-15T03:04:05Z","canutc":"2026-12-15T03:04:05Z",)"
+                                     R"("ordstatus":"5","orddetail":"07",)");
     QTest::newRow("done") << int(TOrderAction::Done) << 0
-                          << QStringLiteral(R"("receptTime":"2026-12-15T03:04:05Z","ordstatus":"2","orddetail":"1",)");
+                          << QStringLiteral(
+                                 R"("receptTime":"2026-12-15T03:04:05Z","ordstatus":"2","orddetail":"1",)");
 }
 
 void TestNetOrders::actionBodiesAsReceived() {
@@ -101,19 +108,21 @@ void TestNetOrders::actionBodiesAsReceived() {
     QFETCH(QString, tail);
     const QString tranId = AddOrder();
     QVERIFY(!tranId.isEmpty());
-    FSim.TakeRequests();
-    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15 12:04:05"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const auto request = BuildActionRequest(static_cast<TOrderAction>(action),
-                                            {tranId, QStringLiteral("qveatout"), kShop}, detail,
-                                            QStringLiteral("demo"), now);
+    test::TakeRequests(FSim, FSeen);
+    const QDateTime now =
+        QDateTime::fromString(QStringLiteral("2026-12-15 12:04:05"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const auto request =
+        BuildActionRequest(static_cast<TOrderAction>(action), {tranId, QStringLiteral("qveatout"), kShop},
+                           detail, QStringLiteral("demo"), now);
     const TActionPostResult sent = PostOrderAction(request);
     QVERIFY2(sent.Sent, qPrintable(sent.ErrorText));
 
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(1));
     QCOMPARE(QString::fromStdString(requests[0]["path"]), QStringLiteral("/api/v2/ord/rpt"));
     QCOMPARE(QString::fromStdString(requests[0]["body"]),
-             QStringLiteral(R"({"tranid":"%1","mediatype":"PC","domain":"qveatout","mediaid":"3001001",)").arg(tranId) +
+             QStringLiteral(R"({"tranid":"%1","mediatype":"PC","domain":"qveatout","mediaid":"3001001",)")
+                     .arg(tranId) +
                  tail + QStringLiteral(R"("mid":"demo"})"));
 }
 
@@ -129,11 +138,11 @@ void TestNetOrders::actionFailures() {
     QFETCH(QString, fault);
     QFETCH(int, code);
     const QString tranId = AddOrder();
-    nlohmann::json spec = nlohmann::json::parse(fault.toStdString());
+    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
     spec["path"] = "/api/v2/ord/rpt";
-    FSim.Control("POST", QStringLiteral("/control/faults"), spec);
-    const auto request = BuildActionRequest(TOrderAction::Accept, {tranId, QStringLiteral("qveatout"), kShop}, 20,
-                                            QStringLiteral("demo"), QDateTime::currentDateTime());
+    QVERIFY(FSim.AddFault(spec));
+    const auto request = BuildActionRequest(TOrderAction::Accept, {tranId, QStringLiteral("qveatout"), kShop},
+                                            20, QStringLiteral("demo"), QDateTime::currentDateTime());
     const TActionPostResult sent = PostOrderAction(request);
     QVERIFY(!sent.Sent);
     QVERIFY(!sent.ErrorText.isEmpty());
@@ -149,14 +158,15 @@ void TestNetOrders::cancelCheck_data() {
     QTest::addColumn<QString>("candesc");
     const QString cancelled = QStringLiteral("이미 취소된 주문입니다.|5");
     QTest::newRow("order stands") << QString() << false << QString() << QString() << QString();
-    QTest::newRow("cancelled by the platform") << QStringLiteral("cancel3") << true << cancelled
-                                               << QStringLiteral("3") << QStringLiteral("17");
-    QTest::newRow("cancelled with a known reason") << QStringLiteral("cancel6") << true << cancelled
-                                                   << QStringLiteral("6") << QStringLiteral("24");
+    QTest::newRow("cancelled by the platform")
+        << QStringLiteral("cancel3") << true << cancelled << QStringLiteral("3") << QStringLiteral("17");
+    QTest::newRow("cancelled with a known reason")
+        << QStringLiteral("cancel6") << true << cancelled << QStringLiteral("6") << QStringLiteral("24");
     QTest::newRow("error envelope") << QStringLiteral(R"({"kind":"status","status":401})") << true
-                                    << QStringLiteral("인터넷 연결 후 다시 시도해주세요.|30") << QString() << QString();
-    QTest::newRow("answer no JSON") << QStringLiteral(R"({"kind":"non_json"})") << true << QString() << QString()
+                                    << QStringLiteral("인터넷 연결 후 다시 시도해주세요.|30") << QString()
                                     << QString();
+    QTest::newRow("answer no JSON") << QStringLiteral(R"({"kind":"non_json"})") << true << QString()
+                                    << QString() << QString();
 }
 
 void TestNetOrders::cancelCheck() {
@@ -167,16 +177,15 @@ void TestNetOrders::cancelCheck() {
     QFETCH(QString, candesc);
     const QString tranId = AddOrder();
     if (setup == QLatin1String("cancel3")) {
-        FSim.Control("POST", QStringLiteral("/control/orders/%1/cancel").arg(tranId), {{"status", "3"}});
+        QVERIFY(FSim.CancelOnPlatform(tranId.toStdString(), 3));
     } else if (setup == QLatin1String("cancel6")) {
-        FSim.Control("POST", QStringLiteral("/control/orders/%1/cancel").arg(tranId),
-                     {{"status", "6"}, {"cancode", "99"}, {"reason", "업소사정 취소"}});
+        QVERIFY(FSim.CancelOnPlatform(tranId.toStdString(), 6, "99", "업소사정 취소"));
     } else if (!setup.isEmpty()) {
-        nlohmann::json spec = nlohmann::json::parse(setup.toStdString());
+        nlohmann::ordered_json spec = nlohmann::ordered_json::parse(setup.toStdString());
         spec["path"] = "/api/v2/ord/PC/1000234/cancel/";
-        FSim.Control("POST", QStringLiteral("/control/faults"), spec);
+        QVERIFY(FSim.AddFault(spec));
     }
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     TRecordingReporter reporter;
     QCOMPARE(IsCancelOrder(tranId, QStringLiteral("qveatout"), reporter), stop);
     QCOMPARE(reporter.popups, popup.isEmpty() ? QStringList() : QStringList{popup});
@@ -184,7 +193,7 @@ void TestNetOrders::cancelCheck() {
     if (!candesc.isEmpty())
         QCOMPARE(JsonPairText(reporter.lastRecord, "candesc"), candesc);
 
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(1));
     QCOMPARE(QString::fromStdString(requests[0]["path"]),
              QStringLiteral("/api/v2/ord/PC/1000234/cancel/%1/qveatout").arg(tranId));

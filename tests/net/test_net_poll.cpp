@@ -1,7 +1,7 @@
 // The polling threads against the order server simulator: one thread per id, draining its queue,
 // every answer handed to this (the user-interface) thread.
 #include "NetTestEnv.h"
-#include "SimLink.h"
+#include "SimulatorFixture.h"
 #include "core/JsonText.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
@@ -17,7 +17,8 @@ using namespace tav;
 namespace {
 
 const QString kOwner = QStringLiteral("1000234");
-const QStringList kIds = {QStringLiteral("3001001"), QStringLiteral("3001002"), QStringLiteral("3001003"), kOwner};
+const QStringList kIds = {QStringLiteral("3001001"), QStringLiteral("3001002"), QStringLiteral("3001003"),
+                          kOwner};
 
 // Stands in for the order store: new orders give 1, other objects 0; can be told to fail.
 class TRecordingSink : public IOrderDocumentSink {
@@ -65,16 +66,18 @@ private Q_SLOTS:
 private:
     QString Enqueue(const QString& shop);
     QStringList PolledPaths();
-    QString PollUrl() const { return FSim.OrderBaseUrl() + QStringLiteral("ord/PC/"); }
+    QString PollUrl() const { return FSim.OrderApiUrl() + QStringLiteral("ord/PC/"); }
 
-    test::TSimLink FSim;
+    test::SimulatorFixture FSim;
+    long long FSeen = 0;
     std::unique_ptr<test::TNetTestEnv> FEnv;
 };
 
 void TestNetPoll::initTestCase() {
-    QVERIFY2(FSim.Start(), qPrintable(FSim.Error()));
+    QString error;
+    QVERIFY2(FSim.Start(&error), qPrintable(error));
     FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
-        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderBaseUrl()},
+        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderApiUrl()},
         {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
         {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5")},
     });
@@ -86,24 +89,25 @@ void TestNetPoll::initTestCase() {
 }
 
 void TestNetPoll::init() {
-    FSim.Control("DELETE", QStringLiteral("/control/faults"));
+    QVERIFY(FSim.ClearFaults());
     // Documents an earlier case left waiting are fetched here, so each case starts with empty queues.
     TRecordingSink leftovers;
     TRestHandler(kIds, leftovers).CheckNewOrder(PollUrl());
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 }
 
-void TestNetPoll::cleanupTestCase() { ClearTokens(); }
+void TestNetPoll::cleanupTestCase() {
+    ClearTokens();
+}
 
 QString TestNetPoll::Enqueue(const QString& shop) {
-    const auto added = FSim.Control("POST", QStringLiteral("/control/orders"), {{"shop", shop.toStdString()}});
-    return shop + QLatin1Char('/') + QString::fromStdString(added.value("tranid", std::string()));
+    return shop + QLatin1Char('/') + QString::fromStdString(FSim.EnqueueOrder(shop.toStdString()));
 }
 
 QStringList TestNetPoll::PolledPaths() {
     QStringList paths;
-    for (const auto& request : FSim.TakeRequests())
+    for (const auto& request : test::TakeRequests(FSim, FSeen))
         paths << QString::fromStdString(request["path"]).section(QLatin1Char('/'), -1);
     paths.sort();
     return paths;
@@ -114,8 +118,7 @@ void TestNetPoll::fourThreadsWhileTheInterfaceRuns() {
     TRestHandler handler(kIds, sink);
     // Every id's first answer is held back, so the four threads are all still running when the
     // timer fires inside the poll's wait.
-    FSim.Control("POST", QStringLiteral("/control/faults"),
-                 {{"kind", "delay"}, {"delay_ms", 800}, {"path", "/api/v2/ord/PC/"}, {"count", 4}});
+    FSim.AddFault({{"kind", "delay"}, {"delay_ms", 800}, {"path", "/api/v2/ord/PC/"}, {"count", 4}});
     int runningSeen = -1;
     bool pollingSeen = false;
     int secondPoll = -1;
@@ -141,17 +144,17 @@ void TestNetPoll::drainsEachQueue() {
     TRestHandler handler(kIds, sink);
     const QStringList expected = {Enqueue(QStringLiteral("3001001")), Enqueue(QStringLiteral("3001001")),
                                   Enqueue(QStringLiteral("3001003"))};
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
     // Ids run side by side; each id's documents arrive in its queue's order.
     QCOMPARE(sink.stored.filter(QStringLiteral("3001001/")), expected.mid(0, 2));
     QCOMPARE(sink.stored.filter(QStringLiteral("3001003/")), expected.mid(2, 1));
     QCOMPARE(sink.stored.size(), 3);
     // Two stored orders and one answer that changes nothing for 3001001; one plus one for 3001003.
-    QCOMPARE(PolledPaths(), (QStringList{QStringLiteral("1000234"), QStringLiteral("3001001"),
-                                         QStringLiteral("3001001"), QStringLiteral("3001001"),
-                                         QStringLiteral("3001002"), QStringLiteral("3001003"),
-                                         QStringLiteral("3001003")}));
+    QCOMPARE(PolledPaths(),
+             (QStringList{QStringLiteral("1000234"), QStringLiteral("3001001"), QStringLiteral("3001001"),
+                          QStringLiteral("3001001"), QStringLiteral("3001002"), QStringLiteral("3001003"),
+                          QStringLiteral("3001003")}));
     // The next poll finds nothing.
     QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
     QVERIFY(!sink.offThread);
@@ -161,8 +164,8 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("logStart");
     QTest::addColumn<bool>("wholeEntry");
-    QTest::newRow("dropped connection") << QStringLiteral(R"({"kind":"drop"})")
-                                        << QStringLiteral("TGetRequest.Execute Error: ") << false;
+    QTest::newRow("dropped connection")
+        << QStringLiteral(R"({"kind":"drop"})") << QStringLiteral("TGetRequest.Execute Error: ") << false;
     QTest::newRow("HTTP 500") << QStringLiteral(R"({"kind":"status","status":500})")
                               << QStringLiteral("TGetRequest.Execute Error: HTTP/1.1 500") << true;
     QTest::newRow("not JSON") << QStringLiteral(R"({"kind":"non_json","body":"<p>busy</p>"})")
@@ -179,10 +182,10 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
     TRestHandler handler(kIds, sink);
     const QString failing = Enqueue(QStringLiteral("3001002"));
     const QString other = Enqueue(QStringLiteral("3001003"));
-    nlohmann::json spec = nlohmann::json::parse(fault.toStdString());
+    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
     spec["path"] = "/api/v2/ord/PC/3001002";
-    FSim.Control("POST", QStringLiteral("/control/faults"), spec);
-    FSim.TakeRequests();
+    QVERIFY(FSim.AddFault(spec));
+    test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 
     QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
@@ -190,7 +193,8 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
     const QStringList entries = FEnv->NewLogEntries();
     QStringList failures;
     for (const QString& entry : entries)
-        if (entry.startsWith(QLatin1String("TGetRequest")) || entry.startsWith(QLatin1String("Process Order")))
+        if (entry.startsWith(QLatin1String("TGetRequest")) ||
+            entry.startsWith(QLatin1String("Process Order")))
             failures << entry;
     QCOMPARE(failures.size(), 1);
     if (wholeEntry)
@@ -210,7 +214,7 @@ void TestNetPoll::failedStoreIsCountedOut() {
     Enqueue(QStringLiteral("3001001"));
     Enqueue(QStringLiteral("3001001"));
     const QString other = Enqueue(QStringLiteral("3001002"));
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
     QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
     QCOMPARE(sink.stored, QStringList{other});
@@ -222,11 +226,12 @@ void TestNetPoll::failedStoreIsCountedOut() {
 void TestNetPoll::refusedServer() {
     TRecordingSink sink;
     TRestHandler handler(kIds, sink);
-    QCOMPARE(handler.CheckNewOrder(test::TSimLink::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
+    QCOMPARE(handler.CheckNewOrder(test::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
     const QStringList entries = FEnv->NewLogEntries();
     QCOMPARE(entries.size(), 4);
     for (const QString& entry : entries)
-        QCOMPARE(entry, QStringLiteral("TGetRequest.Execute Error: Socket Error # 10061\r\nConnection refused."));
+        QCOMPARE(entry,
+                 QStringLiteral("TGetRequest.Execute Error: Socket Error # 10061\r\nConnection refused."));
     QVERIFY(sink.stored.isEmpty());
 }
 
@@ -235,7 +240,7 @@ void TestNetPoll::tlsFailureRaisesNotice() {
     TRecordingEvents events;
     TRestHandler handler(kIds, sink);
     handler.SetEvents(&events);
-    FSim.Control("POST", QStringLiteral("/control/faults"), {{"kind", "wrong_certificate"}, {"count", 1}});
+    QVERIFY(FSim.AddFault({{"kind", "wrong_certificate"}, {"count", 1}}));
     QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
     QCOMPARE(events.kinds, QList<int>{GraveTlsFailure});
     QCOMPARE(PolledPaths().size(), 3); // the id that met the wrong certificate sent nothing

@@ -1,6 +1,6 @@
 // The request object against the order server simulator over real HTTPS on loopback.
 #include "NetTestEnv.h"
-#include "SimLink.h"
+#include "SimulatorFixture.h"
 #include "core/JsonText.h"
 #include "net/RequestError.h"
 #include "net/ServerApi.h"
@@ -18,17 +18,15 @@ const QString kPwd = QStringLiteral("demo1234!");
 const QString kOwner = QStringLiteral("1000234");
 const QString kShop = QStringLiteral("3001001");
 
-QString Text(const nlohmann::json& value) { return QString::fromStdString(value.dump()); }
-
 // The recorded request headers of one request, by lower-case name.
-QString Header(const nlohmann::json& request, const char* name) {
+QString Header(const nlohmann::ordered_json& request, const char* name) {
     for (const auto& [key, value] : request["headers"].items())
         if (QString::fromStdString(key).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return QString::fromStdString(value.get<std::string>());
     return {};
 }
 
-bool HasHeader(const nlohmann::json& request, const char* name) {
+bool HasHeader(const nlohmann::ordered_json& request, const char* name) {
     for (const auto& [key, value] : request["headers"].items())
         if (QString::fromStdString(key).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return true;
@@ -63,17 +61,20 @@ private Q_SLOTS:
 private:
     QString LoginAndKeepToken();
     QString PollPath() const { return QStringLiteral("/api/v2/ord/PC/") + kShop; }
+    QString Address(const QString& path) const { return FSim.BaseUrl() + path.mid(1); }
 
-    test::TSimLink FSim;
+    test::SimulatorFixture FSim;
+    long long FSeen = 0;
     std::unique_ptr<test::TNetTestEnv> FEnv;
 };
 
 void TestNetRequest::initTestCase() {
-    QVERIFY2(FSim.Start(), qPrintable(FSim.Error()));
+    QString error;
+    QVERIFY2(FSim.Start(&error), qPrintable(error));
     FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
-        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderBaseUrl()},
-        {QStringLiteral("Network Setting/BaseCrowdURL"), FSim.Url(QStringLiteral("/crowd/"))},
-        {QStringLiteral("Network Setting/TavupdateUrl"), FSim.Url(QStringLiteral("/update/version.json"))},
+        {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderApiUrl()},
+        {QStringLiteral("Network Setting/BaseCrowdURL"), FSim.CrowdApiUrl()},
+        {QStringLiteral("Network Setting/TavupdateUrl"), FSim.UpdateUrl()},
         {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
         {QStringLiteral("Network Setting/ConnectTimeout"), QStringLiteral("2")},
         {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("2")},
@@ -83,12 +84,14 @@ void TestNetRequest::initTestCase() {
 void TestNetRequest::init() {
     ClearTokens();
     FEnv->Info().UserInfo().SetUserNumber(kOwner);
-    FSim.Control("DELETE", QStringLiteral("/control/faults"));
-    FSim.TakeRequests();
+    QVERIFY(FSim.ClearFaults());
+    test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 }
 
-void TestNetRequest::cleanupTestCase() { ClearTokens(); }
+void TestNetRequest::cleanupTestCase() {
+    ClearTokens();
+}
 
 QString TestNetRequest::LoginAndKeepToken() {
     QString authKey;
@@ -99,31 +102,34 @@ QString TestNetRequest::LoginAndKeepToken() {
 
 void TestNetRequest::refusedConnection() {
     TSingleRequest http;
-    QCOMPARE(http.Get(test::TSimLink::ClosedPortUrl()), QStringLiteral(R"({"rspCode":"10061","rspMsg":"ESocketError"})"));
-    QCOMPARE(FEnv->NewLogEntries(),
-             QStringList{QStringLiteral("ESocketError - (10061)Socket Error # 10061\r\nConnection refused.")});
+    QCOMPARE(http.Get(test::ClosedPortUrl()),
+             QStringLiteral(R"({"rspCode":"10061","rspMsg":"ESocketError"})"));
+    QCOMPARE(
+        FEnv->NewLogEntries(),
+        QStringList{QStringLiteral("ESocketError - (10061)Socket Error # 10061\r\nConnection refused.")});
 }
 
 void TestNetRequest::faultsBecomeTexts_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("exact");     // the whole text, when given
-    QTest::addColumn<QString>("code");      // else rspCode ...
-    QTest::addColumn<QString>("msgStart");  // ... and the start of rspMsg
-    QTest::addColumn<QString>("logStart");  // empty: nothing logged
+    QTest::addColumn<QString>("exact");    // the whole text, when given
+    QTest::addColumn<QString>("code");     // else rspCode ...
+    QTest::addColumn<QString>("msgStart"); // ... and the start of rspMsg
+    QTest::addColumn<QString>("logStart"); // empty: nothing logged
 
     QTest::newRow("401 with a JSON body")
-        << QStringLiteral(R"({"kind":"status","status":401,"body":"{\"resultCd\":\"401\",\"msg\":\"만료\"}"})")
-        << QStringLiteral(R"({"rspCode":"401","rspMsg":"{\"resultCd\":\"401\",\"msg\":\"만료\"}"})") << QString()
-        << QString() << QStringLiteral(R"(http error - (401){"resultCd":"401","msg":"만료"})");
+        << QStringLiteral(
+               R"({"kind":"status","status":401,"body":"{\"resultCd\":\"401\",\"msg\":\"만료\"}"})")
+        << QStringLiteral(R"({"rspCode":"401","rspMsg":"{\"resultCd\":\"401\",\"msg\":\"만료\"}"})")
+        << QString() << QString() << QStringLiteral(R"(http error - (401){"resultCd":"401","msg":"만료"})");
     QTest::newRow("500 with a JSON body gives the body")
         << QStringLiteral(R"({"kind":"status","status":500,"body":"{\"resultCd\":\"E500\"}"})")
         << QStringLiteral(R"({"resultCd":"E500"})") << QString() << QString()
         << QStringLiteral(R"(http error - (500){"resultCd":"E500"})");
     QTest::newRow("a body that is no JSON")
-        << QStringLiteral(R"({"kind":"non_json"})") << QStringLiteral("<html><body>502 Bad Gateway</body></html>")
-        << QString() << QString() << QString();
-    QTest::newRow("an empty body") << QStringLiteral(R"({"kind":"non_json","body":""})") << QString() << QString()
-                                   << QString() << QString();
+        << QStringLiteral(R"({"kind":"non_json"})")
+        << QStringLiteral("<html><body>502 Bad Gateway</body></html>") << QString() << QString() << QString();
+    QTest::newRow("an empty body") << QStringLiteral(R"({"kind":"non_json","body":""})") << QString()
+                                   << QString() << QString() << QString();
     QTest::newRow("connection closed without an answer")
         << QStringLiteral(R"({"kind":"drop"})") << QString() << QString() << QString() << QString();
     QTest::newRow("a server that never answers")
@@ -131,7 +137,8 @@ void TestNetRequest::faultsBecomeTexts_data() {
         << QStringLiteral("Read timed out.") << QStringLiteral("Error: Read timed out.");
     QTest::newRow("a wrong certificate")
         << QStringLiteral(R"({"kind":"wrong_certificate","count":1})") << QString() << QStringLiteral("0")
-        << QStringLiteral("Error connecting with SSL.") << QStringLiteral("Error: Error connecting with SSL.");
+        << QStringLiteral("Error connecting with SSL.")
+        << QStringLiteral("Error: Error connecting with SSL.");
 }
 
 void TestNetRequest::faultsBecomeTexts() {
@@ -140,13 +147,13 @@ void TestNetRequest::faultsBecomeTexts() {
     QFETCH(QString, code);
     QFETCH(QString, msgStart);
     QFETCH(QString, logStart);
-    nlohmann::json spec = nlohmann::json::parse(fault.toStdString());
+    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
     if (spec["kind"] != "wrong_certificate")
         spec["path"] = PollPath().toStdString();
-    FSim.Control("POST", QStringLiteral("/control/faults"), spec);
+    QVERIFY(FSim.AddFault(spec));
 
     TSingleRequest http;
-    const QString result = http.Get(FSim.Url(PollPath()));
+    const QString result = http.Get(Address(PollPath()));
     if (code.isEmpty()) {
         QCOMPARE(result, exact);
     } else {
@@ -167,10 +174,10 @@ void TestNetRequest::faultsBecomeTexts() {
 void TestNetRequest::privateAuthorityNeedsCaFile() {
     TClientSettings systemRoots; // no CaFile: only the system's authorities are trusted
     TSingleRequest http(systemRoots);
-    const auto envelope = ParseJson(http.Get(FSim.Url(PollPath())));
+    const auto envelope = ParseJson(http.Get(Address(PollPath())));
     QCOMPARE(JsonPairText(envelope, "rspCode"), QStringLiteral("0"));
     QVERIFY(JsonPairText(envelope, "rspMsg").startsWith(QLatin1String("Error connecting with SSL.")));
-    QVERIFY(FSim.TakeRequests().empty()); // nothing reached the server
+    QVERIFY(test::TakeRequests(FSim, FSeen).empty()); // nothing reached the server
 }
 
 void TestNetRequest::onlyHttpAndHttps_data() {
@@ -202,11 +209,12 @@ void TestNetRequest::answerSizeIsCapped() {
 void TestNetRequest::deepAnswerIsRefused() {
     LoginAndKeepToken();
     const std::string deep = std::string(100, '[') + std::string(100, ']');
-    FSim.Control("POST", QStringLiteral("/control/queues/") + kShop, nlohmann::json::parse(deep));
+    QVERIFY(FSim.PushRaw(kShop.toStdString(), deep));
     TSingleRequest http;
-    const auto envelope = ParseJson(http.Get(FSim.Url(PollPath())));
+    const auto envelope = ParseJson(http.Get(Address(PollPath())));
     QCOMPARE(JsonPairText(envelope, "rspCode"), QStringLiteral("0"));
-    QCOMPARE(JsonPairText(envelope, "rspMsg"), QStringLiteral("Answer refused: nested deeper than 64 levels."));
+    QCOMPARE(JsonPairText(envelope, "rspMsg"),
+             QStringLiteral("Answer refused: nested deeper than 64 levels."));
 }
 
 void TestNetRequest::loginReadsXAuth() {
@@ -223,7 +231,7 @@ void TestNetRequest::loginReadsXAuth() {
     // A failed request leaves the key alone.
     authKey = QStringLiteral("kept");
     TSingleRequest http;
-    http.Login(test::TSimLink::ClosedPortUrl(), QStringLiteral("{}"), authKey);
+    http.Login(test::ClosedPortUrl(), QStringLiteral("{}"), authKey);
     QCOMPARE(authKey, QStringLiteral("kept"));
 }
 
@@ -231,12 +239,12 @@ void TestNetRequest::tokenHeadersAsOfCreation() {
     TSingleRequest early;
     const QString token = LoginAndKeepToken();
     TSingleRequest late;
-    const QString command = FSim.Url(QStringLiteral("/api/v2/node/PC/%1/alert").arg(kOwner));
-    FSim.TakeRequests();
+    const QString command = Address(QStringLiteral("/api/v2/node/PC/%1/alert").arg(kOwner));
+    test::TakeRequests(FSim, FSeen);
 
     QCOMPARE(JsonPairText(ParseJson(early.Get(command)), "rspCode"), QStringLiteral("401"));
     QCOMPARE(JsonPairText(ParseJson(late.Get(command)), "rspCode"), QStringLiteral("204"));
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(2));
     QVERIFY(!HasHeader(requests[0], "X-Auth"));
     QVERIFY(!HasHeader(requests[0], "X-MchN"));
@@ -263,16 +271,17 @@ void TestNetRequest::tokenHeaderOrder() {
 void TestNetRequest::logoutCarriesNoToken() {
     LoginAndKeepToken();
     FEnv->Info().SetUserId(kUid);
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
     const QString answer = RequestLogout(QStringLiteral("00-11-22-33-44-55"));
     QCOMPARE(JsonPairText(ParseJson(answer), "resultCd"), QStringLiteral("200"));
     QCOMPARE(XAuthToken(), QString());
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(1));
     QVERIFY(!HasHeader(requests[0], "X-Auth"));
-    QCOMPARE(Text(nlohmann::json::parse(requests[0]["body"].get<std::string>())),
-             QStringLiteral(R"({"domain":"qvord","mac":"00-11-22-33-44-55","pwd":"1000234","typ":"out","uid":"demo"})"));
+    QCOMPARE(QString::fromStdString(requests[0]["body"]),
+             QStringLiteral(
+                 R"({"domain":"qvord","uid":"demo","pwd":"1000234","typ":"out","mac":"00-11-22-33-44-55"})"));
     QVERIFY(FEnv->NewLogEntries().contains(QStringLiteral("Logout Result: ") + answer));
     FEnv->Info().SetUserId({});
 }
@@ -280,11 +289,11 @@ void TestNetRequest::logoutCarriesNoToken() {
 void TestNetRequest::putKeepsPreviousContentType() {
     LoginAndKeepToken();
     TSingleRequest shared;
-    FSim.TakeRequests();
+    test::TakeRequests(FSim, FSeen);
     QCOMPARE(JsonPairText(ParseJson(RequestLiveCheck(shared)), "rspCode"), QStringLiteral("200"));
-    shared.Get(FSim.Url(QStringLiteral("/api/v2/node/PC/%1/alert").arg(kOwner)));
+    shared.Get(Address(QStringLiteral("/api/v2/node/PC/%1/alert").arg(kOwner)));
     RequestLiveCheck(shared);
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(3));
     QCOMPARE(QString::fromStdString(requests[0]["method"]), QStringLiteral("PUT"));
     QCOMPARE(QString::fromStdString(requests[0]["path"]), QStringLiteral("/api/v2/node/PC/1000234"));
@@ -300,9 +309,10 @@ void TestNetRequest::formPost() {
     http.Post(FEnv->Info().StoreInfoURL());
     http.ClearKey();
     http.Post(FEnv->Info().StoreInfoURL());
-    const nlohmann::json requests = FSim.TakeRequests();
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
     QCOMPARE(requests.size(), size_t(2));
-    QCOMPARE(Header(requests[0], "Content-Type"), QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+    QCOMPARE(Header(requests[0], "Content-Type"),
+             QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
     QCOMPARE(QString::fromStdString(requests[0]["body"]), QStringLiteral("a=2&b=x%20y%26%ED%95%9C"));
     QCOMPARE(QString::fromStdString(requests[1]["body"]), QString());
 }
@@ -316,16 +326,17 @@ void TestNetRequest::serverApi() {
     QVERIFY(UpdateCancelCodes());
     QVERIFY(FEnv->Info().ReasonCancelTextToCode(QStringLiteral("업소사정 취소")) == 24);
 
-    FSim.Control("POST", QStringLiteral("/control/commands"), {{"owner", kOwner.toStdString()}, {"cmd", "MDFID"}});
+    QVERIFY(FSim.QueueCommand(kOwner.toStdString(), "MDFID"));
     QCOMPARE(ReadServerCommand(RequestServerCommand()).Kind, TServerCommand::TKind::RefreshShopList);
     QCOMPARE(ReadServerCommand(RequestServerCommand()).Kind, TServerCommand::TKind::None);
 
     QString token;
-    QVERIFY(ReadAccessToken(RequestCrowdToken(QStringLiteral("1208812345"), QStringLiteral("1.0.0.1")), token));
+    QVERIFY(
+        ReadAccessToken(RequestCrowdToken(QStringLiteral("1208812345"), QStringLiteral("1.0.0.1")), token));
     QVERIFY(!token.isEmpty());
     QVERIFY(!ReadAccessToken(RequestCrowdLogin(QStringLiteral("crowd"), QStringLiteral("bad"), {}), token));
 
-    FSim.Control("PUT", QStringLiteral("/control/update"), {{"version", "1.0.2.0"}, {"bom", "true"}});
+    QCOMPARE(FSim.Control("PUT", "update", {{"version", "1.0.2.0"}, {"bom", "true"}}).Status, 200L);
     QCOMPARE(ReadUpdateVersion(RequestUpdateVersion()), QStringLiteral("1.0.2.0"));
 }
 

@@ -41,6 +41,8 @@ int ChooseCertificate(SSL* ssl, void* arg) {
                : 0;
 }
 
+constexpr std::size_t kWorkerThreads = 64;
+
 fs::path DefaultAccountsFile(const char* argv0) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -51,6 +53,9 @@ fs::path DefaultAccountsFile(const char* argv0) {
 }
 
 void Configure(httplib::Server& server) {
+    // Every kept-alive connection holds a worker; the library's default of 8 would leave a desk that
+    // polls ten shops at once waiting for the keep-alive timeout.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_max_count(100);
