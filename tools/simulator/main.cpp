@@ -61,9 +61,6 @@ void Configure(httplib::Server& server) {
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);
     server.set_payload_max_length(64 * 1024 * 1024);
-    // An idle keep-alive connection holds a worker; the desk keeps one per polled id, chat and live check
-    // open at once. The library takes ownership of the pool it is handed.
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
 }
 
 int Bind(httplib::Server& server, const std::string& host, int port) {
