@@ -1,0 +1,55 @@
+#include "print/OrderPrint.h"
+
+#include "print/ReceiptComposer.h"
+
+namespace tav {
+
+namespace {
+// Closes the printer when the print ends, also when it ends by an exception.
+class TCloseOnExit {
+public:
+    explicit TCloseOnExit(TPrinterHandler& printer) : FPrinter(printer) {}
+    ~TCloseOnExit() { FPrinter.Close(); }
+    TCloseOnExit(const TCloseOnExit&) = delete;
+    TCloseOnExit& operator=(const TCloseOnExit&) = delete;
+
+private:
+    TPrinterHandler& FPrinter;
+};
+} // namespace
+
+bool PrintOrderReceipt(TPrinterHandler& printer, const nlohmann::ordered_json& order, const QString& tranId,
+                       const QString& shopName, const QDateTime& orderDate, const QString& activeDomain) {
+    if (!printer.Open())
+        return false;
+    TCloseOnExit closer(printer);
+    PrintReceiptCopies(printer, order, {tranId, shopName, orderDate, activeDomain});
+    return true;
+}
+
+TOrderPrintResult OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card) {
+    if (!card)
+        return TOrderPrintResult::NotACard;
+    if (!card->IsPrintLinkVisible())
+        return TOrderPrintResult::LinkHidden;
+    if (host.IsCancelOrder(card->TranId(), card->DomainName()))
+        return TOrderPrintResult::CancelledOrder;
+    if (!host.UsePrinter()) {
+        host.ShowStatusPopup(kMsgPrintingOff, kPrintPopupTimeout);
+        return TOrderPrintResult::PrintingOff;
+    }
+    TPrinterHandler* printer = host.CurrentPrinter();
+    if (!printer || !printer->Open()) {
+        host.ShowStatusPopup(kMsgPrinterUnavailable, kPrintPopupTimeout);
+        return TOrderPrintResult::PrinterUnavailable;
+    }
+    TCloseOnExit closer(*printer);
+    if (card->OrderStatus() == 0)
+        host.ShowStatusPopup(kMsgWaitingOrder, kPrintPopupTimeout);
+    const TReceiptContext ctx{card->TranId(), host.MediaName(card->MediaId()), card->OrderDate(),
+                              host.ActiveDomain()};
+    PrintReceiptCopies(*printer, card->Json(), ctx);
+    return TOrderPrintResult::Printed;
+}
+
+} // namespace tav

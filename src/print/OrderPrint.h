@@ -1,0 +1,61 @@
+#pragma once
+
+#include "print/PrinterHandler.h"
+
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace tav {
+
+// The order card as the print handler sees it.
+class IOrderPrintCard {
+public:
+    virtual ~IOrderPrintCard() = default;
+    virtual bool IsPrintLinkVisible() const = 0;
+    virtual const nlohmann::ordered_json& Json() const = 0;
+    virtual int OrderStatus() const = 0;
+    virtual QString TranId() const = 0;
+    virtual QString DomainName() const = 0;
+    virtual QString MediaId() const = 0;
+    virtual QDateTime OrderDate() const = 0;
+};
+
+// What the print handler needs from the main window and the settings.
+class IOrderPrintHost {
+public:
+    virtual ~IOrderPrintHost() = default;
+    virtual bool IsCancelOrder(const QString& tranId, const QString& domain) = 0;
+    virtual bool UsePrinter() const = 0;
+    // The current printer, or null when none is set up.
+    virtual TPrinterHandler* CurrentPrinter() = 0;
+    virtual QString MediaName(const QString& mediaId) const = 0;
+    virtual QString ActiveDomain() const = 0;
+    virtual void ShowStatusPopup(const QString& text, int timeout) = 0;
+};
+
+enum class TOrderPrintResult {
+    NotACard,
+    LinkHidden,
+    CancelledOrder,
+    PrintingOff,
+    PrinterUnavailable,
+    Printed,
+};
+
+inline const QString kMsgPrintingOff =
+    QStringLiteral("매장관리의 POS 인쇄설정을 켜짐으로 선택 후 시도해주세요.");
+inline const QString kMsgPrinterUnavailable = QStringLiteral("프린터가 사용가능한 상태가 아닙니다.");
+inline const QString kMsgWaitingOrder = QStringLiteral("접수대기 주문입니다.\r주문을 접수해주세요.");
+inline constexpr int kPrintPopupTimeout = 5;
+
+// Opens the printer, prints the customer copy and the store copy and closes the printer again.
+// False, with nothing printed, when the printer cannot be opened.
+bool PrintOrderReceipt(TPrinterHandler& printer, const nlohmann::ordered_json& order, const QString& tranId,
+                       const QString& shopName, const QDateTime& orderDate, const QString& activeDomain);
+
+// The card's print handler: its guards in order, then both copies on the current printer, which
+// is closed again however the print ends. `card` is null when the sender is no order card.
+TOrderPrintResult OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card);
+
+} // namespace tav

@@ -1,0 +1,226 @@
+#include "print/StandardPosHandler.h"
+
+#include "core/DiagnosticLog.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cmath>
+
+namespace tav {
+
+namespace {
+// 72 dots per inch: a point of the font sizes is one image pixel.
+constexpr int kImageDotsPerMeter = 2835;
+const QString kCodingFont = QStringLiteral("NanumGothicCoding");
+
+QImage MeasureSurface() {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(kImageDotsPerMeter);
+    image.setDotsPerMeterY(kImageDotsPerMeter);
+    return image;
+}
+
+QString WithoutLineEnds(QString text) {
+    text.remove(QLatin1Char('\n'));
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+} // namespace
+
+const QString TStandardPosHandler::kDocumentTitle = QStringLiteral("모락 영수증");
+
+std::map<QString, TFontInfo>& TStandardPosHandler::FontTable() {
+    static std::map<QString, TFontInfo> table;
+    return table;
+}
+
+TStandardPosHandler::TStandardPosHandler(const QString& APrinterName)
+    : TPrinterHandler(TPrintType::ptDriver), FPrinterName(APrinterName), FNormalFont(kCodingFont),
+      FBigFont(kCodingFont) {
+    for (const auto& [fragment, fonts] : FontTable()) {
+        if (!fragment.isEmpty() && FPrinterName.contains(fragment)) {
+            FNormalFont = fonts.Normal;
+            FBigFont = fonts.Big;
+            break;
+        }
+    }
+    SetStyle(FNormalFont, FDefaultFontSize, false, Qt::black, Qt::white);
+}
+
+TStandardPosHandler::~TStandardPosHandler() {
+    if (FPrinterPainter && FPrinterPainter->isActive())
+        FPrinterPainter->end();
+}
+
+void TStandardPosHandler::SetStyle(const QString& family, int pointSize, bool bold, const QColor& text,
+                                   const QColor& back) {
+    FFont = QFont(family);
+    FFont.setPointSize(pointSize);
+    FFont.setBold(bold);
+    // Plain black and white pixels, as a one-bit image holds them.
+    FFont.setStyleStrategy(QFont::NoAntialias);
+    FTextColor = text;
+    FBackColor = back;
+}
+
+int TStandardPosHandler::SpaceWidth() const {
+    const QImage surface = MeasureSurface();
+    return std::max(1, QFontMetrics(FFont, &surface).horizontalAdvance(QLatin1Char(' ')));
+}
+
+int TStandardPosHandler::SpaceHeight() const {
+    const QImage surface = MeasureSurface();
+    return std::max(1, QFontMetrics(FFont, &surface).height());
+}
+
+void TStandardPosHandler::NextLine() {
+    FTop += static_cast<int>(std::lround(SpaceHeight() * 1.2));
+    FLeft = 0;
+}
+
+void TStandardPosHandler::DrawText(const QString& msg) {
+    if (FImg.isNull())
+        return;
+    const QString text = WithoutLineEnds(msg);
+    QPainter painter(&FImg);
+    painter.setFont(FFont);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int width = metrics.horizontalAdvance(text);
+    const QRect cell(FLeft, FTop, width, metrics.height());
+    painter.fillRect(cell, FBackColor);
+    painter.setPen(FTextColor);
+    // Wider text than the image is clipped at the right edge, never wrapped.
+    painter.drawText(FLeft, FTop + metrics.ascent(), text);
+    FLeft += width;
+}
+
+bool TStandardPosHandler::PrintLine(const QString& msg) {
+    DrawText(msg);
+    NextLine();
+    return true;
+}
+
+void TStandardPosHandler::InitPrinter() {
+    SetStyle(FNormalFont, FDefaultFontSize, false, Qt::black, Qt::white);
+}
+
+void TStandardPosHandler::PrintText(const QString& msg) {
+    SetStyle(FNormalFont, FDefaultFontSize, false, Qt::black, Qt::white);
+    PrintLine(msg);
+}
+
+void TStandardPosHandler::PrintBoldText(const QString& msg) {
+    SetStyle(FNormalFont, FDefaultFontSize, true, Qt::black, Qt::white);
+    DrawText(msg);
+    if (msg.contains(QStringLiteral("\n\r")))
+        NextLine();
+}
+
+void TStandardPosHandler::PrintReverseText(const QString& msg) {
+    SetStyle(FNormalFont, FDefaultFontSize, true, Qt::white, Qt::black);
+    DrawText(msg);
+    if (msg.contains(QStringLiteral("\n\r")))
+        NextLine();
+}
+
+void TStandardPosHandler::PrintBigText(const QString& msg) {
+    SetStyle(FBigFont, static_cast<int>(std::lround(FDefaultFontSize * 1.5)), true, Qt::black, Qt::white);
+    DrawText(msg);
+    NextLine();
+}
+
+void TStandardPosHandler::DrawRule(int penWidth) {
+    FLastRuleWidth = penWidth;
+    if (FImg.isNull())
+        return;
+    QPainter painter(&FImg);
+    painter.setPen(QPen(Qt::black, penWidth));
+    painter.drawLine(0, FTop, FImg.width(), FTop);
+}
+
+bool TStandardPosHandler::PrintSingleLine() {
+    const int h = SpaceHeight();
+    FTop += h / 4;
+    DrawRule(std::max(1, h / 10));
+    FTop += h / 2 - 1;
+    return true;
+}
+
+bool TStandardPosHandler::PrintDoubleLine() {
+    const int h = SpaceHeight();
+    FTop += h / 8;
+    DrawRule(std::max(1, h / 10));
+    FTop += h / 4;
+    DrawRule(std::max(1, h / 7));
+    FTop += h / 2 - 3;
+    return true;
+}
+
+int TStandardPosHandler::GetMaxCharCnt() const {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
+    if (info.isNull())
+        return kReceiptColumns;
+    QPrinter printer(info, QPrinter::HighResolution);
+    const int pageWidth = printer.pageLayout().fullRectPixels(printer.resolution()).width();
+    const int space = std::max(1, QFontMetrics(QFont(), &printer).horizontalAdvance(QLatin1Char(' ')));
+    return std::clamp(pageWidth / space, 1, kReceiptColumns);
+}
+
+bool TStandardPosHandler::Open() {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
+    if (info.isNull()) {
+        PrintLog(1, QStringLiteral("TStandardPosHandler.Open: no printer named %1").arg(FPrinterName));
+        return false;
+    }
+    FPrinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    FPrinter->setDocName(kDocumentTitle);
+    FPrinter->setFullPage(true);
+    FPrinterPainter = std::make_unique<QPainter>();
+    if (!FPrinterPainter->begin(FPrinter.get())) {
+        PrintLog(1, QStringLiteral("TStandardPosHandler.Open: the spooler refused a document on %1")
+                        .arg(FPrinterName));
+        FPrinterPainter.reset();
+        FPrinter.reset();
+        return false;
+    }
+    FLeft = 0;
+    FTop = 3;
+    InitPrinter();
+    const int width = kReceiptColumns * SpaceWidth();
+    if (FImg.width() != width || FImg.height() != 10 * width) {
+        FImg = QImage(width, 10 * width, QImage::Format_RGB32);
+        FImg.setDotsPerMeterX(kImageDotsPerMeter);
+        FImg.setDotsPerMeterY(kImageDotsPerMeter);
+    }
+    FImg.fill(Qt::white);
+    return true;
+}
+
+void TStandardPosHandler::Close() {
+    if (!FPrinterPainter || !FPrinterPainter->isActive())
+        return;
+    const int pageWidth = FPrinter->pageLayout().fullRectPixels(FPrinter->resolution()).width();
+    // Only the drawn part of the image goes to the page; the blank rest would add nothing but
+    // a larger picture to scale.
+    const int used = std::clamp(FTop + SpaceHeight(), 1, FImg.height());
+    const QImage copy =
+        FImg.copy(0, 0, FImg.width(), used).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const int height = static_cast<int>(std::lround(static_cast<double>(pageWidth) * used / FImg.width()));
+    FPrinterPainter->drawImage(QRect(0, 0, pageWidth, height), copy);
+    if (!FPrinterPainter->end())
+        PrintLog(1, QStringLiteral("TStandardPosHandler.Close: the spooler did not take the page on %1")
+                        .arg(FPrinterName));
+    else
+        ++FDocuments;
+    FPrinterPainter.reset();
+    FPrinter.reset();
+}
+
+void TStandardPosHandler::Cut() {
+    Close();
+    Open();
+}
+
+} // namespace tav

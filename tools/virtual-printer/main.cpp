@@ -1,0 +1,109 @@
+// virtual-printer: a receipt printer for tests and the demo.
+//   virtual-printer --pty [--link PATH] [--raw FILE] [--png FILE]
+//       serves a pseudo-terminal (its device path is printed first) and prints every received
+//       line with its styles until interrupted; then writes the raw bytes and the paper picture.
+//   virtual-printer --decode FILE [--png FILE]
+//       decodes a file of ESC/POS bytes the same way.
+#include "EscPosDecoder.h"
+#include "PaperImage.h"
+#include "PseudoTerminalPrinter.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) {
+    gStop = 1;
+}
+
+void PrintLines(QTextStream& out, const QList<tav::vprinter::TPrintedLine>& lines, qsizetype from,
+                int& sheet) {
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        while (sheet < lines[i].Sheet) {
+            out << QStringLiteral("------------------- cut -------------------") << Qt::endl;
+            ++sheet;
+        }
+        out << lines[i].Markup() << Qt::endl;
+    }
+}
+
+bool WriteOutputs(const QByteArray& raw, const tav::vprinter::TEscPosDecoder& decoder, const QString& rawPath,
+                  const QString& pngPath) {
+    bool ok = true;
+    if (!rawPath.isEmpty()) {
+        QFile file(rawPath);
+        ok = file.open(QIODevice::WriteOnly) && file.write(raw) == raw.size() && ok;
+    }
+    if (!pngPath.isEmpty())
+        ok = tav::vprinter::RenderPaper(decoder.Lines(), decoder.Cuts()).save(pngPath, "PNG") && ok;
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Virtual ESC/POS receipt printer"));
+    parser.addHelpOption();
+    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Serve a pseudo-terminal."));
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Symbolic link to the device."),
+                                  QStringLiteral("path"));
+    const QCommandLineOption decode(QStringLiteral("decode"), QStringLiteral("Decode a byte file."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption raw(QStringLiteral("raw"), QStringLiteral("Save the received bytes."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save a picture of the paper."),
+                                 QStringLiteral("file"));
+    parser.addOptions({pty, link, decode, raw, png});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    tav::vprinter::TEscPosDecoder decoder;
+    int sheet = 0;
+    if (parser.isSet(decode)) {
+        QFile file(parser.value(decode));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "virtual-printer: cannot read " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        const QByteArray bytes = file.readAll();
+        decoder.Feed(bytes);
+        PrintLines(out, decoder.Lines(), 0, sheet);
+        return WriteOutputs(bytes, decoder, {}, parser.value(png)) ? 0 : 1;
+    }
+    if (!parser.isSet(pty)) {
+        parser.showHelp(2);
+    }
+
+    tav::vprinter::TPseudoTerminalPrinter printer;
+    std::mutex lock;
+    qsizetype shown = 0;
+    printer.SetOnData([&](const QByteArray& piece) {
+        std::lock_guard<std::mutex> guard(lock);
+        decoder.Feed(piece);
+        PrintLines(out, decoder.Lines(), shown, sheet);
+        shown = decoder.Lines().size();
+    });
+    QString error;
+    if (!printer.Start(&error, parser.value(link))) {
+        err << "virtual-printer: " << error << Qt::endl;
+        return 1;
+    }
+    out << printer.DevicePath() << Qt::endl;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!gStop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    printer.Stop();
+    std::lock_guard<std::mutex> guard(lock);
+    return WriteOutputs(printer.Received(), decoder, parser.value(raw), parser.value(png)) ? 0 : 1;
+}
