@@ -13,9 +13,9 @@ constexpr int kLinePx = 26;
 constexpr int kMarginPx = 16;
 constexpr int kCutPx = 24;
 
-QFont PaperFont(bool bold, bool big) {
+QFont PaperFont(bool bold) {
     QFont font(QStringLiteral("NanumGothicCoding"));
-    font.setPixelSize(big ? 2 * kColumnPx * 2 - 4 : 2 * kColumnPx - 2);
+    font.setPixelSize(2 * kColumnPx - 2);
     font.setBold(bold);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
@@ -60,14 +60,20 @@ QImage RenderPaper(const QList<TPrintedLine>& lines, int cuts) {
             const QRect cell(x, y, columns * kColumnPx, h);
             painter.fillRect(cell, run.Style.Reverse ? Qt::black : Qt::white);
             painter.setPen(run.Style.Reverse ? Qt::white : Qt::black);
-            painter.setFont(PaperFont(run.Style.Bold, run.Style.Big));
+            painter.setFont(PaperFont(run.Style.Bold));
+            // Double height stretches the glyphs upwards only, as the printer does.
+            painter.save();
+            painter.translate(0, y);
+            if (run.Style.Big)
+                painter.scale(1.0, 2.0);
             // Each character in its own cell, so the picture keeps the printer's fixed pitch.
             int cx = x;
             for (const QChar c : run.Text) {
                 const int w = (c.unicode() < 0x80 ? 1 : 2) * kColumnPx;
-                painter.drawText(QRect(cx, y, w, h), Qt::AlignCenter, QString(c));
+                painter.drawText(QRect(cx, 0, w, kLinePx), Qt::AlignCenter, QString(c));
                 cx += w;
             }
+            painter.restore();
             x += cell.width();
         }
         y += h;
