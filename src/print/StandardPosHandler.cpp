@@ -22,6 +22,16 @@ QImage MeasureSurface() {
     return image;
 }
 
+// A printer job on the named printer with that printer's own default paper (Qt would otherwise
+// keep its locale's default, A4 or Letter, whenever the printer also offers that size).
+std::unique_ptr<QPrinter> PrinterFor(const QPrinterInfo& info) {
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    const QPageSize paper = info.defaultPageSize();
+    if (paper.isValid())
+        printer->setPageSize(paper);
+    return printer;
+}
+
 QString WithoutLineEnds(QString text) {
     text.remove(QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
@@ -162,9 +172,9 @@ int TStandardPosHandler::GetMaxCharCnt() const {
     const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
     if (info.isNull())
         return kReceiptColumns;
-    QPrinter printer(info, QPrinter::HighResolution);
-    const int pageWidth = printer.pageLayout().fullRectPixels(printer.resolution()).width();
-    const int space = std::max(1, QFontMetrics(QFont(), &printer).horizontalAdvance(QLatin1Char(' ')));
+    const auto printer = PrinterFor(info);
+    const int pageWidth = printer->pageLayout().fullRectPixels(printer->resolution()).width();
+    const int space = std::max(1, QFontMetrics(QFont(), printer.get()).horizontalAdvance(QLatin1Char(' ')));
     return std::clamp(pageWidth / space, 1, kReceiptColumns);
 }
 
@@ -174,7 +184,7 @@ bool TStandardPosHandler::Open() {
         PrintLog(1, QStringLiteral("TStandardPosHandler.Open: no printer named %1").arg(FPrinterName));
         return false;
     }
-    FPrinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    FPrinter = PrinterFor(info);
     FPrinter->setDocName(kDocumentTitle);
     FPrinter->setFullPage(true);
     FPrinterPainter = std::make_unique<QPainter>();
