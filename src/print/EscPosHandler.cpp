@@ -103,7 +103,8 @@ void TESCPOSHandler::InitPrinter() {
 
 bool TESCPOSHandler::PrintLine(const QString& msg) {
     AddToPool(msg);
-    Write(ToEucKr(msg + QStringLiteral("\n\r")));
+    if (FIsOpened)
+        Write(ToEucKr(msg + QStringLiteral("\n\r")));
     return true;
 }
 
@@ -117,6 +118,8 @@ void TESCPOSHandler::PrintBoldText(const QString& msg) {
         plain.remove(QStringLiteral("\n\r"));
         FMessagePool->append(plain);
     }
+    if (!FIsOpened)
+        return;
     Write(escpos::kBoldOn + ToEucKr(msg));
     Write(escpos::kReset);
 }
@@ -131,7 +134,8 @@ void TESCPOSHandler::PrintBigText(const QString& msg) {
 
 void TESCPOSHandler::PrintReverseText(const QString& msg) {
     AddToPool(msg);
-    Write(escpos::kReverseOn + ToEucKr(msg) + escpos::kReverseOff);
+    if (FIsOpened)
+        Write(escpos::kReverseOn + ToEucKr(msg) + escpos::kReverseOff);
 }
 
 void TESCPOSHandler::PrintLogo() {

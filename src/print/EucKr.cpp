@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <atomic>
 
 namespace tav {
 
@@ -19,6 +20,33 @@ bool IsAscii(QStringView text) {
 
 bool IsRawByte(QChar c) {
     return c.unicode() >= kRawByteBase && c.unicode() <= kRawByteBase + 0xFF;
+}
+
+// What each character of the basic plane becomes after a trip through the code page, learnt one
+// character at a time and kept: measuring and wrapping receipt lines then needs no converter.
+// Zero means not yet known; racing writers store the same value.
+std::atomic<char16_t> gRoundTrip[0x10000];
+
+QChar RoundTripChar(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return c;
+    char16_t known = gRoundTrip[u].load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = u'?';
+        if (!c.isSurrogate() && !IsRawByte(c)) {
+            QStringEncoder encoder("EUC-KR", QStringConverter::Flag::Stateless);
+            const QByteArray bytes = encoder.encode(QStringView(&c, 1));
+            if (!encoder.hasError() && bytes.size() == 2) {
+                QStringDecoder decoder("EUC-KR", QStringConverter::Flag::Stateless);
+                const QString back = decoder.decode(bytes);
+                if (!decoder.hasError() && back.size() == 1)
+                    known = back.at(0).unicode();
+            }
+        }
+        gRoundTrip[u].store(known, std::memory_order_relaxed);
+    }
+    return QChar(known);
 }
 
 void EncodeRun(QStringView run, QByteArray& out) {
@@ -81,13 +109,32 @@ QString FromEucKr(const QByteArray& bytes) {
 QString RoundTripEucKr(const QString& text) {
     if (IsAscii(text))
         return text;
-    return FromEucKr(ToEucKr(text));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // Characters outside the basic plane are not in the code page: one replacement each.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += QLatin1Char('?');
+            ++i;
+            continue;
+        }
+        out += RoundTripChar(c);
+    }
+    return out;
 }
 
 qsizetype EucKrByteLength(const QString& text) {
     if (IsAscii(text))
         return text.size();
-    return ToEucKr(text).size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes += c.unicode() < 0x80 || IsRawByte(c) || RoundTripChar(c) == QLatin1Char('?') ? 1 : 2;
+    }
+    return bytes;
 }
 
 } // namespace tav
