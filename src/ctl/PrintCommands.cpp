@@ -1,10 +1,10 @@
 #include "ctl/PrintCommands.h"
 
-#include "core/AppInfo.h"
 #include "core/JsonText.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
 #include "ctl/CommandLine.h"
+#include "ctl/StoreCommands.h"
 #include "print/EscPosCommands.h"
 #include "print/OrderPrint.h"
 #include "print/PrinterArgument.h"
@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <memory>
 
 namespace tav::ctl {
@@ -20,14 +19,6 @@ namespace tav::ctl {
 namespace {
 const QString kUsage = QStringLiteral(
     "receipt --owner N --order TRANID --printer text|serial:DEVICE|parallel:DEVICE|spooler:NAME");
-
-// The settings object of the desk's installation, for the key prefix of the stored documents;
-// one that already exists is used as it is.
-std::unique_ptr<TAppInfo> EnsureSettings() {
-    if (AppInfo)
-        return nullptr;
-    return std::make_unique<TAppInfo>(QCoreApplication::applicationDirPath() + QStringLiteral("/Pref.ini"));
-}
 
 int RunReceipt(Arguments& args, Output& out) {
     const auto owner = args.option(QStringLiteral("owner"));
@@ -39,9 +30,9 @@ int RunReceipt(Arguments& args, Output& out) {
         out.err << "Tavctl: --owner, --order and --printer are required\nusage: Tavctl " << kUsage << "\n";
         return 2;
     }
-    // The owner number names a folder: digits only, so that it cannot point anywhere else.
-    if (!QRegularExpression(QStringLiteral("^[0-9]{1,20}$")).match(*owner).hasMatch()) {
-        out.err << "Tavctl: --owner must be the owner's number\n";
+    // The owner number names a folder, so that it cannot point anywhere else.
+    if (!ValidOwner(*owner)) {
+        out.err << "Tavctl: --owner must be an owner number\n";
         return 2;
     }
     QStringList pool;
@@ -51,12 +42,11 @@ int RunReceipt(Arguments& args, Output& out) {
         out.err << "Tavctl: " << error << "\n";
         return 2;
     }
-    const auto settings = EnsureSettings();
     nlohmann::ordered_json document;
     QDateTime orderDate;
     try {
         TDBHandler db(
-            TDBHandler::TOptions{*owner, AppInfo->AuthKeyPrefix(), {}, TDBHandler::TOpenMode::ReadOnly});
+            TDBHandler::TOptions{*owner, InstalledKeyPrefix(), {}, TDBHandler::TOpenMode::ReadOnly});
         const auto row = db.GetItem(*order);
         if (!row) {
             out.err << "Tavctl: no order " << *order << " in the database of owner " << *owner << "\n";

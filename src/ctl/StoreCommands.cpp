@@ -14,11 +14,6 @@
 
 namespace tav::ctl {
 
-namespace {
-
-const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
-const QString kCheckUsage = QStringLiteral("db-check --owner N");
-
 // The key prefix of this installation, as the desk reads it from "Pref.ini" beside the programs.
 QString InstalledKeyPrefix() {
     QSettings ini(QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
@@ -30,6 +25,11 @@ bool ValidOwner(const QString& owner) {
     static const QRegularExpression digits(QStringLiteral("^[0-9A-Za-z_-]{1,32}$"));
     return digits.match(owner).hasMatch();
 }
+
+namespace {
+
+const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
+const QString kCheckUsage = QStringLiteral("db-check --owner N");
 
 std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
     if (!text)

@@ -99,7 +99,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("receipt"), QStringLiteral("--owner"), QStringLiteral("../30517"),
                            QStringLiteral("--order"), QStringLiteral("1"),       QStringLiteral("--printer"),
                            QStringLiteral("text")}
-            << 2 << QStringLiteral("owner's number");
+            << 2 << QStringLiteral("owner number");
         QTest::newRow("unknown order") << ReceiptArgs(QStringLiteral("999"), QStringLiteral("text")) << 1
                                        << QStringLiteral("no order 999");
         QTest::newRow("unknown printer kind")
