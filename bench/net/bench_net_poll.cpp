@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,6 +77,29 @@ int DrainWithCurl(const std::string& url, const std::string& caFile, const std::
     return fetched;
 }
 
+// Measures the longest gap between ticks of a 1 ms timer on this thread: how long its events waited.
+class TStallProbe {
+public:
+    TStallProbe() {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(1);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 now = FClock.nsecsElapsed();
+            FLongestMs = std::max(FLongestMs, (now - FLast) / 1e6);
+            FLast = now;
+        });
+        FClock.start();
+        FTimer.start();
+    }
+    double LongestMs() const { return FLongestMs; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    double FLongestMs = 0;
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -129,6 +153,7 @@ int main(int argc, char** argv) {
     std::vector<double> pollMs;
     std::vector<double> floorMs;
     double worstStallMs = 0;
+    double idleStallMs = 0;
     double worstHandOverMs = 0;
     for (int round = 0; round < kRounds; ++round) {
         if (!fill()) {
@@ -138,25 +163,15 @@ int main(int argc, char** argv) {
         // The poll, with fresh clients (handshakes included, as in the floor).
         TCountingSink sink;
         TRestHandler handler(ids, sink);
-        QElapsedTimer ticks;
-        qint64 lastTick = 0;
-        double stallMs = 0;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = ticks.nsecsElapsed();
-            stallMs = std::max(stallMs, (now - lastTick) / 1e6);
-            lastTick = now;
-        });
-        QElapsedTimer wall;
-        ticks.start();
-        probe.start();
-        wall.start();
-        const int bits = handler.CheckNewOrder(pollUrl);
-        pollMs.push_back(wall.nsecsElapsed() / 1e6);
-        probe.stop();
-        worstStallMs = std::max(worstStallMs, stallMs);
+        int bits = 0;
+        {
+            TStallProbe probe;
+            QElapsedTimer wall;
+            wall.start();
+            bits = handler.CheckNewOrder(pollUrl);
+            pollMs.push_back(wall.nsecsElapsed() / 1e6);
+            worstStallMs = std::max(worstStallMs, probe.LongestMs());
+        }
         worstHandOverMs = std::max(worstHandOverMs, sink.longestMs);
         if (bits != 1 || sink.stored != kShops * kDocumentsPerShop) {
             std::fprintf(stderr, "bench_net_poll: the poll stored %d of %d documents\n", sink.stored,
@@ -164,19 +179,28 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        // The floor: the same GETs from 10 plain libcurl threads.
+        // The floor: the same GETs from 10 plain libcurl threads. This thread only waits in its event
+        // loop meanwhile, so its longest gap is what the machine alone costs.
         if (!fill())
             return 1;
         std::atomic<int> fetched{0};
-        wall.restart();
+        std::atomic<int> finished{0};
+        QEventLoop waiting;
+        TStallProbe idleProbe;
+        QElapsedTimer wall;
+        wall.start();
         std::vector<std::thread> threads;
         for (const QString& id : ids)
             threads.emplace_back([&, url = (pollUrl + id).toStdString()] {
                 fetched += DrainWithCurl(url, sim.CaFile().toStdString(), owner, token);
+                if (++finished == kShops)
+                    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
             });
+        waiting.exec();
+        floorMs.push_back(wall.nsecsElapsed() / 1e6);
+        idleStallMs = std::max(idleStallMs, idleProbe.LongestMs());
         for (auto& t : threads)
             t.join();
-        floorMs.push_back(wall.nsecsElapsed() / 1e6);
         if (fetched != kShops * (kDocumentsPerShop + 1)) {
             std::fprintf(stderr, "bench_net_poll: the floor made %d GETs\n", fetched.load());
             return 1;
@@ -191,6 +215,7 @@ int main(int argc, char** argv) {
     std::printf("  plain libcurl floor       %8.1f ms\n", floor);
     std::printf("  ratio poll / floor        %8.2f   (target <= 1.30)\n", poll / floor);
     std::printf("  longest interface stall   %8.1f ms (target <= 50)\n", worstStallMs);
+    std::printf("  same, idle during floor   %8.1f ms (the machine's own scheduling delay)\n", idleStallMs);
     std::printf("  longest single hand-over  %8.2f ms\n", worstHandOverMs);
     ClearTokens();
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppInfo.h"
+#include "net/CancelCheck.h"
 
 #include <QMap>
 #include <QString>
@@ -17,6 +18,22 @@ class SimulatorFixture;
 QString ClosedPortUrl();
 // The requests the simulator received after the one numbered `seen`, which moves on to the last.
 nlohmann::ordered_json TakeRequests(const SimulatorFixture& sim, long long& seen);
+
+// Records what the cancellation check asks of the windows and the store.
+class TRecordingReporter : public ICancelCheckReporter {
+public:
+    void ShowStatusPopup(const QString& text, int timeout) override {
+        popups << QStringLiteral("%1|%2").arg(text).arg(timeout);
+    }
+    bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override {
+        moves << QStringLiteral("%1|%2").arg(status).arg(tranId);
+        lastRecord = record;
+        return true;
+    }
+    QStringList popups;
+    QStringList moves;
+    nlohmann::ordered_json lastRecord;
+};
 
 // One settings object for a test, made from a "Pref.ini" written into a temporary folder, with
 // access to the diagnostic log it writes.

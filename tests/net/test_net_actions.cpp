@@ -12,22 +12,6 @@ using namespace tav;
 
 namespace {
 
-// Records what the cancellation check asks of the windows and the store.
-class TRecordingReporter : public ICancelCheckReporter {
-public:
-    void ShowStatusPopup(const QString& text, int timeout) override {
-        popups << QStringLiteral("%1|%2").arg(text).arg(timeout);
-    }
-    bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override {
-        moves << QStringLiteral("%1|%2").arg(status).arg(tranId);
-        lastRecord = record;
-        return true;
-    }
-    QStringList popups;
-    QStringList moves;
-    nlohmann::ordered_json lastRecord;
-};
-
 // 09:00 in Seoul is midnight UTC.
 QDateTime SeoulTime(const char* text) {
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -135,7 +119,7 @@ void TestNetActions::cancelCheck() {
     QFETCH(bool, stop);
     QFETCH(QStringList, popups);
     QFETCH(QStringList, moves);
-    TRecordingReporter reporter;
+    test::TRecordingReporter reporter;
     QCOMPARE(JudgeCancelCheckAnswer(QStringLiteral("T1"), answer, reporter), stop);
     QCOMPARE(reporter.popups, popups);
     QCOMPARE(reporter.moves, moves);
@@ -146,7 +130,7 @@ void TestNetActions::cancelCheckReplacesReasonCode() {
         R"([{"code":"24","codeName":"업소사정 취소","enabled":"true"},{"code":0,"codeName":"기타","enabled":true}])")));
     const QString answer = QStringLiteral(
         R"({"trancode":"2","cancode":"6","candesc":"99","canReason":"업소사정 취소","extra":1})");
-    TRecordingReporter known;
+    test::TRecordingReporter known;
     QVERIFY(JudgeCancelCheckAnswer(QStringLiteral("T1"), answer, known));
     QCOMPARE(known.moves, QStringList{QStringLiteral("6|T1")});
     QCOMPARE(QString::fromStdString(known.lastRecord.dump()),
@@ -155,7 +139,7 @@ void TestNetActions::cancelCheckReplacesReasonCode() {
 
     // A reason whose code is not above 0, or that the list does not know, leaves candesc alone.
     for (const char* reason : {"기타", "모르는 사유"}) {
-        TRecordingReporter other;
+        test::TRecordingReporter other;
         QString text = answer;
         text.replace(QStringLiteral("업소사정 취소"), QString::fromUtf8(reason));
         QVERIFY(JudgeCancelCheckAnswer(QStringLiteral("T1"), text, other));

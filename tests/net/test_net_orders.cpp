@@ -15,21 +15,6 @@ namespace {
 
 const QString kShop = QStringLiteral("3001001"); // a "qveatout" shop of the demo owner
 
-class TRecordingReporter : public ICancelCheckReporter {
-public:
-    void ShowStatusPopup(const QString& text, int timeout) override {
-        popups << QStringLiteral("%1|%2").arg(text).arg(timeout);
-    }
-    bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override {
-        moves << QStringLiteral("%1|%2").arg(status).arg(tranId);
-        lastRecord = record;
-        return true;
-    }
-    QStringList popups;
-    QStringList moves;
-    nlohmann::ordered_json lastRecord;
-};
-
 } // namespace
 
 class TestNetOrders : public QObject {
@@ -186,7 +171,7 @@ void TestNetOrders::cancelCheck() {
         QVERIFY(FSim.AddFault(spec));
     }
     test::TakeRequests(FSim, FSeen);
-    TRecordingReporter reporter;
+    test::TRecordingReporter reporter;
     QCOMPARE(IsCancelOrder(tranId, QStringLiteral("qveatout"), reporter), stop);
     QCOMPARE(reporter.popups, popup.isEmpty() ? QStringList() : QStringList{popup});
     QCOMPARE(reporter.moves, move.isEmpty() ? QStringList() : QStringList{move + QLatin1Char('|') + tranId});
