@@ -76,7 +76,7 @@ TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
       FOpenUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
     setObjectName(QStringLiteral("frmEmergencyPopup"));
     setModal(true);
-    setStyleSheet(QStringLiteral("TfrmEmergencyPopup { background: white; }"));
+    setStyleSheet(QStringLiteral("QDialog#frmEmergencyPopup { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
 
     FTitle = new QLabel(this);
