@@ -1,4 +1,6 @@
 #include "AlertsTestEnv.h"
+#include "OrderDocs.h"
+#include "StoreFixture.h"
 #include "alerts/ColorPulse.h"
 #include "alerts/TrayPopupList.h"
 
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void pulseStopsWhenItsNoteCloses();
     void clickOpensWhatTheNoteIsAbout_data();
     void clickOpensWhatTheNoteIsAbout();
+    void theStoreRaisesItsNotesHere();
 
 private:
     std::unique_ptr<test::TAlertsEnv> Env;
@@ -257,6 +260,32 @@ void TestAlertsTray::clickOpensWhatTheNoteIsAbout() {
     QTest::mouseClick(list.Notes().at(0)->MessageLabel(), Qt::LeftButton);
     QCOMPARE(desk.Calls, calls);
     QVERIFY(list.Notes().empty());
+}
+
+void TestAlertsTray::theStoreRaisesItsNotesHere() {
+    Env.reset(); // the store fixture brings its own settings object
+    const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
+    testing::TStoreFixture store(now);
+    TTrayPopupList list;
+    TDBHandler::TOptions options;
+    options.UserNumber = testing::kTestOwner;
+    options.KeyPrefix = store.Settings->AuthKeyPrefix();
+    options.Folder = store.Folder();
+    options.Notifier = &list;
+    TDBHandler db(options);
+    QCOMPARE(db.InsertNewOrder(testing::Text(testing::NewOrderDoc(QStringLiteral("A1"), now.addSecs(-60)))),
+             1);
+    QVERIFY(list.Notes().empty()); // a new order's note comes from the polling cycle, not the store
+    QCOMPARE(db.InsertNewOrder(testing::Text(testing::StatusDoc(QStringLiteral("A1"), "2"))), 2);
+    QCOMPARE(db.InsertNewOrder(testing::Text(testing::RiderDoc(QStringLiteral("A1"), "11", "01099998888"))),
+             4);
+    QCOMPARE(db.InsertNewOrder(testing::Text(testing::StatusDoc(QStringLiteral("A1"), "2"))), 2);
+    const std::vector<TFrmTrayPopup*> notes = list.Notes();
+    QCOMPARE(int(notes.size()), 2);
+    QCOMPARE(notes[0]->MessageType(), mtRiderAssigned);
+    QCOMPARE(notes[0]->MessageText(), QStringLiteral("[A1]\r라이더가 배정되었습니다."));
+    QCOMPARE(notes[1]->MessageType(), mtCancelOrder);
+    QCOMPARE(notes[1]->MessageText(), QStringLiteral("[A1]\r주문이 취소되었습니다."));
 }
 
 QTEST_MAIN(TestAlertsTray)
