@@ -1,0 +1,47 @@
+#pragma once
+
+#include "desk/orders/OrderDeskHost.h"
+#include "net/CancelCheck.h"
+
+#include <functional>
+
+namespace tav::orders {
+
+// The order lists' and order window's host as the desk runs it: the cancellation check and the
+// actions go to the order server, cancellations found by the check are moved in the store, and
+// what only the main window can show is reached through its hooks (an empty hook does nothing).
+class TOrderDeskLink : public IOrderDeskHost, private ICancelCheckReporter {
+public:
+    struct THooks {
+        std::function<void(const QString& text, int timeout)> StatusPopup;
+        std::function<void()> ShowDimLayer;
+        std::function<void()> HideDimLayer;
+        std::function<void()> ArrangeLayout;
+        std::function<void()> CloseAllNewOrder;
+        std::function<void(TFrOrderItem* card)> PrintOrder;
+        std::function<void(QWidget* listArea)> ShowOrderSearch;
+        std::function<void()> FreeOrderSearch;
+        std::function<void(const QString& messageUrl)> OpenRiderChat;
+    };
+
+    explicit TOrderDeskLink(THooks hooks) : FHooks(std::move(hooks)) {}
+
+    bool IsCancelOrder(const QString& tranId, const QString& domain) override;
+    TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) override;
+    void ShowStatusPopup(const QString& text, int timeout) override;
+    void ShowDimLayer() override;
+    void HideDimLayer() override;
+    void ArrangeLayout() override;
+    void CloseAllNewOrder() override;
+    void OrderPrintClick(TFrOrderItem* card) override;
+    void ShowOrderSearch(QWidget* listArea) override;
+    void FreeOrderSearch() override;
+    void OpenRiderChat(const QString& messageUrl) override;
+
+private:
+    bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override;
+
+    THooks FHooks;
+};
+
+} // namespace tav::orders

@@ -1,0 +1,340 @@
+#include "desk/orders/OrdersTab.h"
+
+#include "core/AppInfo.h"
+#include "core/Cipher.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "platform/Paths.h"
+#include "store/DBHandler.h"
+#include "store/OrderStatus.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace tav::orders {
+
+namespace {
+constexpr int kButtonColumnWidth = 170;
+
+// Restores the cursor however a rebuild ends.
+class TBusyCursor {
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+QString NoOrderPicturePath() {
+    return QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/pb00_img.png"));
+}
+
+bool OpensAfterCheck(int status) {
+    return status == osNew || status == osAccepted ||
+           (status >= osRiderAssigned && status <= osRiderDelivered);
+}
+
+struct TDecipheredRow {
+    QString Order;
+    QString State;
+    QString Rider;
+};
+
+TDecipheredRow Decipher(const TOrderRow& row) {
+    const QString key = DBHandler->OrderKey(row.TranId);
+    auto text = [&key](const QString& cipher) {
+        return cipher.isEmpty() ? QString() : DecryptString(cipher, key);
+    };
+    return {text(row.JSON), text(row.StateJSON), text(row.RiderJSON)};
+}
+} // namespace
+
+TFrOrdersTab::TFrOrdersTab(IOrderDeskHost& host, QWidget* parent) : QWidget(parent), FHost(host) {
+    setObjectName(QStringLiteral("tsOrders"));
+    FButtons = new TListButtonColumn(this);
+    connect(FButtons, &TListButtonColumn::ListClicked, this, &TFrOrdersTab::pnBtnWaitClick);
+    connect(FButtons, &TListButtonColumn::WaitingPressed, this, &TFrOrdersTab::lbCapWaitMouseDown);
+
+    FListBox = new QScrollArea(this);
+    FListBox->setObjectName(QStringLiteral("sbOrderList"));
+    FListBox->setFrameShape(QFrame::NoFrame);
+    FListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FListBox->setWidgetResizable(false);
+    FListContent = new QWidget;
+    FListContent->setObjectName(QStringLiteral("pnOrderListContent"));
+    FListContent->setAutoFillBackground(true);
+    FListBox->setWidget(FListContent);
+
+    FListBar = new QScrollBar(Qt::Vertical, this);
+    FListBar->setObjectName(QStringLiteral("frListScrollBar"));
+    connect(FListBar, &QScrollBar::valueChanged, this,
+            [this](int value) { FListBox->verticalScrollBar()->setValue(value); });
+    FButtons->SetActiveIndex(liWaiting);
+}
+
+TFrOrdersTab::~TFrOrdersTab() = default;
+
+void TFrOrdersTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutArea();
+}
+
+void TFrOrdersTab::LayoutArea() {
+    FButtons->setGeometry(0, 0, kButtonColumnWidth, height());
+    FButtons->ArrangeLayout();
+    FListBox->setGeometry(kButtonColumnWidth, 0, kListBoxWidth, height());
+    FListBar->setGeometry(kButtonColumnWidth + kListBoxWidth, 0, kScrollBarWidth, height());
+    if (FNoOrderImage)
+        FNoOrderImage->setGeometry(FListBox->viewport()->rect());
+    FitScrollBoxWidth();
+}
+
+void TFrOrdersTab::pnBtnWaitClick(int tag) {
+    FButtons->SetActiveIndex(tag);
+    daDurarChange();
+}
+
+void TFrOrdersTab::daDurarChange() {
+    FHost.ArrangeLayout();
+    switch (FButtons->ActiveIndex()) {
+    case liWaiting:
+        GetOrderList();
+        break;
+    case liProcessing:
+        GetProcessingList();
+        break;
+    case liDone:
+        GetDoneList();
+        break;
+    case liSearch:
+        FSearchShown = true;
+        FHost.ShowOrderSearch(FListBox);
+        break;
+    default: // the delivering list has no content of its own: what is shown stays
+        break;
+    }
+}
+
+void TFrOrdersTab::GetOrderList() {
+    RebuildList(TListKind::Waiting);
+}
+void TFrOrdersTab::GetProcessingList() {
+    RebuildList(TListKind::Processing);
+}
+void TFrOrdersTab::GetDoneList() {
+    RebuildList(TListKind::Done);
+}
+
+void TFrOrdersTab::RebuildList(TListKind kind) {
+    static const QString logNames[] = {QStringLiteral("GetOrderList:"), QStringLiteral("GetProcessingList:"),
+                                       QStringLiteral("GetDoneList:")};
+    PrintLog(3, logNames[int(kind)]);
+    if (FSearchShown) {
+        FSearchShown = false;
+        FHost.FreeOrderSearch();
+    }
+    FListBar->show();
+    if (kind != TListKind::Waiting)
+        SetListPosition(0);
+    TBusyCursor busy;
+    FreeListArea();
+    if (!DBHandler)
+        return;
+
+    TOrderRows rows;
+    switch (kind) {
+    case TListKind::Waiting:
+        rows = DBHandler->GetOrderList();
+        break;
+    case TListKind::Processing:
+        rows = DBHandler->GetProcessingList();
+        break;
+    case TListKind::Done:
+        rows = DBHandler->GetDoneList();
+        break;
+    }
+    if (kind == TListKind::Waiting && rows.empty() && QFileInfo::exists(NoOrderPicturePath()))
+        ShowNoOrderImage();
+
+    const qint64 timeGap = AppInfo ? AppInfo->ServerTimeGap() : 0;
+    FListContent->setUpdatesEnabled(false);
+    FCards.reserve(rows.size());
+    for (const TOrderRow& row : rows) {
+        const TDecipheredRow texts = Decipher(row);
+        auto* card = new TFrOrderItem(FListContent);
+        card->setObjectName(SanitizeName(QStringLiteral("OrdItem_") + row.TranId, QLatin1Char('_')));
+        card->ProcessOrderItem(row.OrderStatus, texts.Order, texts.Rider, texts.State, timeGap);
+        card->SetDetailClick([this](TFrOrderItem* sender) { OrderDetailClick(sender); });
+        card->SetPrintClick([this](TFrOrderItem* sender) { FHost.OrderPrintClick(sender); });
+        FCards.push_back(card);
+    }
+    // Each card is added above the earlier ones, so the screen shows the query's rows in reverse.
+    std::reverse(FCards.begin(), FCards.end());
+    int top = 0;
+    for (TFrOrderItem* card : FCards) {
+        card->move(0, top);
+        card->show();
+        top += TFrOrderItem::kHeight;
+    }
+    FListContent->setUpdatesEnabled(true);
+    FListContent->update();
+    SetListPosition(0);
+    FitScrollBoxWidth();
+}
+
+void TFrOrdersTab::FreeListArea() {
+    // A card's own click may have started this rebuild: it is freed once its handler returned.
+    for (TFrOrderItem* card : FCards) {
+        card->hide();
+        card->SetDetailClick({});
+        card->SetPrintClick({});
+        card->deleteLater();
+    }
+    FCards.clear();
+    if (FNoOrderImage) {
+        FNoOrderImage->hide();
+        FNoOrderImage->deleteLater();
+        FNoOrderImage = nullptr;
+    }
+}
+
+void TFrOrdersTab::ShowNoOrderImage() {
+    FNoOrderImage = new QLabel(FListBox);
+    FNoOrderImage->setObjectName(QStringLiteral("image_no_order"));
+    FNoOrderImage->setAlignment(Qt::AlignCenter);
+    FNoOrderImage->setPixmap(QPixmap(NoOrderPicturePath()));
+    FNoOrderImage->setStyleSheet(QStringLiteral("background:white;"));
+    FNoOrderImage->setGeometry(FListBox->viewport()->geometry());
+    FNoOrderImage->show();
+    FNoOrderImage->raise();
+}
+
+void TFrOrdersTab::FitScrollBoxWidth() {
+    const int contentHeight = int(FCards.size()) * TFrOrderItem::kHeight;
+    FListContent->resize(kListBoxWidth, std::max(contentHeight, FListBox->viewport()->height()));
+    FListBar->setPageStep(std::max(1, FListBox->viewport()->height()));
+    FListBar->setSingleStep(kWheelStep);
+    FListBar->setRange(0, std::max(0, contentHeight - FListBox->viewport()->height()));
+}
+
+int TFrOrdersTab::ListPosition() const {
+    return FListBar->value();
+}
+
+void TFrOrdersTab::SetListPosition(int position) {
+    FListBar->setValue(position);
+    FListBox->verticalScrollBar()->setValue(FListBar->value());
+}
+
+void TFrOrdersTab::WheelScroll(int angleDeltaY) {
+    if (angleDeltaY == 0)
+        return;
+    SetListPosition(ListPosition() + (angleDeltaY > 0 ? -kWheelStep : kWheelStep));
+}
+
+void TFrOrdersTab::wheelEvent(QWheelEvent* event) {
+    if (ListIndex() == liSearch) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    WheelScroll(event->angleDelta().y());
+    event->accept();
+}
+
+bool TFrOrdersTab::UpdateCounters(int& waiting) {
+    int processing = 0, done = 0;
+    if (!DBHandler || !DBHandler->GetItemsCount(waiting, processing, done))
+        return false;
+    FButtons->SetCounts(waiting, processing, done);
+    FButtons->ArrangeLayout();
+    FHost.ArrangeLayout();
+    return true;
+}
+
+bool TFrOrdersTab::UpdateCounters() {
+    int waiting = 0;
+    return UpdateCounters(waiting);
+}
+
+void TFrOrdersTab::OrderDetailClick(QObject* sender) {
+    auto* card = qobject_cast<TFrOrderItem*>(sender);
+    if (!card)
+        return;
+    // Copies: a rebuild below frees the card.
+    const QString tranId = card->TranId();
+    const int status = card->OrderStatus();
+    const nlohmann::ordered_json order = card->Json();
+    const QString stateJson = card->StatusJson();
+    const QString riderJson = card->RiderJsonStr();
+    PrintLog(3, QStringLiteral("OrderDetailClick: TransId = %1").arg(tranId));
+    if (OpensAfterCheck(status) && FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"))) {
+        daDurarChange();
+        UpdateCounters();
+        FitScrollBoxWidth();
+        return;
+    }
+    ShowOrderDetail(tranId, status, order, stateJson, riderJson);
+}
+
+void TFrOrdersTab::ShowOrderDetail(const QString& ATranId) {
+    std::optional<TOrderRow> row = DBHandler ? DBHandler->GetItem(ATranId) : std::nullopt;
+    if (!row) {
+        PrintLog(11, QStringLiteral("ShowOrderDetail: Can not Find Item '") + ATranId + QLatin1Char('\''));
+        return;
+    }
+    const TDecipheredRow texts = Decipher(*row);
+    nlohmann::ordered_json order = ParseJson(texts.Order);
+    if (!order.is_object())
+        order = nlohmann::ordered_json::object();
+    ShowOrderDetail(ATranId, row->OrderStatus, order, texts.State, texts.Rider);
+}
+
+void TFrOrdersTab::ShowOrderDetail(const QString& ATranId, int AOrderStatus,
+                                   const nlohmann::ordered_json& AOrderInfo, const QString& AStatusJson,
+                                   const QString& ARiderJson) {
+    Q_UNUSED(ATranId);
+    TFrmOrderDetail* detail = FOrderWindow.data();
+    if (!detail)
+        return;
+    FHost.ShowDimLayer();
+    detail->SetJson(AOrderStatus, AOrderInfo, AStatusJson, ARiderJson);
+    lbCapWaitMouseDown(false);
+    const QRect frame = window()->frameGeometry();
+    const QSize size = detail->size();
+    detail->move(frame.left() + frame.width() / 2 - size.width() / 2,
+                 frame.top() + frame.height() / 2 - size.height() / 2);
+    detail->show();
+    detail->raise();
+    detail->activateWindow();
+}
+
+void TFrOrdersTab::OrderWindowClosed(bool reload) {
+    if (reload) {
+        daDurarChange();
+        UpdateCounters();
+    }
+    FHost.HideDimLayer();
+}
+
+void TFrOrdersTab::lbCapWaitMouseDown(bool onBadge) {
+    FHost.ArrangeLayout();
+    FButtons->ArrangeLayout();
+    FHost.CloseAllNewOrder();
+    if (onBadge)
+        pnBtnWaitClick(liWaiting);
+}
+
+std::vector<TFrOrderItem*> TFrOrdersTab::Cards() const {
+    return FCards;
+}
+
+} // namespace tav::orders

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "desk/orders/ListButtonColumn.h"
+#include "desk/orders/OrderDeskHost.h"
+#include "store/OrderRow.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QScrollBar;
+
+namespace tav::orders {
+
+class TFrOrderItem;
+class TFrmOrderDetail;
+
+// Content of the orders tab: the list-button column, the list area with one card per order and
+// the list scroll bar.
+class TFrOrdersTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kListBoxWidth = 742;
+    static constexpr int kScrollBarWidth = 42;
+    static constexpr int kWheelStep = 20;
+
+    TFrOrdersTab(IOrderDeskHost& host, QWidget* parent = nullptr);
+    ~TFrOrdersTab() override;
+
+    // The order window the cards open; the main window creates it once.
+    void SetOrderWindow(TFrmOrderDetail* window) { FOrderWindow = window; }
+    TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
+
+    TListButtonColumn& ListButtons() { return *FButtons; }
+    int ListIndex() const { return FButtons->ActiveIndex(); }
+
+    // A list button (or one of its labels) was clicked.
+    void pnBtnWaitClick(int tag);
+    // Shows the selected list (the orders tab is assumed shown).
+    void daDurarChange();
+    void GetOrderList();
+    void GetProcessingList();
+    void GetDoneList();
+    // Refreshes the three counts and the NEW badge; false when the store could not count.
+    bool UpdateCounters(int& waiting);
+    bool UpdateCounters();
+
+    void OrderDetailClick(QObject* sender);
+    void ShowOrderDetail(const QString& ATranId);
+    void ShowOrderDetail(const QString& ATranId, int AOrderStatus, const nlohmann::ordered_json& AOrderInfo,
+                         const QString& AStatusJson, const QString& ARiderJson);
+    // The order window closed (message $07EC); `reload` rebuilds the list shown and the counters.
+    void OrderWindowClosed(bool reload);
+    // A press on the waiting button, its labels or the badge.
+    void lbCapWaitMouseDown(bool onBadge);
+
+    // Wheel on the orders tab: away from the user scrolls up by 20, towards the user down by 20.
+    void WheelScroll(int angleDeltaY);
+
+    // Cards from top to bottom as shown.
+    std::vector<TFrOrderItem*> Cards() const;
+    QScrollArea* ListBox() const { return FListBox; }
+    QScrollBar* ListScrollBar() const { return FListBar; }
+    QLabel* NoOrderImage() const { return FNoOrderImage; }
+    int ListPosition() const;
+    void SetListPosition(int position);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    enum class TListKind { Waiting, Processing, Done };
+    void RebuildList(TListKind kind);
+    void FreeListArea();
+    void ShowNoOrderImage();
+    void FitScrollBoxWidth();
+    void LayoutArea();
+
+    IOrderDeskHost& FHost;
+    TListButtonColumn* FButtons = nullptr;
+    QScrollArea* FListBox = nullptr;
+    QWidget* FListContent = nullptr;
+    QScrollBar* FListBar = nullptr;
+    QLabel* FNoOrderImage = nullptr;
+    std::vector<TFrOrderItem*> FCards; // top to bottom
+    QPointer<TFrmOrderDetail> FOrderWindow;
+    bool FSearchShown = false;
+};
+
+} // namespace tav::orders
