@@ -2,6 +2,7 @@
 
 #include "desk/orders/ListButtonColumn.h"
 #include "desk/orders/OrderDeskHost.h"
+#include "desk/orders/OrderDetailWindow.h"
 #include "store/OrderRow.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ class QScrollBar;
 namespace tav::orders {
 
 class TFrOrderItem;
-class TFrmOrderDetail;
 
 // Content of the orders tab: the list-button column, the list area with one card per order and
 // the list scroll bar.
