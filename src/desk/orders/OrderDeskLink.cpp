@@ -1,5 +1,9 @@
 #include "desk/orders/OrderDeskLink.h"
 
+#include "core/AppInfo.h"
+#include "core/Messages.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
 
 namespace tav::orders {
@@ -10,6 +14,21 @@ void Call(const F& hook, A&&... args) {
     if (hook)
         hook(std::forward<A>(args)...);
 }
+// The card as the print handler reads it.
+class TCardPrintView : public IOrderPrintCard {
+public:
+    explicit TCardPrintView(const TFrOrderItem& card) : FCard(card) {}
+    bool IsPrintLinkVisible() const override { return FCard.IsPrintLabelVisible(); }
+    const nlohmann::ordered_json& Json() const override { return FCard.Json(); }
+    int OrderStatus() const override { return FCard.OrderStatus(); }
+    QString TranId() const override { return FCard.TranId(); }
+    QString DomainName() const override { return FCard.DomainName(); }
+    QString MediaId() const override { return FCard.MediaId(); }
+    QDateTime OrderDate() const override { return FCard.OrderDate(); }
+
+private:
+    const TFrOrderItem& FCard;
+};
 } // namespace
 
 bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain) {
@@ -41,7 +60,25 @@ void TOrderDeskLink::CloseAllNewOrder() {
     Call(FHooks.CloseAllNewOrder);
 }
 void TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
-    Call(FHooks.PrintOrder, card);
+    if (!card) {
+        FLastPrintResult = tav::OrderPrintClick(*this, nullptr);
+        return;
+    }
+    const TCardPrintView view(*card);
+    FLastPrintResult = tav::OrderPrintClick(*this, &view);
+}
+
+bool TOrderDeskLink::UsePrinter() const {
+    return AppInfo && AppInfo->UsePrinter();
+}
+TPrinterHandler* TOrderDeskLink::CurrentPrinter() {
+    return tav::CurrentPrinter();
+}
+QString TOrderDeskLink::MediaName(const QString& mediaId) const {
+    return MediaIdToName(mediaId);
+}
+QString TOrderDeskLink::ActiveDomain() const {
+    return AppInfo ? AppInfo->UserInfo().ActiveDomain() : QString();
 }
 void TOrderDeskLink::ShowOrderSearch(QWidget* listArea) {
     Call(FHooks.ShowOrderSearch, listArea);

@@ -2,6 +2,7 @@
 
 #include "desk/orders/OrderDeskHost.h"
 #include "net/CancelCheck.h"
+#include "print/OrderPrint.h"
 
 #include <functional>
 
@@ -9,8 +10,9 @@ namespace tav::orders {
 
 // The order lists' and order window's host as the desk runs it: the cancellation check and the
 // actions go to the order server, cancellations found by the check are moved in the store, and
-// what only the main window can show is reached through its hooks (an empty hook does nothing).
-class TOrderDeskLink : public IOrderDeskHost, private ICancelCheckReporter {
+// a card's print click prints on the current printer; what only the main window can show is reached through
+// its hooks (an empty hook does nothing).
+class TOrderDeskLink : public IOrderDeskHost, private ICancelCheckReporter, private IOrderPrintHost {
 public:
     struct THooks {
         std::function<void(const QString& text, int timeout)> StatusPopup;
@@ -18,7 +20,6 @@ public:
         std::function<void()> HideDimLayer;
         std::function<void()> ArrangeLayout;
         std::function<void()> CloseAllNewOrder;
-        std::function<void(TFrOrderItem* card)> PrintOrder;
         std::function<void(QWidget* listArea)> ShowOrderSearch;
         std::function<void()> FreeOrderSearch;
         std::function<void(const QString& messageUrl)> OpenRiderChat;
@@ -38,10 +39,18 @@ public:
     void FreeOrderSearch() override;
     void OpenRiderChat(const QString& messageUrl) override;
 
+    // The last print click's outcome, for the desk's own checks.
+    TOrderPrintResult LastPrintResult() const { return FLastPrintResult; }
+
 private:
+    bool UsePrinter() const override;
+    TPrinterHandler* CurrentPrinter() override;
+    QString MediaName(const QString& mediaId) const override;
+    QString ActiveDomain() const override;
     bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override;
 
     THooks FHooks;
+    TOrderPrintResult FLastPrintResult = TOrderPrintResult::NotACard;
 };
 
 } // namespace tav::orders

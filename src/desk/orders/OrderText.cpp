@@ -2,6 +2,7 @@
 
 #include "core/JsonText.h"
 #include "core/TimeText.h"
+#include "print/ReceiptFormat.h"
 #include "store/OrderStatus.h"
 
 #include <QLocale>
@@ -9,16 +10,7 @@
 namespace tav::orders {
 
 QString GroupedNumber(qint64 value) {
-    const bool negative = value < 0;
-    const QString digits = QString::number(negative ? -value : value);
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += digits.at(i);
-    }
-    return negative ? QLatin1Char('-') + out : out;
+    return FormatNumber(value);
 }
 
 QString WonText(qint64 value) {

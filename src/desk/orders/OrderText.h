@@ -7,7 +7,7 @@
 
 namespace tav::orders {
 
-// "#,##0": whole numbers with thousands separated by commas.
+// "#,##0" (the receipt's number format).
 QString GroupedNumber(qint64 value);
 // GroupedNumber followed by "원".
 QString WonText(qint64 value);

@@ -1,0 +1,140 @@
+// The orders on screen against the order server simulator over real HTTPS: a stored waiting order
+// is listed, opened after the server's cancellation check, accepted with 30 minutes (the server
+// receives the action), and printed from its card on a serial printer (a pseudo-terminal).
+
+#include "OrderDocs.h"
+#include "PseudoTerminalPrinter.h"
+#include "SimulatorFixture.h"
+#include "core/AppInfo.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "desk/orders/OrdersTab.h"
+#include "net/ServerApi.h"
+#include "net/Tokens.h"
+#include "platform/UserSettings.h"
+#include "print/CurrentPrinter.h"
+#include "print/EucKr.h"
+#include "store/DBHandler.h"
+#include "store/OrderStatus.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tav;
+using namespace tav::orders;
+
+class TestOrderStory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void acceptAndPrintAWaitingOrder() {
+        test::SimulatorFixture sim;
+        QString error;
+        QVERIFY2(sim.Start(&error), qPrintable(error));
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("Pref.ini"));
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Network Setting/BaseUrl"), sim.OrderApiUrl());
+            settings.setValue(QStringLiteral("Network Setting/CaFile"), sim.CaFile());
+            settings.setValue(QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5"));
+        }
+        platform::SetUserSettingsFileOverride(dir.filePath(QStringLiteral("user.ini")));
+        TAppInfo info(ini);
+        QString authKey;
+        RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
+        QVERIFY(!authKey.isEmpty());
+        SetXAuthToken(authKey);
+        info.UserInfo().SetUserNumber(QString::fromLatin1(test::SimulatorFixture::kDemoOwnerNo));
+        info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
+                                     QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
+                                     true);
+        info.SetAutoCancelWarn(3);
+        info.SetUsePrinter(true);
+
+        TDBHandler::TOptions options;
+        options.UserNumber = info.UserInfo().UserNumber();
+        options.KeyPrefix = info.AuthKeyPrefix();
+        options.Folder = dir.filePath(QStringLiteral("db"));
+        TDBHandler db(options);
+
+        // The order as the server hands it out, stored as the poll stores it.
+        const QString tranId =
+            QStringLiteral("261215") + QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
+        auto order = testing::NewOrderDoc(tranId, QDateTime::currentDateTime().addSecs(-60));
+        order["mediaid"] = test::SimulatorFixture::kBunsikShop;
+        QVERIFY(!sim.EnqueueOrderDocument(order).empty());
+        QVERIFY(db.InsertNewOrder(testing::Text(order)) & srNewOrder);
+
+        QStringList popups;
+        TOrderDeskLink::THooks hooks;
+        hooks.StatusPopup = [&popups](const QString& text, int) { popups << text; };
+        TOrderDeskLink link(hooks);
+        QWidget main;
+        main.resize(1000, 700);
+        auto* tab = new TFrOrdersTab(link, &main);
+        tab->resize(1000, 700);
+        auto* window = new TFrmOrderDetail(link, &main);
+        tab->SetOrderWindow(window);
+        connect(window, &TFrmOrderDetail::OrderListChanged, tab, &TFrOrdersTab::OrderWindowClosed);
+        main.show();
+
+        tab->pnBtnWaitClick(liWaiting);
+        QVERIFY(tab->UpdateCounters());
+        QCOMPARE(tab->ListButtons().CountText(liWaiting), QStringLiteral("1"));
+        QCOMPARE(tab->Cards().size(), size_t(1));
+        QCOMPARE(tab->Cards().front()->ShopName(), QStringLiteral("모락분식"));
+
+        QTest::mouseClick(tab->Cards().front(), Qt::LeftButton, {}, QPoint(300, 60));
+        QVERIFY2(window->isVisible(), qPrintable(popups.join(QLatin1Char(';'))));
+        window->btnAcceptClick();
+        QTest::mouseClick(window->TimeButton(0), Qt::LeftButton);
+        QVERIFY(window->isHidden());
+        QCOMPARE(db.GetItem(tranId)->OrderStatus, int(osAccepted));
+
+        const auto requests = sim.Requests();
+        QStringList paths;
+        std::string actionBody;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const std::string path = requests[i].value("path", std::string());
+            paths << QString::fromStdString(path);
+            if (path == "/api/v2/ord/rpt")
+                actionBody = requests[i].value("body", std::string());
+        }
+        QVERIFY2(paths.contains(QStringLiteral("/api/v2/ord/PC/1000234/cancel/%1/qvs").arg(tranId)),
+                 qPrintable(paths.join(QLatin1Char(' '))));
+        QVERIFY2(actionBody.find(R"("ordstatus":"1","orddetail":"30")") != std::string::npos,
+                 actionBody.c_str());
+        QVERIFY(actionBody.find(R"("tranid":")" + tranId.toStdString() +
+                                R"(","mediatype":"PC","domain":"qvs")") != std::string::npos);
+        QCOMPARE(tab->ListButtons().CountText(liProcessing), QStringLiteral("1"));
+
+        // Printing from the accepted order's card.
+        vprinter::TPseudoTerminalPrinter pty;
+        if (!pty.Start(&error))
+            QSKIP(qPrintable(QStringLiteral("no pseudo-terminal here: ") + error));
+        TPrintSetting setting;
+        setting.Port = pty.DevicePath();
+        setting.PrintType = 0;
+        setting.BaudRate = 9600;
+        setting.ByteSize = 8;
+        ReplaceCurrentPrinter(setting);
+        tab->pnBtnWaitClick(liProcessing);
+        TFrOrderItem* card = tab->Cards().front();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QCOMPARE(int(link.LastPrintResult()), int(TOrderPrintResult::Printed));
+        pty.WaitForQuiet(200, 5000);
+        const QByteArray printed = pty.TakeReceived();
+        QVERIFY(printed.contains(ToEucKr(QStringLiteral("[고객용]"))));
+        QVERIFY(printed.contains(ToEucKr(QStringLiteral("[매장용]"))));
+        QVERIFY(printed.contains(ToEucKr(QStringLiteral("주문번호 : ") + tranId)));
+        FreeCurrentPrinter();
+        ClearTokens();
+        platform::SetUserSettingsFileOverride({});
+    }
+};
+
+QTEST_MAIN(TestOrderStory)
+#include "test_order_story.moc"
