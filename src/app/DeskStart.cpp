@@ -1,19 +1,19 @@
 #include "app/DeskStart.h"
 
+#include "app/DeskApplication.h"
 #include "core/Launch.h"
 #include "desk/DeskConstants.h"
 #include "desk/DeskWindows.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QThread>
 
 namespace tav::app {
 
 int RunDesk(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    TDeskApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavdesk"));
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
 
@@ -34,6 +34,7 @@ int RunDesk(int argc, char* argv[]) {
     desk::DeskWindows windows;
     QObject::connect(&instance, &platform::SingleInstance::frontRequested, &windows.main(),
                      &desk::TFrmTavdeskMain::BringToFront);
+    app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
     windows.main().show();
     return app.exec();
 }

@@ -6,11 +6,11 @@ namespace tav::desk {
 inline constexpr const char* kInstanceLockName = "N@MFTKCU7LC@U";
 inline constexpr const char* kRunningDeskClass = "TwPosMain";
 
-// Messages inside the desk and between the desk and the floating button.
-inline constexpr int kMsgOrderListChanged = 0x07EC;
-inline constexpr int kMsgOrderDetailClosed = 0x07ED;
-inline constexpr int kMsgUnexpectedError = 0x07EE;
-inline constexpr int kMsgFloatingShown = 0x07F2;
-inline constexpr int kMsgFloatingDoubleClick = 0x07F3;
+// Messages of the main window (delivered as direct calls or queued calls of its handlers).
+inline constexpr int kMsgOrderWindowClosed = 0x07EC;   // OrderWindowClosed
+inline constexpr int kMsgShowTutorial = 0x07ED;        // ShowTutorialOnce
+inline constexpr int kMsgGraveNetworkError = 0x07EE;   // GraveNetworkError
+inline constexpr int kMsgFloatingShown = 0x07F2;       // OnFloatingWinActivated
+inline constexpr int kMsgFloatingDoubleClick = 0x07F3; // OnSetActiveWindow
 
 } // namespace tav::desk

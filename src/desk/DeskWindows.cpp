@@ -1,28 +1,30 @@
 #include "desk/DeskWindows.h"
 
+#include "desk/BlackLayer.h"
+#include "desk/ConfirmMessage.h"
 #include "desk/ShellWindow.h"
+#include "desk/StatusPopup.h"
 
 namespace tav::desk {
 
 DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
-    m_windows.emplace_back(m_main.get());
-    // The other windows, in the order they are created; each subsystem fills its own.
-    const std::pair<const char*, const char*> shells[] = {
-        {"TfrmBlackLayer", "Black Layer"},
-        {"TFrmBConfirmMessage", ""},
-        {"TfrmPrinterTest", "Printer Test"},
-        {"TFrmStatusPopup", ""},
-        {"TFrmMediaInfo", "운영정보"},
-        {"TFrmAlarmConfig", "알림설정"},
-        {"TForm1", ""},
-        {"TFrmOrderDetail", ""},
-        {"TFrmTutorial", "Tutorial"},
-        {"TfrmEmergencyPopup", ""},
-        {"TDM", ""},
+    TFrmTavdeskMain* main = m_main.get();
+    m_windows.emplace_back(main);
+    // The other windows in the order they are created; the ones of later subsystems are shells here.
+    const auto shell = [main](const char* className, const char* caption) {
+        return new ShellWindow(QString::fromUtf8(className), QString::fromUtf8(caption), main);
     };
-    for (const auto& [className, caption] : shells)
-        m_windows.emplace_back(
-            new ShellWindow(QString::fromUtf8(className), QString::fromUtf8(caption), m_main.get()));
+    m_windows.emplace_back(new TfrmBlackLayer(main));
+    m_windows.emplace_back(new TFrmBConfirmMessage(main));
+    m_windows.emplace_back(shell("TfrmPrinterTest", "Printer Test"));
+    m_windows.emplace_back(new TFrmStatusPopup(main));
+    m_windows.emplace_back(shell("TFrmMediaInfo", "운영정보"));
+    m_windows.emplace_back(shell("TFrmAlarmConfig", "알림설정"));
+    m_windows.emplace_back(shell("TForm1", ""));
+    m_windows.emplace_back(shell("TFrmOrderDetail", ""));
+    m_windows.emplace_back(shell("TFrmTutorial", "Tutorial"));
+    m_windows.emplace_back(shell("TfrmEmergencyPopup", ""));
+    m_windows.emplace_back(shell("TDM", ""));
 }
 
 DeskWindows::~DeskWindows() = default;

@@ -1,33 +1,245 @@
 #include "desk/MainWindow.h"
 
+#include "controls/ControlResources.h"
+#include "controls/QvPageControl.h"
+#include "controls/QvScrollBar.h"
+#include "controls/QvShape.h"
+#include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
+#include "core/SystemHelpers.h"
+#include "desk/BlackLayer.h"
+#include "desk/ConfirmMessage.h"
+#include "desk/DeskUi.h"
+#include "desk/StatusPopup.h"
+#include "net/RestHandler.h"
+#include "net/SingleRequest.h"
 #include "platform/Machine.h"
 #include "platform/Paths.h"
+#include "store/DBHandler.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSoundEffect>
+#include <QWindow>
 
 namespace tav::desk {
 
 namespace {
-bool AskWithMessageBox(QWidget* parent, const QString& text, const QString& title) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
-}
+const QColor kCaptionColor(0x22, 0x22, 0x22);
 } // namespace
 
-TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent) {
+TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TFrmTavdeskMain"));
     setWindowTitle(QStringLiteral("모락 PC접수"));
-    FAsk = [this](const QString& text, const QString& title) { return AskWithMessageBox(this, text, title); };
+    resize(1024, 768);
+    controls::SetBackgroundColor(this, Qt::white);
+    FAsk = [this](const QString& text, const QString& title) {
+        if (!FrmBConfirmMessage)
+            return false;
+        ShowDimLayer();
+        const int answer = FrmBConfirmMessage->ShowConfirm(text, title);
+        HideDimLayer();
+        return answer == TFrmBConfirmMessage::mrOk;
+    };
+    FLogout = [this] { SendLogout(); };
+    FFreeDisk = [](const QString& path) { return GetFreeDiskSpace(path); };
+
+    BuildCaption();
+    pcMain = new controls::TQvPageControl(this);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    auto* loginPage = new QWidget;
+    auto* mainPage = new QWidget;
+    pcMain->AddPage(loginPage, QStringLiteral("tsLogin"));
+    pcMain->AddPage(mainPage, QStringLiteral("tsMain"));
+    BuildLoginPage(loginPage);
+    BuildMainPage(mainPage);
+
+    // FormCreate: login page and orders tab, the two button groups, the tray list, the flags.
+    FTabGroup = std::make_unique<controls::TVirtualButtonGroup>(
+        QColor(0x36, 0x36, 0x36), QColor(0x49, 0xBA, 0xB2), Qt::white, Qt::white, Qt::black, Qt::black);
+    for (QFrame* button : pnTabButtons)
+        FTabGroup->AddButton(button);
+    FListGroup = std::make_unique<controls::TVirtualButtonGroup>(
+        QColor(0xDD, 0xDD, 0xDD), Qt::white, QColor(0x8A, 0x89, 0x8F), QColor(0x33, 0x33, 0x33),
+        QColor(0xC4, 0xC4, 0xC4), QColor(0xEB, 0xEB, 0xEB));
+    for (QFrame* button : pnListButton)
+        FListGroup->AddButton(button);
+    // The delivery-agency tab button is shown only by the delivery-agency logins.
+    pnTabButtons[DeliveryTab]->hide();
+    pcMain->SetActivePageIndex(LoginPage);
+    pcContent->SetActivePageIndex(OrdersTab);
+    FTabGroup->SetActiveIndex(OrdersTab);
+    FListGroup->SetActiveIndex(ListWaiting);
+    FSkipCloseQuestion = false;
+
+    mp1 = new QSoundEffect(this);
+    mp1->setObjectName(QStringLiteral("mp1"));
+    connect(mp1, &QSoundEffect::playingChanged, this, [this] {
+        if (!mp1->isPlaying())
+            mp1Notify();
+    });
+
+    tmAutoLogin.setSingleShot(true);
+    tmAutoLogin.setInterval(1);
+    connect(&tmAutoLogin, &QTimer::timeout, this, &TFrmTavdeskMain::tmAutoLoginTimer);
+    tmCheckNewOrder.setInterval(1000);
+    connect(&tmCheckNewOrder, &QTimer::timeout, this, &TFrmTavdeskMain::tmCheckNewOrderTimer);
+    tmAutoCommit.setInterval(1000);
+    connect(&tmAutoCommit, &QTimer::timeout, this, &TFrmTavdeskMain::tmAutoCommitTimer);
+    tmIminentCancelation.setInterval(10000);
+    connect(&tmIminentCancelation, &QTimer::timeout, this, &TFrmTavdeskMain::tmIminentCancelationTimer);
+    tmCheckNewMessage.setInterval(5000); // the chat tick: never switched on by the desk
+
+    // Any left press anywhere in the desk silences the repeating new-order sound.
+    qApp->installEventFilter(this);
 }
 
 TFrmTavdeskMain::~TFrmTavdeskMain() {
-    // The settings object goes last, so that everything released before it can still log.
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+void TFrmTavdeskMain::FormDestroy() {
+    // Fixed order; the settings object goes last so that every step before it can still log.
+    FDBHandler.reset();
+    if (FLinks.CloseAllTrayPopups)
+        FLinks.CloseAllTrayPopups();
+    FRestHandler.reset();
+    FSingleRequest.reset();
+    FTabGroup.reset();
+    FListGroup.reset();
     FAppInfo.reset();
+}
+
+void TFrmTavdeskMain::BuildCaption() {
+    pnCaption = new QFrame(this);
+    pnCaption->setObjectName(QStringLiteral("pnCaption"));
+    controls::SetBackgroundColor(pnCaption, kCaptionColor);
+    imgTitle = new QLabel(pnCaption);
+    imgTitle->setObjectName(QStringLiteral("imgTitle"));
+    if (!controls::LoadResourcePicture(imgTitle, QStringLiteral("title.png"))) {
+        imgTitle->setText(windowTitle());
+        controls::SetTextColor(imgTitle, Qt::white);
+    }
+    imgTitle->adjustSize();
+    imgTitle->installEventFilter(this);
+    pnCaption->installEventFilter(this);
+    const auto makeButton = [this](const QString& name) {
+        auto* button = new QLabel(pnCaption);
+        button->setObjectName(name);
+        button->resize(kCaptionHeight, kCaptionHeight);
+        button->setAlignment(Qt::AlignCenter);
+        button->setCursor(Qt::PointingHandCursor);
+        SetCaptionPicture(button, false);
+        button->installEventFilter(this);
+        return button;
+    };
+    btnMinimize = makeButton(QStringLiteral("btnMinimize"));
+    btnMaximize = makeButton(QStringLiteral("btnMaximize"));
+    btnClose = makeButton(QStringLiteral("btnClose"));
+}
+
+void TFrmTavdeskMain::SetCaptionPicture(QLabel* button, bool pressed) {
+    controls::LoadResourcePicture(button, button->objectName() + (pressed ? QStringLiteral("_press.png")
+                                                                          : QStringLiteral("_normal.png")));
+}
+
+void TFrmTavdeskMain::ToggleMaximize() {
+    if (FFakeState == Qt::WindowNoState) {
+        FNormalRect = geometry();
+        if (const QScreen* s = screen())
+            setGeometry(s->availableGeometry());
+        FFakeState = Qt::WindowMaximized;
+    } else {
+        setGeometry(FNormalRect);
+        FFakeState = Qt::WindowNoState;
+    }
+}
+
+void TFrmTavdeskMain::BringToFront() {
+    show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TFrmTavdeskMain::OnSetActiveWindow() {
+    // Stay on top for a moment, then normal again: that brings the window to the front.
+    BringToFront();
+    if (QWindow* handle = windowHandle()) {
+        handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    }
+}
+
+void TFrmTavdeskMain::OnFloatingWinActivated(qint64 handle) {
+    FFloatingWindowHandle = handle;
+}
+
+void TFrmTavdeskMain::CloseFloatingMenu() {
+    if (FFloatingWindowHandle == -1)
+        return;
+    if (FLinks.CloseFloatingWindow)
+        FLinks.CloseFloatingWindow(FFloatingWindowHandle);
+    FFloatingWindowHandle = -1;
+}
+
+void TFrmTavdeskMain::ShowDimLayer() {
+    if (frmBlackLayer)
+        frmBlackLayer->ShowOver(this);
+}
+
+void TFrmTavdeskMain::HideDimLayer() {
+    if (frmBlackLayer)
+        frmBlackLayer->hide();
+}
+
+void TFrmTavdeskMain::ShowStatus(const QString& message, int timeOut) {
+    if (FrmStatusPopup)
+        FrmStatusPopup->ShowStatus(this, message, timeOut);
+}
+
+void TFrmTavdeskMain::OrderWindowClosed(bool reload) {
+    if (reload) {
+        RebuildShownList(0xFF);
+        UpdateCounters();
+    }
+    HideDimLayer();
+}
+
+void TFrmTavdeskMain::ShowTutorialOnce() {
+    if (!AppInfo || !AppInfo->TutorialVersion().isEmpty())
+        return;
+    ShowDimLayer();
+    if (FLinks.ShowTutorial)
+        FLinks.ShowTutorial(this);
+    HideDimLayer();
+    AppInfo->SetTutorialVersion(ProgramVersionText());
+}
+
+void TFrmTavdeskMain::GraveNetworkError(int kind) {
+    if (kind == GraveAccessViolation || kind == GraveTlsFailure)
+        ShowStatus(QStringLiteral("메세지가 사라지지 않으면\r프로그램을 재시작 하세요."),
+                   AppInfo ? AppInfo->OrderCheckTerm() : 30);
+}
+
+void TFrmTavdeskMain::OnGraveNetworkError(int kind) {
+    GraveNetworkError(kind);
+}
+
+void TFrmTavdeskMain::aeMouseDownException(const QString& message, bool divisionByZero) {
+    PrintLog(24, QStringLiteral("Application Exception: ") + message);
+    if (!divisionByZero)
+        ShowStatus(message, 5);
 }
 
 void TFrmTavdeskMain::showEvent(QShowEvent* event) {
@@ -47,8 +259,15 @@ void TFrmTavdeskMain::FormShow() {
     FAppInfo->PrintLog(1, QStringLiteral("File Version: ") +
                               GetFileVersionText(QCoreApplication::applicationFilePath()));
     FAppInfo->PrintLog(1, QStringLiteral("OS Info     : ") + platform::OsDescription());
+    SelectLoginKind(FAppInfo->ServiceType() == 1 ? 1 : 2);
     if (FAppInfo->Width() > 0 && FAppInfo->Height() > 0)
         resize(FAppInfo->Width(), FAppInfo->Height());
+    frScrollBar->SetHandler(sbOrderList);
+    pcMain->SetActivePageIndex(LoginPage);
+    ArrangeLayout();
+    if (FAppInfo->UseFloatingMenu())
+        StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(winId()));
+    tmAutoLogin.start();
 }
 
 void TFrmTavdeskMain::closeEvent(QCloseEvent* event) {
@@ -65,22 +284,143 @@ bool TFrmTavdeskMain::FormCloseQuery() {
         return true;
     if (!FAsk || !FAsk(QStringLiteral("PC 접수를 종료하시겠습니까?"), QStringLiteral("PC 접수")))
         return false;
-    if (FAppInfo && !FAppInfo->UserId().isEmpty() && FLogout)
+    if (AppInfo && !AppInfo->UserId().isEmpty() && FLogout)
         FLogout();
     return true;
 }
 
 void TFrmTavdeskMain::FormClose() {
-    if (FAppInfo)
-        FAppInfo->PrintLog(
+    FRingUntilClick = false;
+    mp1->stop();
+    tmCheckNewOrder.stop();
+    tmAutoCommit.stop();
+    tmIminentCancelation.stop();
+    if (FFloatingWindowHandle != -1)
+        CloseFloatingMenu();
+    if (AppInfo)
+        AppInfo->PrintLog(
             1, QStringLiteral("=========================SYSTEM FINALIZED========================="));
 }
 
-void TFrmTavdeskMain::BringToFront() {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeLayout();
+}
+
+void TFrmTavdeskMain::wheelEvent(QWheelEvent* event) {
+    if (pcMain->ActivePageIndex() == MainPage && pcContent->ActivePageIndex() == OrdersTab) {
+        const int step =
+            event->angleDelta().y() > 0 ? -controls::TFrQvScrollBar::kStep : controls::TFrQvScrollBar::kStep;
+        frScrollBar->SetPosition(frScrollBar->Position() + step);
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+void TFrmTavdeskMain::mousePressEvent(QMouseEvent* event) {
+    FRingUntilClick = false;
+    QWidget::mousePressEvent(event);
+}
+
+bool TFrmTavdeskMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        FRingUntilClick = false;
+    auto* label = qobject_cast<QLabel*>(watched);
+    const bool captionButton = label && (label == btnMinimize || label == btnMaximize || label == btnClose);
+    if (captionButton && type == QEvent::MouseButtonPress) {
+        SetCaptionPicture(label, true);
+        return true;
+    }
+    if (captionButton && type == QEvent::MouseButtonRelease) {
+        SetCaptionPicture(label, false);
+        if (!label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            return true;
+        if (label == btnMinimize) {
+            showMinimized();
+        } else if (label == btnMaximize) {
+            ToggleMaximize();
+        } else {
+            PrintLog(3, btnClose->objectName() + QStringLiteral(" is Clicked"));
+            close();
+        }
+        return true;
+    }
+    if ((watched == pnCaption || watched == imgTitle) && type == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FFakeState == Qt::WindowNoState) {
+        if (QWindow* handle = windowHandle())
+            handle->startSystemMove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmTavdeskMain::ArrangeLayout() {
+    if (!pcMain)
+        return;
+    pnCaption->setGeometry(0, 0, width(), kCaptionHeight);
+    imgTitle->move(16, (kCaptionHeight - imgTitle->height()) / 2);
+    btnClose->move(width() - kCaptionHeight, 0);
+    btnMaximize->move(width() - 2 * kCaptionHeight, 0);
+    btnMinimize->move(width() - 3 * kCaptionHeight, 0);
+    pcMain->setGeometry(0, kCaptionHeight, width(), height() - kCaptionHeight);
+
+    // Login page: the box centred, the message right under it.
+    QWidget* login = pcMain->widget(LoginPage);
+    pnLoginBox->move((login->width() - pnLoginBox->width()) / 2,
+                     (login->height() - pnLoginBox->height()) / 2);
+    lbLoginMessage->setGeometry(pnLoginBox->x(), pnLoginBox->y() + pnLoginBox->height(), pnLoginBox->width(),
+                                30);
+    lbCallCenter->adjustSize();
+    lbCallCenter->move(login->width() - lbCallCenter->width() - 20,
+                       login->height() - lbCallCenter->height() - 16);
+
+    // Main page.
+    QWidget* main = pcMain->widget(MainPage);
+    pnTabBar->setGeometry(0, 0, main->width(), 50);
+    int left = 0;
+    for (QFrame* tab : pnTabButtons) {
+        if (tab->isHidden())
+            continue;
+        tab->setGeometry(left, 0, 140, 50);
+        PanelLabel(tab)->setGeometry(tab->rect());
+        left += 141;
+    }
+    pcContent->setGeometry(0, 50, main->width(), main->height() - 50);
+
+    // List-button column: each button the column height divided by five, minus one.
+    pnListButtons->setGeometry(0, 0, 160, pcContent->height());
+    const int buttonHeight = pnListButtons->height() / 5 - 1;
+    int top = 0;
+    for (int i = 0; i < 5; ++i) {
+        QFrame* button = pnListButton[i];
+        if (button->isHidden())
+            continue;
+        button->setGeometry(0, top, pnListButtons->width(), buttonHeight);
+        top += buttonHeight + 1;
+        // Caption, count and (waiting list) badge centred vertically as one block, 9 pixels apart.
+        QList<QWidget*> block{lbListCaption[i]};
+        if (!lbListCount[i]->text().isEmpty())
+            block.append(lbListCount[i]);
+        if (i == ListWaiting && !imgNew->isHidden())
+            block.append(imgNew);
+        int blockHeight = -9;
+        for (QWidget* w : block) {
+            w->adjustSize();
+            blockHeight += w->height() + 9;
+        }
+        int y = (buttonHeight - blockHeight) / 2;
+        for (QWidget* w : block) {
+            w->move((button->width() - w->width()) / 2, y);
+            y += w->height() + 9;
+        }
+    }
+    const int listLeft = pnListButtons->width() + 20;
+    sbOrderList->setGeometry(listLeft, 0, 742, pcContent->height());
+    frScrollBar->setGeometry(listLeft + 742, 0, 42, pcContent->height());
+    if (imgNoOrder)
+        imgNoOrder->setGeometry(sbOrderList->rect());
 }
 
 } // namespace tav::desk

@@ -1,18 +1,46 @@
 #pragma once
 
 #include "core/AppInfo.h"
+#include "desk/DeskLinks.h"
+#include "net/PollInterfaces.h"
 
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSoundEffect;
+
+namespace tav {
+class TDBHandler;
+class TRestHandler;
+class TSingleRequest;
+class TOrderNotifier;
+namespace controls {
+class TFrQvScrollBar;
+class TQvPageControl;
+class TQvShape;
+class TVirtualButtonGroup;
+} // namespace controls
+} // namespace tav
 
 namespace tav::desk {
 
-// The desk's main window. Its first show creates the settings object and writes the start banner;
-// closing asks the owner first, logs the owner out and writes the end banner.
-class TFrmTavdeskMain : public QWidget {
+// The desk's main window: its own caption bar, the login page and the main page with the orders,
+// delivery-agency and settings tabs; the owner and delivery-agency logins; the polling cycle.
+class TFrmTavdeskMain : public QWidget, public IOrderDocumentSink, public IPollEvents {
     Q_OBJECT
 public:
+    static constexpr int kCaptionHeight = 52;
+    enum TPage { LoginPage = 0, MainPage = 1 };
+    enum TTab { OrdersTab = 0, DeliveryTab = 1, ConfigTab = 2 };
+    enum TListIndex { ListWaiting = 0, ListProcessing = 1, ListDelivery = 2, ListDone = 3, ListSearch = 4 };
+
     explicit TFrmTavdeskMain(QWidget* parent = nullptr);
     ~TFrmTavdeskMain() override;
 
@@ -20,35 +48,204 @@ public:
     void SetSkipCloseQuestion(bool skip) { FSkipCloseQuestion = skip; }
     bool SkipCloseQuestion() const { return FSkipCloseQuestion; }
 
-    // The question asked before closing; returns true on OK. Replaceable so that the shared question
-    // box can take over and tests can answer.
+    // The question asked before closing; returns true on OK. By default the shared question box
+    // over the dim layer; tests answer themselves.
     using AskFunction = std::function<bool(const QString& text, const QString& title)>;
     void SetAskFunction(AskFunction ask) { FAsk = std::move(ask); }
-    // Sends the logout request and waits for it; set by the login subsystem.
+    // Sends the logout request and waits for it; by default SendLogout.
     void SetLogoutFunction(std::function<void()> logout) { FLogout = std::move(logout); }
+    // Links into the subsystems that live elsewhere.
+    TDeskLinks& Links() { return FLinks; }
+    // Free space lookup used by the poll cycle (replaceable for tests).
+    void SetFreeDiskFunction(std::function<qint64(const QString&)> f) { FFreeDisk = std::move(f); }
+    // The store's tray notes go here; set before the first login.
+    void SetOrderNotifier(TOrderNotifier* notifier) { FNotifier = notifier; }
 
-    // Brings the window to the front in its normal state (a second start asked for it).
+    // Brings the window to the front in its normal state (a second start or the floating button).
     void BringToFront();
-
     bool IsShownOnce() const { return FShownOnce; }
+
+    // Dim layer over this window's client area while a modal dialog is open.
+    void ShowDimLayer();
+    void HideDimLayer();
+    void ArrangeLayout();
+    void ShowStatus(const QString& message, int timeOut);
+
+    // Window messages.
+    void OrderWindowClosed(bool reload);        // $07EC
+    void ShowTutorialOnce();                    // $07ED
+    void GraveNetworkError(int kind);           // $07EE
+    void OnFloatingWinActivated(qint64 handle); // $07F2
+    void OnSetActiveWindow();                   // $07F3
+    void CloseFloatingMenu();
+    qint64 FloatingWindowHandle() const { return FFloatingWindowHandle; }
+    // The handler of errors nothing else caught on the user-interface thread.
+    void aeMouseDownException(const QString& message, bool divisionByZero = false);
+
+    // Login page.
+    void lbOkClick();
+    bool ProcessLoginProcess(const QString& answer, bool refresh);
+    bool CheckCrowdUser(const QString& businessNo);
+    bool LoginCrowd();
+    void LogoutClick();
+    void SendLogout();
+    void tmAutoLoginTimer();
+    QString LoginMessage() const;
+    bool AutoLogin() const { return FAutoLogin; }
+    void SetAutoLogin(bool on);
+    QLineEdit* IdEdit() const { return edId; }
+    QLineEdit* PasswordEdit() const { return edPassword; }
+    QWidget* OkButton() const { return pnOk; }
+    int CurrentPage() const;
+    int CurrentTab() const;
+    int ListIndex() const;
+    void SelectTab(int index);
+    void SelectList(int index);
+
+    // Settings tab.
+    void LoadConfig();
+    QWidget* ConfigPage() const;
+    QString ConfigText(const QString& labelName) const;
+
+    // Polling cycle.
+    void tmCheckNewOrderTimer();
+    void tmAutoCommitTimer();
+    void tmIminentCancelationTimer();
+    void CheckServerCommand();
+    void UpdateStoreList();
+    void RequestLogUpload(const nlohmann::ordered_json& load);
+    void UpdateCounters(int* waiting = nullptr);
+    QTimer& PollTimer() { return tmCheckNewOrder; }
+    QTimer& AutoCommitTimer() { return tmAutoCommit; }
+    QTimer& ImminentTimer() { return tmIminentCancelation; }
+    int PollCountdown() const { return FPollCountdown; }
+    int CyclesRun() const { return FCyclesRun; }
+    bool RingUntilClick() const { return FRingUntilClick; }
+    bool NewBadgeShown() const;
+    QString CountText(int listIndex) const;
+
+    // IOrderDocumentSink / IPollEvents
+    int InsertNewOrder(const QString& json) override;
+    void OnGraveNetworkError(int kind) override;
 
 Q_SIGNALS:
     void FirstShown();
+    void LoginSucceeded();
+    void CycleFinished();
+    void NewOrdersArrived(int waiting);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Building the window.
+    void BuildCaption();
+    void BuildLoginPage(QWidget* page);
+    void BuildMainPage(QWidget* page);
+    void BuildOrdersTab(QWidget* page);
+    void BuildConfigTab(QWidget* page);
+    QFrame* AddConfigRow(QWidget* tab, const QString& name, const QString& title, int top);
+    QFrame* AddOnOffPair(QFrame* row, const QString& name, int left);
+    QLabel* AddLink(QWidget* parent, const QString& name, const QString& text);
+    void SelectLoginKind(int serviceType);
+    void SetCaptionPicture(QLabel* button, bool pressed);
+    void ToggleMaximize();
+    void SetEditFrame(QLineEdit* edit, bool focused);
+
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
+    void FormDestroy();
+
+    bool LoginOwner();
+    void daDurarChange();
+    void RebuildShownList(int changeFlags);
+    void ShowOrdersOnNewOrder();
+    void PlayNewOrderSound();
+    void mp1Notify();
+    void RunLiveCheck();
+    bool CheckDiskSpace();
+    void LogConfigClick(const QObject* control);
+    void RunModal(const std::function<void()>& dialog);
+    void RunUpdateButton();
+    void CheckVersionRow();
+    void OpenUrl(const QString& path);
 
     std::unique_ptr<TAppInfo> FAppInfo;
+    std::unique_ptr<TDBHandler> FDBHandler;
+    std::unique_ptr<TRestHandler> FRestHandler;
+    std::unique_ptr<TSingleRequest> FSingleRequest;
+    std::unique_ptr<controls::TVirtualButtonGroup> FTabGroup;
+    std::unique_ptr<controls::TVirtualButtonGroup> FListGroup;
+    QSoundEffect* mp1 = nullptr;
+    TOrderNotifier* FNotifier = nullptr;
+    TDeskLinks FLinks;
+
     bool FSkipCloseQuestion = false;
     bool FShownOnce = false;
+    bool FAutoLogin = false;
+    bool FRingUntilClick = false;
+    bool FCycleRunning = false;
+    bool FModalOpen = false;
+    bool FLoginRunning = false;
+    int FPollCountdown = 0;
+    int FAutoCommitCountdown = 0;
+    int FCyclesRun = 0;
+    int FSession = 0; // counts logins and logouts, so a wait can tell that the session changed
+    qint64 FFloatingWindowHandle = -1;
+    Qt::WindowState FFakeState = Qt::WindowNoState;
+    QRect FNormalRect;
     AskFunction FAsk;
     std::function<void()> FLogout;
+    std::function<qint64(const QString&)> FFreeDisk;
+
+    QTimer tmAutoLogin;
+    QTimer tmCheckNewOrder;
+    QTimer tmAutoCommit;
+    QTimer tmIminentCancelation;
+    QTimer tmCheckNewMessage;
+
+    // Controls.
+    QFrame* pnCaption = nullptr;
+    QLabel* imgTitle = nullptr;
+    QLabel* btnMinimize = nullptr;
+    QLabel* btnMaximize = nullptr;
+    QLabel* btnClose = nullptr;
+    controls::TQvPageControl* pcMain = nullptr;
+    controls::TQvPageControl* pcContent = nullptr;
+    QFrame* pnLoginBox = nullptr;
+    QLineEdit* edId = nullptr;
+    QLineEdit* edPassword = nullptr;
+    controls::TQvShape* shpId = nullptr;
+    controls::TQvShape* shpPassword = nullptr;
+    QLabel* imgAutoLogin = nullptr;
+    QFrame* pnOk = nullptr;
+    QLabel* lbLoginMessage = nullptr;
+    QFrame* pnKindOwner = nullptr;
+    QFrame* pnKindCrowd = nullptr;
+    QLabel* lbCallCenter = nullptr;
+    QFrame* pnTabBar = nullptr;
+    QFrame* pnTabButtons[3] = {};
+    QFrame* pnListButtons = nullptr;
+    QFrame* pnListButton[5] = {};
+    QLabel* lbListCaption[5] = {};
+    QLabel* lbListCount[5] = {};
+    QLabel* imgNew = nullptr;
+    QScrollArea* sbOrderList = nullptr;
+    QLabel* imgNoOrder = nullptr;
+    controls::TFrQvScrollBar* frScrollBar = nullptr;
+    QWidget* tsConfig = nullptr;
+    QFrame* pnShopRow = nullptr;
+    QFrame* pnRiderRow = nullptr;
+    QLabel* lbOwnerName = nullptr;
+    QFrame* btnLogout = nullptr;
+    QFrame* pnUpdate = nullptr;
+    QFrame* pnNoticeTest = nullptr;
 };
 
 } // namespace tav::desk

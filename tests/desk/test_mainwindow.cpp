@@ -1,6 +1,10 @@
 #include "TestEnvironment.h"
 #include "core/DiagnosticLog.h"
+#include "core/Launch.h"
+#include "desk/BlackLayer.h"
+#include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
+#include "desk/StatusPopup.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -8,6 +12,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -39,6 +44,100 @@ private Q_SLOTS:
                               u"TFrmAlarmConfig"_s, u"TForm1"_s, u"TFrmOrderDetail"_s, u"TFrmTutorial"_s,
                               u"TfrmEmergencyPopup"_s, u"TDM"_s}));
         QCOMPARE(windows.main().windowTitle(), u"모락 PC접수"_s);
+        QVERIFY(desk::frmBlackLayer && desk::FrmBConfirmMessage && desk::FrmStatusPopup);
+        QCOMPARE(desk::frmBlackLayer->parentWidget(), &windows.main());
+    }
+
+    void closeQuestionOverDimLayer() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        windows.main().show();
+        bool dimmedWhileAsking = false;
+        QString asked;
+        const auto answer = [&](bool ok) {
+            auto* poll = new QTimer(&windows.main());
+            poll->setInterval(10);
+            connect(poll, &QTimer::timeout, poll, [&, poll, ok] {
+                if (!desk::FrmBConfirmMessage->isVisible())
+                    return;
+                poll->stop();
+                dimmedWhileAsking = desk::frmBlackLayer->isVisible();
+                asked = desk::FrmBConfirmMessage->Title() + u"|"_s + desk::FrmBConfirmMessage->Message();
+                if (ok)
+                    QTest::mouseClick(desk::FrmBConfirmMessage->OkButton(), Qt::LeftButton);
+                else
+                    QTest::keyClick(desk::FrmBConfirmMessage, Qt::Key_Escape);
+            });
+            poll->start();
+        };
+        answer(false);
+        QVERIFY(!windows.main().close());
+        QVERIFY(dimmedWhileAsking);
+        QVERIFY(!desk::frmBlackLayer->isVisible());
+        QCOMPARE(asked, u"PC 접수|PC 접수를 종료하시겠습니까?"_s);
+        answer(true);
+        QVERIFY(windows.main().close());
+        QVERIFY(!desk::frmBlackLayer->isVisible());
+    }
+
+    void listButtonsShareTheColumn() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        windows.main().resize(1200, 900);
+        windows.main().ArrangeLayout();
+        auto* column = windows.main().findChild<QWidget*>(u"pnListButtons"_s);
+        QVERIFY(column);
+        const int height = column->height() / 5 - 1;
+        for (const char* name : {"pnBtnWait", "pnBtnProcess", "pnBtnDone", "pnBtnSearch"})
+            QCOMPARE(windows.main().findChild<QWidget*>(QLatin1String(name))->height(), height);
+        QVERIFY(windows.main().findChild<QWidget*>(u"pnBtnDelivery"_s)->isHidden());
+        auto* box = windows.main().findChild<QWidget*>(u"pnLoginBox"_s);
+        auto* message = windows.main().findChild<QWidget*>(u"lbLoginMessage"_s);
+        QCOMPARE(box->pos(), QPoint((box->parentWidget()->width() - box->width()) / 2,
+                                    (box->parentWidget()->height() - box->height()) / 2));
+        QCOMPARE(message->geometry().topLeft(), box->geometry().bottomLeft() + QPoint(0, 1));
+        QCOMPARE(message->width(), box->width());
+    }
+
+    void windowMessages() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        auto& main = windows.main();
+        main.show();
+        // $07EE: only the two grave kinds show the restart notice
+        main.GraveNetworkError(3);
+        QVERIFY(!desk::FrmStatusPopup->isVisible());
+        main.GraveNetworkError(2);
+        QCOMPARE(desk::FrmStatusPopup->Text(), u"메세지가 사라지지 않으면\n프로그램을 재시작 하세요."_s);
+        QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), 60);
+        // $07ED: the tutorial once, then never again
+        int tutorials = 0;
+        main.Links().ShowTutorial = [&](QWidget*) { ++tutorials; };
+        main.ShowTutorialOnce();
+        main.ShowTutorialOnce();
+        QCOMPARE(tutorials, 1);
+        QCOMPARE(AppInfo->TutorialVersion(), ProgramVersionText());
+        // $07F2 then close: the floating window is asked to close
+        qint64 closed = 0;
+        main.Links().CloseFloatingWindow = [&](qint64 handle) { closed = handle; };
+        main.OnFloatingWinActivated(4242);
+        main.SetAskFunction([](const QString&, const QString&) { return true; });
+        QVERIFY(main.close());
+        QCOMPARE(closed, 4242);
+        QCOMPARE(main.FloatingWindowHandle(), -1);
+    }
+
+    void unexpectedErrorHandler() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        windows.main().show();
+        windows.main().aeMouseDownException(u"list index out of bounds (5)"_s);
+        QVERIFY(LogLines().contains(u"Application Exception: list index out of bounds (5)"_s));
+        QVERIFY(desk::FrmStatusPopup->isVisible());
+        QCOMPARE(desk::FrmStatusPopup->Text(), u"list index out of bounds (5)"_s);
+        desk::FrmStatusPopup->close();
+        windows.main().aeMouseDownException(u"Division by zero"_s, true);
+        QVERIFY(!desk::FrmStatusPopup->isVisible());
     }
 
     void firstShowCreatesSettingsAndBanner() {

@@ -1,0 +1,79 @@
+# Shared by scripts/demo and scripts/screenshots (sourced, not run): builds what the demo needs,
+# lays out a program folder of its own, starts the order server simulator and writes "Pref.ini".
+# After `demo_setup <rate>` these are set: build, demo_dir, desk_dir, sim_pid, sim_ready, demo_uid,
+# demo_password. The caller stops the simulator with `demo_stop` (by its process id).
+
+demo_setup() {
+  local rate="$1"; shift
+  build="${TAV_BUILD_DIR:-build}"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target Tavdesk tav-simulator "$@"
+  # Sibling programs go along when this checkout builds them.
+  local sibling
+  for sibling in Tavfloat Tavlogs; do
+    if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$sibling:"; then
+      cmake --build "$build" -j "$(nproc)" --target "$sibling"
+    fi
+  done
+
+  demo_dir="$(pwd)/$build/demo"
+  desk_dir="$demo_dir/desk"
+  mkdir -p "$desk_dir" "$demo_dir/simulator" "$demo_dir/home/config" "$demo_dir/home/data"
+  for sibling in Tavdesk Tavfloat Tavlogs; do
+    if [ -x "$build/bin/$sibling" ]; then cp -f "$build/bin/$sibling" "$desk_dir/"; fi
+  done
+  rm -rf "$desk_dir/Resources"
+  if [ -d "$build/bin/Resources" ]; then cp -r "$build/bin/Resources" "$desk_dir/"; fi
+
+  # The demo keeps its settings, logs and order database in its own home, away from the user's.
+  export XDG_CONFIG_HOME="$demo_dir/home/config" XDG_DATA_HOME="$demo_dir/home/data"
+
+  sim_ready="$demo_dir/simulator-ready.txt"
+  : >"$sim_ready"
+  "$build/bin/tav-simulator" --demo --rate "$rate" --dir "$demo_dir/simulator" --notice-http-port 0 \
+    >"$sim_ready" 2>"$demo_dir/simulator.log" &
+  sim_pid=$!
+  local i
+  for i in $(seq 1 300); do
+    if head -n 1 "$sim_ready" | grep -q '"event"'; then break; fi
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+      echo "demo: the simulator did not start; see $demo_dir/simulator.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  if ! head -n 1 "$sim_ready" | grep -q '"event"'; then
+    echo "demo: the simulator gave no ready line" >&2
+    return 1
+  fi
+
+  local login
+  login="$(python3 - "$sim_ready" "$desk_dir/Pref.ini" <<'PY'
+import json, sys
+ready = json.loads(open(sys.argv[1], encoding="utf-8").readline())
+urls = ready["urls"]
+notice = urls.get("notice_http") or urls["notice"]
+with open(sys.argv[2], "w", encoding="utf-8") as ini:
+    ini.write("[System Setting]\nIsDebug=1\nOrderCheckTerm=30\n\n")
+    ini.write("[Network Setting]\n")
+    ini.write(f"BaseUrl={urls['order_api']}\n")
+    ini.write(f"BaseCrowdURL={urls['crowd_api']}\n")
+    ini.write(f"TavupdateUrl={urls['update']}\n")
+    ini.write(f"BaseLogAnalysisURL={urls['log_storage']}\n")
+    ini.write(f"EmergencyNoticeURL={notice}\n")
+    ini.write(f"CaFile={ready['ca_file']}\n")
+demo = ready.get("demo_login", {})
+print(demo.get("id", ""), demo.get("password", ""))
+PY
+)"
+  demo_uid="${login%% *}"
+  demo_password="${login#* }"
+}
+
+demo_stop() {
+  if [ -n "${sim_pid:-}" ] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  sim_pid=""
+}

@@ -1,0 +1,49 @@
+#include "controls/ControlResources.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace tav::controls {
+
+QString ResourcePath(const QString& fileName) {
+    return QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/") + fileName);
+}
+
+bool LoadResourcePicture(QWidget* target, const QString& fileName) {
+    auto* label = qobject_cast<QLabel*>(target);
+    const QString path = ResourcePath(fileName);
+    if (!label || !QFileInfo::exists(path))
+        return false;
+    QPixmap picture(path);
+    if (picture.isNull())
+        return false;
+    label->setPixmap(picture);
+    return true;
+}
+
+void SetBackgroundColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QColor BackgroundColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QColor TextColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+} // namespace tav::controls

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+namespace tav::controls {
+
+// Full path of a picture or sound in the program folder's "Resources/".
+QString ResourcePath(const QString& fileName);
+// Loads the picture into `target` (a QLabel) when the file exists; otherwise leaves what it shows.
+bool LoadResourcePicture(QWidget* target, const QString& fileName);
+
+// Background colour of a plain widget (fills its background with it).
+void SetBackgroundColor(QWidget* widget, const QColor& color);
+QColor BackgroundColor(const QWidget* widget);
+void SetTextColor(QWidget* widget, const QColor& color);
+QColor TextColor(const QWidget* widget);
+
+} // namespace tav::controls

@@ -1,0 +1,26 @@
+#include "desk/BlackLayer.h"
+
+#include "controls/ControlResources.h"
+
+namespace tav::desk {
+
+TfrmBlackLayer* frmBlackLayer = nullptr;
+
+TfrmBlackLayer::TfrmBlackLayer(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setObjectName(QStringLiteral("TfrmBlackLayer"));
+    setWindowTitle(QStringLiteral("Black Layer"));
+    controls::SetBackgroundColor(this, QColor(0xA6, 0xA6, 0xA6));
+    setWindowOpacity(kAlpha / 255.0);
+    if (!frmBlackLayer)
+        frmBlackLayer = this;
+    connect(this, &QObject::destroyed, [] { frmBlackLayer = nullptr; });
+}
+
+void TfrmBlackLayer::ShowOver(QWidget* window) {
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    show();
+    raise();
+}
+
+} // namespace tav::desk

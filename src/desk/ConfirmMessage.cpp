@@ -1,0 +1,149 @@
+#include "desk/ConfirmMessage.h"
+
+#include "controls/ControlResources.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace tav::desk {
+
+TFrmBConfirmMessage* FrmBConfirmMessage = nullptr;
+
+namespace {
+constexpr int kTitleHeight = 50;
+constexpr int kButtonHeight = 60;
+
+QFrame* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QColor& color) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    controls::SetBackgroundColor(panel, color);
+    auto* label = new QLabel(caption, panel);
+    label->setObjectName(name + QStringLiteral("Caption"));
+    label->setAlignment(Qt::AlignCenter);
+    controls::SetTextColor(label, Qt::white);
+    QFont font = label->font();
+    font.setPixelSize(17);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return panel;
+}
+} // namespace
+
+TFrmBConfirmMessage::TFrmBConfirmMessage(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("TFrmBConfirmMessage"));
+    setModal(true);
+    setFixedSize(348, 262);
+    controls::SetBackgroundColor(this, Qt::white);
+    FTitle = new QLabel(this);
+    FTitle->setObjectName(QStringLiteral("lbTitle"));
+    controls::SetBackgroundColor(FTitle, QColor(0x37, 0x39, 0x42));
+    controls::SetTextColor(FTitle, Qt::white);
+    QFont titleFont = FTitle->font();
+    titleFont.setPixelSize(17);
+    titleFont.setBold(true);
+    FTitle->setFont(titleFont);
+    FTitle->setAlignment(Qt::AlignCenter);
+    FMessage = new QLabel(this);
+    FMessage->setObjectName(QStringLiteral("lbMessage"));
+    FMessage->setAlignment(Qt::AlignCenter);
+    FMessage->setWordWrap(true);
+    QFont messageFont = FMessage->font();
+    messageFont.setPixelSize(16);
+    FMessage->setFont(messageFont);
+    controls::SetTextColor(FMessage, QColor(0x33, 0x33, 0x33));
+    FCancel = MakeButton(this, QStringLiteral("pnCancel"), QStringLiteral("취소"), QColor(0x8A, 0x89, 0x8F));
+    FOk = MakeButton(this, QStringLiteral("pnOk"), QStringLiteral("확인"), QColor(0x40, 0xC7, 0xC2));
+    FCancel->installEventFilter(this);
+    FOk->installEventFilter(this);
+    if (!FrmBConfirmMessage)
+        FrmBConfirmMessage = this;
+    connect(this, &QObject::destroyed, [] { FrmBConfirmMessage = nullptr; });
+}
+
+QString TFrmBConfirmMessage::Title() const {
+    return FTitle->text();
+}
+
+QString TFrmBConfirmMessage::Message() const {
+    return FMessage->text();
+}
+
+bool TFrmBConfirmMessage::CancelShown() const {
+    return !FCancel->isHidden();
+}
+
+QWidget* TFrmBConfirmMessage::OkButton() const {
+    return FOk;
+}
+
+QWidget* TFrmBConfirmMessage::CancelButton() const {
+    return FCancel;
+}
+
+int TFrmBConfirmMessage::ShowAlert(const QString& AMessaage, const QString& ATitle) {
+    return ShowModal(AMessaage, ATitle, false);
+}
+
+int TFrmBConfirmMessage::ShowConfirm(const QString& AMessaage, const QString& ATitle) {
+    return ShowModal(AMessaage, ATitle, true);
+}
+
+int TFrmBConfirmMessage::ShowModal(const QString& message, const QString& title, bool question) {
+    if (isVisible())
+        return mrCancel; // one question at a time; a second caller gets no answer
+    FTitle->setText(title);
+    // Texts use "\r" as line break.
+    FMessage->setText(
+        QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    FCancel->setVisible(question);
+    resizeEvent(nullptr);
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = owner->geometry();
+        move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
+    }
+    const int result = exec();
+    return result == mrOk ? mrOk : mrCancel;
+}
+
+void TFrmBConfirmMessage::resizeEvent(QResizeEvent* event) {
+    if (event)
+        QDialog::resizeEvent(event);
+    FTitle->setGeometry(0, 0, width(), kTitleHeight);
+    FMessage->setGeometry(20, kTitleHeight, width() - 40, height() - kTitleHeight - kButtonHeight);
+    const int top = height() - kButtonHeight;
+    if (FCancel->isHidden()) {
+        FOk->setGeometry(0, top, width(), kButtonHeight);
+    } else {
+        FCancel->setGeometry(0, top, width() / 2, kButtonHeight);
+        FOk->setGeometry(width() / 2, top, width() - width() / 2, kButtonHeight);
+    }
+    for (QFrame* panel : {FCancel, FOk})
+        if (auto* label = panel->findChild<QLabel*>())
+            label->setGeometry(panel->rect());
+}
+
+void TFrmBConfirmMessage::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    done(mrCancel);
+}
+
+void TFrmBConfirmMessage::closeEvent(QCloseEvent* event) {
+    setResult(mrCancel);
+    QDialog::closeEvent(event);
+}
+
+bool TFrmBConfirmMessage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && (watched == FOk || watched == FCancel)) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            done(watched == FOk ? mrOk : mrCancel);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tav::desk

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+#include <QFrame>
+
+namespace tav::desk {
+
+// The desk's own alert and yes/no question: 1 for "확인", 2 for "취소" or any key.
+class TFrmBConfirmMessage : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+
+    explicit TFrmBConfirmMessage(QWidget* parent = nullptr);
+
+    int ShowAlert(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
+    int ShowConfirm(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
+
+    QString Title() const;
+    QString Message() const;
+    bool CancelShown() const;
+    QWidget* OkButton() const;
+    QWidget* CancelButton() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int ShowModal(const QString& message, const QString& title, bool question);
+
+    QLabel* FTitle = nullptr;
+    QLabel* FMessage = nullptr;
+    QFrame* FCancel = nullptr;
+    QFrame* FOk = nullptr;
+};
+
+extern TFrmBConfirmMessage* FrmBConfirmMessage;
+
+} // namespace tav::desk

@@ -1,0 +1,96 @@
+#include "desk/DeskUi.h"
+
+#include "controls/ControlResources.h"
+#include "controls/QvShape.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace tav::desk {
+
+namespace {
+
+// Runs `action` on a left click (press and release inside) of the widget.
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QWidget* target, std::function<void()> action)
+        : QObject(target), FAction(std::move(action)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint()))
+                FAction();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+} // namespace
+
+void OnClick(QWidget* target, std::function<void()> action) {
+    new TClickFilter(target, std::move(action));
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
+                  const QColor& color) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    controls::SetTextColor(label, color);
+    return label;
+}
+
+QFrame* MakePanelButton(QWidget* parent, const QString& name, const QString& text, const QColor& back,
+                        const QColor& textColor, int pixelSize) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setCursor(Qt::PointingHandCursor);
+    controls::SetBackgroundColor(panel, back);
+    QLabel* label = MakeLabel(panel, name + QStringLiteral("Caption"), text, pixelSize, true, textColor);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return panel;
+}
+
+QLabel* PanelLabel(const QFrame* panel) {
+    return panel->findChild<QLabel*>(panel->objectName() + QStringLiteral("Caption"));
+}
+
+QString ShownText(const QString& text) {
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+void PaintOnOffPanel(bool selected, QFrame* panel) {
+    const QColor back = selected ? QColor(0x44, 0xC0, 0xB7) : QColor(Qt::white);
+    controls::SetBackgroundColor(panel, back);
+    for (auto* shape : panel->findChildren<controls::TQvShape*>(QString(), Qt::FindDirectChildrenOnly)) {
+        shape->setVisible(!selected);
+        shape->SetBrushColor(Qt::white);
+        shape->lower(); // under the caption
+    }
+    if (QLabel* label = PanelLabel(panel)) {
+        controls::SetTextColor(label, selected ? QColor(Qt::white) : QColor(0x99, 0x99, 0x99));
+        controls::SetBackgroundColor(label, back);
+    }
+    panel->setProperty("tag", selected ? 1 : 0);
+}
+
+void ShowOnOffPair(bool flag, QFrame* onPanel, QFrame* offPanel) {
+    PaintOnOffPanel(flag, onPanel);
+    PaintOnOffPanel(!flag, offPanel);
+}
+
+} // namespace tav::desk

@@ -1,0 +1,340 @@
+// Login page handlers: the auto-login timer, "확인", the owner and delivery-agency logins, logout.
+#include "controls/QvPageControl.h"
+#include "controls/VirtualButtonGroup.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "core/Launch.h"
+#include "core/Messages.h"
+#include "core/SystemHelpers.h"
+#include "core/TimeText.h"
+#include "desk/ConfirmMessage.h"
+#include "desk/DeskUi.h"
+#include "desk/KeepResponsive.h"
+#include "desk/MainWindow.h"
+#include "net/RestHandler.h"
+#include "net/ServerApi.h"
+#include "net/SingleRequest.h"
+#include "net/Tokens.h"
+#include "platform/Clock.h"
+#include "store/DBHandler.h"
+#include "store/Sqlite.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tav::desk {
+
+namespace {
+
+// Hourglass cursor for the life of one step.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+const QString kAbnormalAnswer = QStringLiteral("비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요.");
+
+} // namespace
+
+QString TFrmTavdeskMain::LoginMessage() const {
+    return lbLoginMessage->text();
+}
+
+void TFrmTavdeskMain::tmAutoLoginTimer() {
+    TWaitCursor cursor;
+    if (FLinks.CheckEmergencyNotice)
+        FLinks.CheckEmergencyNotice();
+    if (AppInfo && AppInfo->IsAutoLogin()) {
+        edId->setText(AppInfo->UserId());
+        edPassword->setText(AppInfo->Password());
+        SetAutoLogin(true);
+        lbOkClick();
+    } else {
+        edId->clear();
+        edPassword->clear();
+        edId->setFocus();
+    }
+}
+
+void TFrmTavdeskMain::lbOkClick() {
+    if (!pnOk->isEnabled() || FLoginRunning)
+        return;
+    if (edId->text().isEmpty()) {
+        lbLoginMessage->setText(QStringLiteral("* 아이디를 입력해주세요."));
+        return;
+    }
+    if (edPassword->text().isEmpty()) {
+        lbLoginMessage->setText(QStringLiteral("* 비밀번호를 입력해주세요."));
+        return;
+    }
+    // Disabled until the login ends, so a second press during the wait does nothing.
+    pnOk->setEnabled(false);
+    FLoginRunning = true;
+    if (AppInfo && AppInfo->ServiceType() == 1) {
+        LoginOwner();
+    } else if (LoginCrowd()) {
+        pnTabButtons[DeliveryTab]->show();
+        pcMain->SetActivePageIndex(MainPage);
+        SelectTab(DeliveryTab);
+    }
+    FLoginRunning = false;
+    if (pnOk)
+        pnOk->setEnabled(true);
+}
+
+bool TFrmTavdeskMain::LoginOwner() {
+    TWaitCursor cursor;
+    const QString uid = edId->text();
+    const QString pwd = edPassword->text();
+    QString authKey;
+    const QString version = ProgramVersionText();
+    const QString answer =
+        RunKeepingResponsive([&] { return RequestLogin(uid, pwd, version, GetMacAddress(), authKey); });
+    SetXAuthToken(authKey);
+    if (AppInfo)
+        AppInfo->SetAuthKey(authKey);
+    if (!ProcessLoginProcess(answer, false))
+        return false;
+    if (CheckForUpdate() > 0) {
+        FSkipCloseQuestion = true;
+        close();
+        return false;
+    }
+    AppInfo->SetIsAutoLogin(FAutoLogin);
+    AppInfo->SetUserId(uid);
+    AppInfo->SetPassword(FAutoLogin ? pwd : QString());
+
+    pnTabButtons[OrdersTab]->show();
+    FDBHandler.reset();
+    try {
+        FDBHandler = std::make_unique<TDBHandler>(FNotifier);
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("LoginOwner: database failed - ") + QString::fromUtf8(e.what()));
+        ShowStatus(QStringLiteral("주문 저장소를 열 수 없습니다."), 5);
+        return false;
+    }
+    ++FSession;
+    pcMain->SetActivePageIndex(MainPage);
+    SelectTab(OrdersTab);
+    SelectList(ListWaiting);
+    ArrangeLayout();
+    UpdateCounters();
+    tmCheckNewOrder.start();
+    tmAutoCommit.start();
+    Q_EMIT LoginSucceeded();
+    QMetaObject::invokeMethod(this, &TFrmTavdeskMain::ShowTutorialOnce, Qt::QueuedConnection); // $07ED
+    return true;
+}
+
+bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
+    if (!IsJsonText(answer)) {
+        lbLoginMessage->setText(kAbnormalAnswer);
+        return false;
+    }
+    const nlohmann::ordered_json root = ParseJson(answer);
+    if (!root.is_object())
+        return false;
+    PrintLog(5, QStringLiteral("ProcessLoginProcess: ") + answer);
+
+    const QString resultCd = JsonPairText(root, "resultCd");
+    if (resultCd != QLatin1String("200")) {
+        if (!resultCd.isEmpty()) {
+            lbLoginMessage->setText(ResultCodeToMessage(resultCd));
+        } else {
+            const QString rspCode = JsonPairText(root, "rspCode");
+            bool isNumber = false;
+            const qlonglong code = rspCode.toLongLong(&isNumber);
+            if ((isNumber ? code : 0) < 10001) {
+                lbLoginMessage->setText(ResultCodeToMessage(rspCode));
+            } else {
+                ShowStatus(QStringLiteral("네트워크 연결을 확인해주세요."), 5);
+                lbLoginMessage->setText(QStringLiteral("로그인 실패(%1)").arg(rspCode));
+            }
+        }
+        return false;
+    }
+
+    if (!root.contains("data") || !root.at("data").is_object())
+        return true;
+    const nlohmann::ordered_json& body = root.at("data");
+    const QDateTime now = platform::Now();
+    QDateTime server = now;
+    try {
+        server = IsoUtcToLocal(JsonPairText(body, "Server_Time"));
+    } catch (const TConvertError& e) {
+        PrintLog(5, QStringLiteral("ProcessLoginProcess: bad Server_Time - ") + QString::fromUtf8(e.what()));
+    }
+    AppInfo->SetServerTimeGap(SecondsBetween(now, server));
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    PrintLog(5, QStringLiteral("AppInfo.ServerTimeGap: [%1] %2, %3")
+                    .arg(AppInfo->ServerTimeGap())
+                    .arg(server.toString(timeFormat), now.toString(timeFormat)));
+    TUserInfo& user = AppInfo->UserInfo();
+    if (!refresh) {
+        QString name = JsonPairText(body, "Owner_nm");
+        if (name.isEmpty())
+            name = JsonPairText(body, "Owner_Nm");
+        user.SetUserName(name);
+        user.SetUserNumber(JsonPairText(body, "Owner_No"));
+        pnShopRow->show();
+        const QString businessNo = JsonPairText(body, "Business_No");
+        if (!businessNo.isEmpty())
+            CheckCrowdUser(businessNo);
+    }
+    if (pnRiderRow->isHidden())
+        pnShopRow->resize(pnShopRow->parentWidget()->width() - 2 * pnShopRow->x(), pnShopRow->height());
+
+    if (!body.contains("Shop_List") || !body.at("Shop_List").is_array())
+        return true;
+    const nlohmann::ordered_json& shops = body.at("Shop_List");
+    user.ClearInfo();
+    for (const auto& shop : shops) {
+        user.AddMediaInfo(JsonPairText(shop, "Shop_No"), JsonPairText(shop, "Shop_Nm"),
+                          JsonPairText(shop, "Ord_Take_Ty_Cd"), JsonPairText(shop, "Domain"),
+                          JsonPairText(shop, "Use_Yn_Ord").compare(QLatin1String("Y"), Qt::CaseInsensitive) ==
+                              0);
+    }
+    if (user.ActiveMediaCount() == 0) {
+        if (FrmBConfirmMessage) {
+            ShowDimLayer();
+            FrmBConfirmMessage->ShowAlert(
+                QStringLiteral(
+                    "PC접수는 바로결제 승인 후\r이용이 가능합니다.\r승인시까지\r조금만 기다려주세요."),
+                QStringLiteral("PC 접수"));
+            HideDimLayer();
+        }
+        user.ClearInfo();
+        return false;
+    }
+    QStringList ids;
+    user.GetActiveMediaIds(ids);
+    ids.append(user.UserNumber());
+    if (user.ActiveDomain() == QLatin1String("qveatout")) {
+        AppInfo->SetAutoCancelWarn(7);
+        RunKeepingResponsive([] { return UpdateCancelCodes() ? QStringLiteral("1") : QString(); });
+        AppInfo->ProcessEstimatedTime();
+    } else {
+        AppInfo->SetAutoCancelWarn(3);
+    }
+    if (FRestHandler) {
+        FRestHandler->SetStoreList(ids);
+    } else {
+        FRestHandler = std::make_unique<TRestHandler>(ids, *this);
+        FRestHandler->SetEvents(this);
+    }
+    // The live check's shared request carries the tokens of this login.
+    FSingleRequest = std::make_unique<TSingleRequest>();
+    return true;
+}
+
+bool TFrmTavdeskMain::CheckCrowdUser(const QString& businessNo) {
+    const QString version = ProgramVersionText();
+    const QString answer = RunKeepingResponsive([&] { return RequestCrowdToken(businessNo, version); });
+    QString token;
+    if (!ReadAccessToken(answer, token))
+        return false;
+    SetAppToken(token);
+    pnTabButtons[DeliveryTab]->show();
+    pnRiderRow->show();
+    pnRiderRow->move(11, pnRiderRow->y());
+    ArrangeLayout();
+    PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
+    return true;
+}
+
+bool TFrmTavdeskMain::LoginCrowd() {
+    TWaitCursor cursor;
+    const QString uid = edId->text();
+    const QString pwd = edPassword->text();
+    const QString version = ProgramVersionText();
+    const QString answer = RunKeepingResponsive([&] { return RequestCrowdLogin(uid, pwd, version); });
+    const nlohmann::ordered_json root = ParseJson(answer);
+    if (root.is_discarded()) {
+        lbLoginMessage->setText(kAbnormalAnswer);
+        PrintLog(9, QStringLiteral("LoginCrowd Failed Invalid Json - ") + answer);
+        return false;
+    }
+    if (!root.is_object())
+        return false;
+    const QString rspCode = JsonPairText(root, "rspCode");
+    if (!rspCode.isEmpty()) {
+        lbLoginMessage->setText(ResultCodeToMessage(rspCode));
+        PrintLog(9, QStringLiteral("LoginCrowd Failed - ") + answer);
+        return false;
+    }
+    SetAppToken(JsonPairText(root, "accessToken"));
+    pnTabButtons[DeliveryTab]->show();
+    pnShopRow->hide();
+    pnRiderRow->show();
+    pnRiderRow->move(0, pnRiderRow->y());
+    PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
+    return true;
+}
+
+void TFrmTavdeskMain::LogoutClick() {
+    PrintLog(3, btnLogout->objectName() + QStringLiteral(" is Clicked"));
+    if (AppInfo) {
+        AppInfo->SetIsAutoLogin(false);
+        AppInfo->SetUserId(QString());
+        AppInfo->SetPassword(QString());
+    }
+    edId->clear();
+    edPassword->clear();
+    SetEditFrame(edId, false);
+    SetEditFrame(edPassword, false);
+    tmCheckNewOrder.stop();
+    tmAutoCommit.stop();
+    tmIminentCancelation.stop();
+    FRingUntilClick = false;
+    pcMain->SetActivePageIndex(LoginPage);
+    if (FLinks.CloseAllTrayPopups)
+        FLinks.CloseAllTrayPopups();
+    ++FSession;
+    FDBHandler.reset();
+}
+
+void TFrmTavdeskMain::SendLogout() {
+    ClearTokens();
+    if (FLinks.CloseAllTrayPopups)
+        FLinks.CloseAllTrayPopups();
+    TWaitCursor cursor;
+    // RequestLogout writes "Logout Result: " with the answer.
+    RunKeepingResponsive([] { return RequestLogout(GetMacAddress()); });
+}
+
+int TFrmTavdeskMain::CurrentPage() const {
+    return pcMain->ActivePageIndex();
+}
+
+int TFrmTavdeskMain::CurrentTab() const {
+    return pcContent->ActivePageIndex();
+}
+
+int TFrmTavdeskMain::ListIndex() const {
+    return FListGroup ? FListGroup->ActiveIndex() : 0;
+}
+
+void TFrmTavdeskMain::SelectTab(int index) {
+    FTabGroup->SetActiveIndex(index);
+    pcContent->SetActivePageIndex(index);
+    daDurarChange();
+}
+
+void TFrmTavdeskMain::SelectList(int index) {
+    FListGroup->SetActiveIndex(index);
+    daDurarChange();
+}
+
+void TFrmTavdeskMain::daDurarChange() {
+    ArrangeLayout();
+    if (pcContent->ActivePageIndex() == OrdersTab)
+        RebuildShownList(0xFF);
+    else if (pcContent->ActivePageIndex() == ConfigTab)
+        LoadConfig();
+}
+
+} // namespace tav::desk

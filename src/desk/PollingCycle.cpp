@@ -1,0 +1,284 @@
+// The polling cycle of the main window: its timers, server commands, disk and live checks, and the
+// reaction to new orders.
+#include "controls/ControlResources.h"
+#include "controls/QvPageControl.h"
+#include "controls/VirtualButtonGroup.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "core/Messages.h"
+#include "core/SystemHelpers.h"
+#include "desk/KeepResponsive.h"
+#include "desk/MainWindow.h"
+#include "net/RestHandler.h"
+#include "net/ServerApi.h"
+#include "net/SingleRequest.h"
+#include "platform/Paths.h"
+#include "store/DBHandler.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace tav::desk {
+
+namespace {
+constexpr int kNewOrderBit = 1;
+constexpr int kListChangeBits = 2 | 4 | 8 | 16;
+} // namespace
+
+int TFrmTavdeskMain::InsertNewOrder(const QString& json) {
+    return FDBHandler ? FDBHandler->InsertNewOrder(json) : 0;
+}
+
+void TFrmTavdeskMain::tmCheckNewOrderTimer() {
+    if (FLinks.NoticeShowing && FLinks.NoticeShowing())
+        return;
+    // A cycle that still waits for the server lets the ticks pass without starting a second one.
+    if (FCycleRunning)
+        return;
+    if (FPollCountdown > 0) {
+        --FPollCountdown;
+        return;
+    }
+    FPollCountdown = AppInfo ? AppInfo->OrderCheckTerm() : 30;
+    FCycleRunning = true;
+    ++FCyclesRun;
+    const int session = FSession;
+    const auto stillLoggedIn = [this, session] { return FSession == session && FDBHandler; };
+
+    CheckServerCommand();
+    if (stillLoggedIn() && CheckDiskSpace()) {
+        if (FLinks.CheckEmergencyNotice)
+            FLinks.CheckEmergencyNotice();
+        if (!tmIminentCancelation.isActive())
+            tmIminentCancelation.start();
+        const int f = FRestHandler ? FRestHandler->CheckNewOrder() : 0;
+        if (stillLoggedIn() && f != 0) {
+            int waiting = 0;
+            UpdateCounters(&waiting);
+            ArrangeLayout();
+            if ((f & kNewOrderBit) && waiting > 0)
+                ShowOrdersOnNewOrder();
+            RebuildShownList(f);
+            if ((f & kNewOrderBit) && waiting > 0)
+                Q_EMIT NewOrdersArrived(waiting);
+        }
+        if (stillLoggedIn())
+            RunLiveCheck();
+    }
+    FCycleRunning = false;
+    Q_EMIT CycleFinished();
+}
+
+bool TFrmTavdeskMain::CheckDiskSpace() {
+    const qint64 bytes = FFreeDisk(FDBHandler->FileName());
+    const qint64 mb = bytes < 0 ? 0 : bytes / 1024 / 1024;
+    const int term = AppInfo ? AppInfo->OrderCheckTerm() : 30;
+    if (mb < 100) {
+        PrintLog(
+            23,
+            QStringLiteral(
+                "Disk Warning Under 100MB - 데이터 디스크의 빈공간이 없습니다. 주문을 받을 수 없습니다."));
+        ShowStatus(QStringLiteral("데이터 디스크의 빈공간이 없습니다.\r주문을 받을 수 없습니다."), term);
+        return false;
+    }
+    if (mb < 200) {
+        PrintLog(7, QStringLiteral(
+                        "Disk Warning Under 200MB - 데이터 디스크가 거의 찼습니다. 데이터 디스크에서 파일을 "
+                        "지워 사용 가능한 공간을 늘리십시오."));
+        ShowStatus(QStringLiteral("데이터 디스크가 거의 찼습니다.\r데이터 디스크에서 파일을 지워\r사용 "
+                                  "가능한 공간을 늘리십시오."),
+                   5);
+    }
+    return true;
+}
+
+void TFrmTavdeskMain::ShowOrdersOnNewOrder() {
+    if (FTabGroup->ActiveIndex() != OrdersTab || pcContent->ActivePageIndex() != OrdersTab) {
+        FTabGroup->SetActiveIndex(OrdersTab);
+        pcContent->SetActivePageIndex(OrdersTab);
+    }
+    FListGroup->SetActiveIndex(ListWaiting);
+    if (!AppInfo || !(AppInfo->UseSoundAlert() & SoundNewOrder))
+        return;
+    FRingUntilClick = true;
+    QApplication::alert(this, 10 * 100);
+    PlayNewOrderSound();
+    if (FLinks.ShowNewOrder)
+        FLinks.ShowNewOrder(QStringLiteral("새로운 주문이 있습니다."), 0);
+}
+
+void TFrmTavdeskMain::PlayNewOrderSound() {
+    const QString name =
+        AppInfo->NotiFileName().isEmpty() ? QStringLiteral("noti1.wav") : AppInfo->NotiFileName();
+    const QString path = controls::ResourcePath(name);
+    if (!QFileInfo::exists(path))
+        return;
+    const auto failed = [](const QString& message) {
+        PrintLog(13, QStringLiteral("MediaPlayer Error: ") + message);
+        for (int i = 0; i < 3; ++i)
+            QApplication::beep();
+    };
+    SetWaveVolume(static_cast<quint32>(AppInfo->Volume()) * 65537u);
+    mp1->setVolume(AppInfo->Volume() / 65535.0);
+    if (mp1->source() != QUrl::fromLocalFile(path)) {
+        mp1->setSource(QUrl::fromLocalFile(path));
+        connect(
+            mp1, &QSoundEffect::statusChanged, this,
+            [this, failed, path] {
+                if (mp1->status() == QSoundEffect::Error)
+                    failed(QStringLiteral("cannot play ") + path);
+            },
+            Qt::UniqueConnection);
+    }
+    mp1->play();
+}
+
+void TFrmTavdeskMain::mp1Notify() {
+    if (mp1->status() == QSoundEffect::Error)
+        return;
+    if (FRingUntilClick)
+        QMetaObject::invokeMethod(mp1, &QSoundEffect::play, Qt::QueuedConnection);
+}
+
+void TFrmTavdeskMain::RebuildShownList(int changeFlags) {
+    const int index = ListIndex();
+    const bool rebuild = index == ListWaiting ||
+                         (index >= ListProcessing && index <= ListDone && (changeFlags & kListChangeBits));
+    if (!rebuild)
+        return;
+    if (FLinks.RebuildList) {
+        FLinks.RebuildList(index);
+        return;
+    }
+    // Until the order lists take over: the "no order" picture over an empty waiting list.
+    int waiting = 0;
+    if (index == ListWaiting)
+        UpdateCounters(&waiting);
+    imgNoOrder->setVisible(index == ListWaiting && waiting == 0 && !imgNoOrder->pixmap().isNull());
+}
+
+void TFrmTavdeskMain::UpdateCounters(int* waiting) {
+    int n = 0, p = 0, d = 0;
+    if (FDBHandler && FDBHandler->GetItemsCount(n, p, d)) {
+        lbListCount[ListWaiting]->setText(QString::number(n));
+        lbListCount[ListProcessing]->setText(QString::number(p));
+        lbListCount[ListDone]->setText(QString::number(d));
+        imgNew->setVisible(n > 0);
+        ArrangeLayout();
+    }
+    if (waiting)
+        *waiting = n;
+}
+
+bool TFrmTavdeskMain::NewBadgeShown() const {
+    return !imgNew->isHidden();
+}
+
+QString TFrmTavdeskMain::CountText(int listIndex) const {
+    return lbListCount[listIndex]->text();
+}
+
+void TFrmTavdeskMain::RunLiveCheck() {
+    if (!FSingleRequest)
+        return;
+    TSingleRequest& shared = *FSingleRequest;
+    const QString answer = RunKeepingResponsive([&shared] { return RequestLiveCheck(shared); });
+    const nlohmann::ordered_json root = ParseJson(answer);
+    if (root.is_discarded()) {
+        PrintLog(1, QStringLiteral("tmCheckNewOrderTimer Failed. Invalid Json String - ") + answer);
+        return;
+    }
+    if (!root.is_object())
+        return;
+    bool isNumber = false;
+    const QString text = JsonPairText(root, "rspCode");
+    int c = text.toInt(&isNumber);
+    if (!isNumber)
+        c = -1;
+    const int term = AppInfo ? AppInfo->OrderCheckTerm() : 30;
+    if (c == 200 || c == -1)
+        return;
+    if (c >= 10000)
+        ShowStatus(QStringLiteral("%1\r(%2)").arg(QStringLiteral("인터넷 연결 후 다시 시도해주세요.")).arg(c),
+                   term);
+    else if (c != 0)
+        ShowStatus(ResultCodeToMessage(QString::number(c)), 5);
+    else
+        ShowStatus(QStringLiteral("네트워크가 불안정 합니다."), 5);
+}
+
+void TFrmTavdeskMain::tmAutoCommitTimer() {
+    if (FAutoCommitCountdown <= 0) {
+        FAutoCommitCountdown = 60;
+        if (FDBHandler && FDBHandler->LastProcessingCount() != 0 && FDBHandler->GetToBeDoneItemCount() != 0) {
+            FDBHandler->AutoCommit();
+            UpdateCounters();
+            if (ListIndex() == ListProcessing || ListIndex() == ListDelivery)
+                RebuildShownList(kListChangeBits);
+        }
+    }
+    --FAutoCommitCountdown;
+}
+
+void TFrmTavdeskMain::tmIminentCancelationTimer() {
+    if (FLinks.NoticeShowing && FLinks.NoticeShowing())
+        return;
+    if (FDBHandler && FDBHandler->GetImminentCancelationCount() > 0 && FLinks.ShowImminentCancelation)
+        FLinks.ShowImminentCancelation(QStringLiteral("접수하지 않은 주문이 있습니다."));
+}
+
+void TFrmTavdeskMain::CheckServerCommand() {
+    const QString answer = RunKeepingResponsive([] { return RequestServerCommand(); });
+    const TServerCommand command = ReadServerCommand(answer);
+    switch (command.Kind) {
+    case TServerCommand::TKind::RefreshShopList:
+        UpdateStoreList();
+        break;
+    case TServerCommand::TKind::UploadLogs:
+        RequestLogUpload(command.Load);
+        break;
+    case TServerCommand::TKind::None:
+        break;
+    }
+}
+
+void TFrmTavdeskMain::UpdateStoreList() {
+    const QString answer = RunKeepingResponsive([] { return RequestShopList(); });
+    if (ProcessLoginProcess(answer, true))
+        PrintLog(7, QStringLiteral("Update Store List"));
+}
+
+void TFrmTavdeskMain::RequestLogUpload(const nlohmann::ordered_json& load) {
+    PrintLog(7, QStringLiteral("Request Upload System Log - ") + QString::fromStdString(load.dump()));
+    PrintLog(7, QStringLiteral("AppInfo: "));
+    PrintLog(7, QStringLiteral("\tUserId: ") + AppInfo->UserId());
+    PrintLog(7, QStringLiteral("\tUseSoundAlert: %1").arg(AppInfo->UseSoundAlert()));
+    PrintLog(7, QStringLiteral("\tVolume: %1").arg(AppInfo->Volume()));
+    PrintLog(7, QStringLiteral("\tServerTimeGap: %1").arg(AppInfo->ServerTimeGap()));
+    PrintLog(7, QStringLiteral("\tUsePrinter: ") +
+                    (AppInfo->UsePrinter() ? QStringLiteral("True") : QStringLiteral("False")));
+    TPrintSetting setting;
+    if (AppInfo->UsePrinter() && AppInfo->GetPrintSetting(setting)) {
+        PrintLog(7, QStringLiteral("\t%1(%2) : %3, %4, %5, %6, %7")
+                        .arg(setting.Port)
+                        .arg(setting.PrintType)
+                        .arg(setting.BaudRate)
+                        .arg(setting.ByteSize)
+                        .arg(setting.ParityBit)
+                        .arg(setting.StopBit)
+                        .arg(setting.LineFeed));
+    }
+    // An argument list, never a command line: the values come from the server.
+    const QStringList arguments{AppInfo->BaseLogAnalysisURL(), JsonPairText(load, "From"),
+                                JsonPairText(load, "To"), AppInfo->UserInfo().UserNumber(),
+                                JsonPairText(load, "requestid")};
+    const QString program = platform::SiblingProgramPath(QStringLiteral("Tavlogs"));
+    if (!QProcess::startDetached(program, arguments))
+        PrintLog(7, QStringLiteral("RequestLogUpload: cannot start ") + program);
+}
+
+} // namespace tav::desk

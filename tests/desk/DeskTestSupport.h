@@ -1,0 +1,103 @@
+#pragma once
+
+#include "SimulatorFixture.h"
+#include "TestEnvironment.h"
+#include "core/DiagnosticLog.h"
+#include "desk/ConfirmMessage.h"
+#include "desk/DeskWindows.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace tav::test {
+
+// Presses the question box's answer as soon as it is shown (modal boxes block the test otherwise).
+inline void AnswerWhenShown(desk::TFrmBConfirmMessage& box, std::function<void()> answer,
+                            QString* text = nullptr) {
+    auto* poll = new QTimer(&box);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &box, [&box, poll, answer, text] {
+        if (!box.isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (text)
+            *text = box.Message();
+        answer();
+    });
+    poll->start();
+}
+
+// The log lines of today without their time stamps.
+inline QStringList TodayLogLines() {
+    QFile file(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.size() > 22)
+            lines.append(QString::fromUtf8(line.mid(line.indexOf("] ") + 2)));
+    return lines;
+}
+
+// A desk pointed at a running simulator: its own program folder and "Pref.ini", all twelve windows,
+// the main window shown and past its auto-login tick. Tray popups are counted instead of shown.
+class DeskSession {
+public:
+    struct Counters {
+        int newOrderPopups = 0;
+        int imminentPopups = 0;
+        int trayClosed = 0;
+        int noticeChecks = 0;
+    };
+
+    explicit DeskSession(QByteArray extraIni = {}, SimulatorFixture::Options options = {})
+        : sim(std::move(options)) {
+        QString error;
+        started = sim.Start(&error);
+        if (!started) {
+            qWarning("simulator did not start: %s", qPrintable(error));
+            return;
+        }
+        env.writeIni(extraIni);
+        sim.WritePrefIni(env.iniPath());
+    }
+
+    // Creates the windows and shows the main one.
+    void Open() {
+        windows = std::make_unique<desk::DeskWindows>();
+        auto& links = main().Links();
+        links.ShowNewOrder = [this](const QString&, int) { ++counters.newOrderPopups; };
+        links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
+        links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
+        links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+        main().SetAskFunction([](const QString&, const QString&) { return true; });
+        main().SetFreeDiskFunction([this](const QString&) { return freeBytes; });
+        main().show();
+        QTest::qWait(20); // the auto-login tick
+    }
+
+    desk::TFrmTavdeskMain& main() { return windows->main(); }
+
+    bool Login(const char* uid = SimulatorFixture::kDemoUid,
+               const char* pwd = SimulatorFixture::kDemoPassword) {
+        main().IdEdit()->setText(QString::fromUtf8(uid));
+        main().PasswordEdit()->setText(QString::fromUtf8(pwd));
+        main().lbOkClick();
+        return main().CurrentPage() == desk::TFrmTavdeskMain::MainPage;
+    }
+
+    SimulatorFixture sim;
+    TestEnvironment env;
+    std::unique_ptr<desk::DeskWindows> windows;
+    Counters counters;
+    qint64 freeBytes = qint64(10) * 1024 * 1024 * 1024;
+    bool started = false;
+};
+
+} // namespace tav::test

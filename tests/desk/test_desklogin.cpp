@@ -1,0 +1,219 @@
+#include "DeskTestSupport.h"
+#include "desk/StatusPopup.h"
+#include "net/Tokens.h"
+#include "platform/UserSettings.h"
+#include "store/DBHandler.h"
+
+#include <QStandardPaths>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Main = desk::TFrmTavdeskMain;
+
+// The owner and delivery-agency logins against the order server simulator over real HTTPS.
+class TestDeskLogin : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QDir(LogFolderPath()).removeRecursively(); }
+    void cleanup() { ClearTokens(); }
+
+    void ownerLoginStartsPolling() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QVERIFY(s.main().IdEdit()->text().isEmpty());
+        s.main().SetAutoLogin(true);
+        QVERIFY(s.Login());
+        QCOMPARE(s.main().CurrentTab(), int(Main::OrdersTab));
+        QCOMPARE(s.main().ListIndex(), int(Main::ListWaiting));
+        QVERIFY(s.main().PollTimer().isActive());
+        QVERIFY(s.main().AutoCommitTimer().isActive());
+        QVERIFY(!s.main().ImminentTimer().isActive());
+        QVERIFY(!XAuthToken().isEmpty());
+        QVERIFY(DBHandler);
+        QCOMPARE(AppInfo->UserInfo().UserNumber(), QString::fromLatin1(SimulatorFixture::kDemoOwnerNo));
+        QCOMPARE(AppInfo->UserInfo().ActiveMediaCount(), 3);
+        QVERIFY(AppInfo->IsAutoLogin());
+        QCOMPARE(AppInfo->UserId(), u"demo"_s);
+        QCOMPARE(AppInfo->Password(), u"demo1234!"_s);
+        // the demo owner has a business number: the delivery-agency token came with it
+        QVERIFY(!AppToken().isEmpty());
+        QVERIFY(TodayLogLines().contains(u"LoginCrowd: Check Crowd User Check Succeeded."_s));
+        QVERIFY(s.main().OkButton()->isEnabled());
+        // the settings tab shows the owner and his shops
+        s.main().SelectTab(Main::ConfigTab);
+        QCOMPARE(s.main().ConfigText(u"lbOwnerName"_s), u"홍길동사장님"_s);
+        QCOMPARE(s.main().ConfigText(u"lbShopCount"_s), u"3개 업소 주문접수 중"_s);
+        QCOMPARE(s.main().ConfigText(u"lbPrinterPort"_s), u"미설정"_s);
+        QCOMPARE(s.main().ConfigText(u"lbVersionText"_s).isEmpty(), false);
+    }
+
+    void loginFailures_data() {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("wrong password")
+            << u"password"_s << u"아이디와 비밀번호를 확인해주세요."_s << QString();
+        QTest::newRow("refused connection")
+            << u"refused"_s << u"로그인 실패(10061)"_s << u"네트워크 연결을 확인해주세요."_s;
+        QTest::newRow("non-JSON answer")
+            << u"nonjson"_s << u"비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요."_s << QString();
+        QTest::newRow("empty id") << u"noid"_s << u"* 아이디를 입력해주세요."_s << QString();
+        QTest::newRow("empty password") << u"nopassword"_s << u"* 비밀번호를 입력해주세요."_s << QString();
+    }
+    void loginFailures() {
+        QFETCH(QString, case_);
+        QFETCH(QString, message);
+        QFETCH(QString, popup);
+        DeskSession s;
+        QVERIFY(s.started);
+        if (case_ == u"refused"_s) {
+            // a port nothing listens on: the simulator is stopped after writing Pref.ini
+            s.sim.Stop();
+        } else if (case_ == u"nonjson"_s) {
+            QVERIFY(s.sim.AddFault(
+                {{"kind", "non_json"}, {"path", "/api/v2/auth/PC"}, {"body", "<html>busy</html>"}}));
+        }
+        s.Open();
+        const char* uid = case_ == u"noid"_s ? "" : SimulatorFixture::kDemoUid;
+        const char* pwd = case_ == u"password"_s     ? "wrong"
+                          : case_ == u"nopassword"_s ? ""
+                                                     : SimulatorFixture::kDemoPassword;
+        QVERIFY(!s.Login(uid, pwd));
+        QCOMPARE(s.main().LoginMessage(), message);
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QVERIFY(!s.main().PollTimer().isActive());
+        QVERIFY(!DBHandler);
+        QVERIFY(s.main().OkButton()->isEnabled());
+        QCOMPARE(desk::FrmStatusPopup->isVisible(), !popup.isEmpty());
+        if (!popup.isEmpty())
+            QCOMPARE(desk::FrmStatusPopup->Text(), popup);
+        // typing clears the message
+        QTest::keyClick(s.main().IdEdit(), Qt::Key_A);
+        QVERIFY(s.main().LoginMessage().isEmpty());
+    }
+
+    void allShopsInactive() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QString alert;
+        AnswerWhenShown(
+            *desk::FrmBConfirmMessage,
+            [] { QTest::mouseClick(desk::FrmBConfirmMessage->OkButton(), Qt::LeftButton); }, &alert);
+        QVERIFY(!s.Login(SimulatorFixture::kInactiveUid, SimulatorFixture::kInactivePassword));
+        QCOMPARE(alert, u"PC접수는 바로결제 승인 후\n이용이 가능합니다.\n승인시까지\n조금만 기다려주세요."_s);
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QVERIFY(!s.main().PollTimer().isActive());
+        QCOMPARE(AppInfo->UserInfo().ActiveMediaCount(), 0);
+        QVERIFY(!DBHandler);
+    }
+
+    void autoLoginAfterFirstShow() {
+        DeskSession s;
+        QVERIFY(s.started);
+        {
+            // remembered from an earlier run
+            auto info = s.env.makeAppInfo();
+            info->SetUserId(u"demo"_s);
+            info->SetPassword(u"demo1234!"_s);
+            info->SetIsAutoLogin(true);
+        }
+        s.windows = std::make_unique<desk::DeskWindows>();
+        int checksBeforeLogin = -1;
+        s.main().Links().CheckEmergencyNotice = [&] { ++s.counters.noticeChecks; };
+        connect(&s.main(), &Main::LoginSucceeded, this, [&] { checksBeforeLogin = s.counters.noticeChecks; });
+        s.main().show();
+        QTRY_COMPARE(s.main().CurrentPage(), int(Main::MainPage));
+        QCOMPARE(checksBeforeLogin, 1); // the notice check ran first
+        QVERIFY(s.main().AutoLogin());
+        QCOMPARE(s.main().IdEdit()->text(), u"demo"_s);
+    }
+
+    void firstStartEmptyRegistry() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QCOMPARE(AppInfo->ServiceType(), 1);
+        QVERIFY(!s.main().AutoLogin());
+        QVERIFY(s.main().IdEdit()->text().isEmpty());
+        QVERIFY(s.main().PasswordEdit()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget() == s.main().IdEdit() || !s.main().isActiveWindow(), true);
+    }
+
+    void logoutAndSecondLogin() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        const int closedBefore = s.counters.trayClosed;
+        s.main().LogoutClick();
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QVERIFY(!s.main().PollTimer().isActive());
+        QVERIFY(!s.main().AutoCommitTimer().isActive());
+        QVERIFY(!DBHandler);
+        QVERIFY(!AppInfo->IsAutoLogin());
+        QVERIFY(AppInfo->UserId().isEmpty());
+        QCOMPARE(s.counters.trayClosed, closedBefore + 1);
+        QVERIFY(TodayLogLines().contains(u"btnLogout is Clicked"_s));
+        // the next owner: the polling list is renewed
+        QVERIFY(s.Login(SimulatorFixture::kOtherUid, SimulatorFixture::kOtherPassword));
+        QCOMPARE(AppInfo->UserInfo().UserNumber(), QString::fromLatin1(SimulatorFixture::kOtherOwnerNo));
+        QVERIFY(s.main().PollTimer().isActive());
+    }
+
+    void crowdLogin() {
+        DeskSession s;
+        QVERIFY(s.started);
+        {
+            auto info = s.env.makeAppInfo();
+            info->SetServiceType(2);
+        }
+        s.Open();
+        QVERIFY(s.Login(SimulatorFixture::kCrowdUser, SimulatorFixture::kCrowdPassword));
+        QCOMPARE(s.main().CurrentTab(), int(Main::DeliveryTab));
+        QVERIFY(!AppToken().isEmpty());
+        QVERIFY(!s.main().PollTimer().isActive());
+        QVERIFY(!DBHandler);
+    }
+
+    void destroyOrder() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        // the tray popups go after the database and before the settings object
+        bool databaseGone = false, settingsAlive = false;
+        s.main().Links().CloseAllTrayPopups = [&] {
+            databaseGone = DBHandler == nullptr;
+            settingsAlive = AppInfo != nullptr;
+        };
+        s.windows.reset();
+        QVERIFY(databaseGone);
+        QVERIFY(settingsAlive);
+        QVERIFY(!AppInfo);
+    }
+
+    void closeSendsLogout() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        s.main().SetLogoutFunction([&s] { s.main().SendLogout(); });
+        QVERIFY(s.main().close());
+        QVERIFY(XAuthToken().isEmpty());
+        const QStringList lines = TodayLogLines();
+        const auto logout = std::find_if(lines.begin(), lines.end(),
+                                         [](const QString& l) { return l.startsWith(u"Logout Result: "_s); });
+        QVERIFY(logout != lines.end());
+        QVERIFY(lines.indexOf(u"=========================SYSTEM FINALIZED========================="_s) >
+                logout - lines.begin());
+    }
+};
+
+QTEST_MAIN(TestDeskLogin)
+#include "test_desklogin.moc"

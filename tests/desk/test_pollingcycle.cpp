@@ -1,0 +1,275 @@
+#include "DeskTestSupport.h"
+#include "desk/StatusPopup.h"
+#include "net/Tokens.h"
+#include "platform/Paths.h"
+#include "store/DBHandler.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Main = desk::TFrmTavdeskMain;
+using Json = nlohmann::ordered_json;
+
+// The polling cycle against the order server simulator. The one-second ticks are driven by the test
+// (the real timers are stopped after the login), so the schedule runs on a fixed clock.
+class TestPollingCycle : public QObject {
+    Q_OBJECT
+
+    static void StopTimers(Main& main) {
+        main.PollTimer().stop();
+        main.AutoCommitTimer().stop();
+    }
+
+    // Requests the simulator saw since `since` whose method and path start match.
+    static int CountRequests(const SimulatorFixture& sim, long long since, const std::string& method,
+                             const std::string& pathPart) {
+        int n = 0;
+        const Json reply = sim.Requests(since);
+        const Json& list = reply.is_object() && reply.contains("requests") ? reply["requests"] : reply;
+        for (const auto& entry : list)
+            if (entry.value("method", "") == method &&
+                entry.value("path", "").find(pathPart) != std::string::npos)
+                ++n;
+        return n;
+    }
+    static long long LastSeq(const SimulatorFixture& sim) {
+        const Json reply = sim.Requests(0);
+        return reply.is_object() ? reply.value("last_seq", 0LL) : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QDir(LogFolderPath()).removeRecursively(); }
+    void cleanup() { ClearTokens(); }
+
+    void scheduleWithTerm30() {
+        DeskSession s("[System Setting]\nOrderCheckTerm=30\n");
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QCOMPARE(s.main().CyclesRun(), 0);
+        QList<int> cycleTicks;
+        for (int tick = 1; tick <= 63; ++tick) {
+            const int before = s.main().CyclesRun();
+            s.main().tmCheckNewOrderTimer();
+            if (s.main().CyclesRun() > before)
+                cycleTicks.append(tick);
+        }
+        // at the first tick after login, then every 31 ticks
+        QCOMPARE(cycleTicks, (QList<int>{1, 32, 63}));
+        QVERIFY(s.main().ImminentTimer().isActive());
+        QVERIFY(s.counters.noticeChecks >= 3);
+    }
+
+    void noSecondCycleInsideTheFirst() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        // the command request of the cycle waits 1.5 s: ticks during the wait start nothing
+        QVERIFY(s.sim.AddFault(
+            {{"kind", "delay"}, {"path", "/api/v2/node/PC"}, {"method", "GET"}, {"delay_ms", 1500}}));
+        int ticksDuringWait = 0;
+        QTimer ticker;
+        ticker.setInterval(100);
+        connect(&ticker, &QTimer::timeout, &s.main(), [&] {
+            ++ticksDuringWait;
+            s.main().tmCheckNewOrderTimer();
+        });
+        ticker.start();
+        s.main().tmCheckNewOrderTimer();
+        ticker.stop();
+        QVERIFY(ticksDuringWait >= 5); // the window kept handling its events
+        QCOMPARE(s.main().CyclesRun(), 1);
+        QCOMPARE(s.main().PollCountdown(), 30);
+    }
+
+    void diskSpace_data() {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<bool>("polled");
+        QTest::newRow("150 MB: warning, poll goes on")
+            << qint64(150) * 1024 * 1024
+            << u"데이터 디스크가 거의 찼습니다.\n데이터 디스크에서 파일을 지워\n사용 가능한 공간을 늘리십시오."_s
+            << true;
+        QTest::newRow("50 MB: no poll, no live check")
+            << qint64(50) * 1024 * 1024 << u"데이터 디스크의 빈공간이 없습니다.\n주문을 받을 수 없습니다."_s
+            << false;
+        QTest::newRow("failed query counts as full")
+            << qint64(-1) << u"데이터 디스크의 빈공간이 없습니다.\n주문을 받을 수 없습니다."_s << false;
+        QTest::newRow("plenty") << qint64(5) * 1024 * 1024 * 1024 << QString() << true;
+    }
+    void diskSpace() {
+        QFETCH(qint64, freeBytes);
+        QFETCH(QString, popup);
+        QFETCH(bool, polled);
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        s.freeBytes = freeBytes;
+        const long long since = LastSeq(s.sim);
+        s.main().tmCheckNewOrderTimer();
+        QCOMPARE(CountRequests(s.sim, since, "PUT", "/node/PC/") > 0, polled);
+        QCOMPARE(CountRequests(s.sim, since, "GET", "/ord/") > 0, polled);
+        QCOMPARE(desk::FrmStatusPopup->isVisible(), !popup.isEmpty());
+        if (!popup.isEmpty()) {
+            QCOMPARE(desk::FrmStatusPopup->Text(), popup);
+            QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), polled ? 5 : 60);
+        }
+        const QStringList lines = TodayLogLines();
+        QCOMPARE(
+            lines.contains(
+                u"Disk Warning Under 100MB - 데이터 디스크의 빈공간이 없습니다. 주문을 받을 수 없습니다."_s),
+            !polled);
+    }
+
+    void refreshShopsCommand() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const QString name = AppInfo->UserInfo().UserName();
+        QVERIFY(s.sim.QueueCommand(SimulatorFixture::kDemoOwnerNo, "MDFID"));
+        const long long since = LastSeq(s.sim);
+        s.main().tmCheckNewOrderTimer();
+        QCOMPARE(CountRequests(s.sim, since, "POST", "merchant/info"), 1);
+        QVERIFY(TodayLogLines().contains(u"Update Store List"_s));
+        QCOMPARE(AppInfo->UserInfo().UserName(), name);
+        QCOMPARE(AppInfo->UserInfo().ActiveMediaCount(), 3);
+    }
+
+    void uploadLogsCommand_data() {
+        QTest::addColumn<bool>("usePrinter");
+        QTest::newRow("no printer: seven lines") << false;
+        QTest::newRow("printer: eight lines") << true;
+    }
+    void uploadLogsCommand() {
+        QFETCH(bool, usePrinter);
+        DeskSession s;
+        QVERIFY(s.started);
+        // a stand-in Tavlogs that writes its arguments, one a line
+        const QString argsFile = QDir(s.env.programFolder()).filePath(u"tavlogs-args.txt"_s);
+        const QString fake = platform::SiblingProgramPath(u"Tavlogs"_s);
+        {
+            QFile script(fake);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + argsFile.toUtf8() + ".tmp\"\nmv \"" +
+                         argsFile.toUtf8() + ".tmp\" \"" + argsFile.toUtf8() + "\"\n");
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        s.Open();
+        if (usePrinter) {
+            AppInfo->SetPrintSetting(u"/dev/ttyS0"_s, 0, 9600, 8, 0, 0, 5);
+            AppInfo->SetUsePrinter(true);
+        }
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const Json load = {{"From", "20261214"}, {"To", "20261215"}, {"requestid", "req-77"}};
+        QVERIFY(s.sim.QueueCommand(SimulatorFixture::kDemoOwnerNo, "UPLOG", load));
+        s.main().tmCheckNewOrderTimer();
+
+        const QStringList lines = TodayLogLines();
+        const qsizetype first =
+            lines.indexOf(u"Request Upload System Log - "_s + QString::fromStdString(load.dump()));
+        QVERIFY(first >= 0);
+        QStringList expected{u"AppInfo: "_s,
+                             u"\tUserId: demo"_s,
+                             u"\tUseSoundAlert: %1"_s.arg(AppInfo->UseSoundAlert()),
+                             u"\tVolume: %1"_s.arg(AppInfo->Volume()),
+                             u"\tServerTimeGap: %1"_s.arg(AppInfo->ServerTimeGap()),
+                             usePrinter ? u"\tUsePrinter: True"_s : u"\tUsePrinter: False"_s};
+        if (usePrinter)
+            expected.append(u"\t/dev/ttyS0(0) : 9600, 8, 0, 0, 5"_s);
+        QCOMPARE(lines.mid(first + 1, expected.size()), expected);
+        if (!usePrinter)
+            QVERIFY(!lines.value(first + 1 + expected.size()).startsWith(u"\t"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 10000);
+        QFile args(argsFile);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{AppInfo->BaseLogAnalysisURL(), u"20261214"_s, u"20261215"_s,
+                              QString::fromLatin1(SimulatorFixture::kDemoOwnerNo), u"req-77"_s}));
+    }
+
+    void liveCheckNotices_data() {
+        QTest::addColumn<QString>("rspCode");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("refused connection")
+            << u"10061"_s << u"인터넷 연결 후 다시 시도해주세요.\n(10061)"_s << 60;
+        QTest::newRow("zero") << u"0"_s << u"네트워크가 불안정 합니다."_s << 5;
+        QTest::newRow("server code") << u"401"_s << u"아이디와 비밀번호를 확인해주세요."_s << 5;
+        QTest::newRow("200 is quiet") << u"200"_s << QString() << 0;
+        QTest::newRow("no number is quiet") << u"abc"_s << QString() << 0;
+    }
+    void liveCheckNotices() {
+        QFETCH(QString, rspCode);
+        QFETCH(QString, popup);
+        QFETCH(int, ticks);
+        DeskSession s("[System Setting]\nOrderCheckTerm=30\n");
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const std::string body = Json{{"rspCode", rspCode.toStdString()}, {"rspMsg", "test"}}.dump();
+        QVERIFY(s.sim.AddFault({{"kind", "status"},
+                                {"status", 500},
+                                {"path", "/api/v2/node/PC/"},
+                                {"method", "PUT"},
+                                {"body", body}}));
+        s.main().tmCheckNewOrderTimer();
+        QCOMPARE(desk::FrmStatusPopup->isVisible(), !popup.isEmpty());
+        if (!popup.isEmpty()) {
+            QCOMPARE(desk::FrmStatusPopup->Text(), popup);
+            QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), ticks);
+        }
+    }
+
+    void newOrderReaction_data() {
+        QTest::addColumn<int>("soundAlert");
+        QTest::newRow("alarm on") << 1;
+        QTest::newRow("alarm off") << 0;
+    }
+    void newOrderReaction() {
+        QFETCH(int, soundAlert);
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        AppInfo->SetUseSoundAlert(soundAlert);
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        s.main().SelectTab(Main::ConfigTab);
+        QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kChickenShop).empty());
+        QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop).empty());
+        s.main().tmCheckNewOrderTimer();
+        QCOMPARE(s.main().CurrentTab(), int(Main::OrdersTab));
+        QCOMPARE(s.main().ListIndex(), int(Main::ListWaiting));
+        QCOMPARE(s.main().CountText(Main::ListWaiting), u"2"_s);
+        QVERIFY(s.main().NewBadgeShown());
+        QCOMPARE(s.main().RingUntilClick(), soundAlert == 1);
+        QCOMPARE(s.counters.newOrderPopups, soundAlert == 1 ? 1 : 0);
+        if (soundAlert == 1) {
+            // a left click anywhere silences the ring
+            QTest::mouseClick(&s.main(), Qt::LeftButton, {}, QPoint(300, 300));
+            QVERIFY(!s.main().RingUntilClick());
+        }
+        // a poll that finds nothing changes nothing
+        s.main().SelectList(Main::ListDone);
+        for (int i = 0; i <= 30; ++i)
+            s.main().tmCheckNewOrderTimer();
+        QCOMPARE(s.main().CyclesRun(), 2);
+        QCOMPARE(s.main().ListIndex(), int(Main::ListDone));
+    }
+};
+
+QTEST_MAIN(TestPollingCycle)
+#include "test_pollingcycle.moc"

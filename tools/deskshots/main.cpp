@@ -1,0 +1,144 @@
+// tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
+// logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab and the
+// message boxes. Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+#include "desk/BlackLayer.h"
+#include "desk/ConfirmMessage.h"
+#include "desk/DeskWindows.h"
+#include "desk/StatusPopup.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+
+using namespace tav;
+
+namespace {
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The main window with the windows laid over it (dim layer, boxes), as the owner sees them.
+QImage Compose(QWidget& main, const QList<QWidget*>& over) {
+    QImage image = main.grab().toImage();
+    QPainter painter(&image);
+    for (QWidget* window : over) {
+        if (!window || !window->isVisible())
+            continue;
+        const QPoint at = window->geometry().topLeft() - main.geometry().topLeft();
+        painter.setOpacity(window->windowOpacity());
+        QPixmap picture = window->grab();
+        if (!window->mask().isEmpty()) {
+            QPixmap shaped(picture.size());
+            shaped.fill(Qt::transparent);
+            QPainter p(&shaped);
+            p.setClipRegion(window->mask());
+            p.drawPixmap(0, 0, picture);
+            p.end();
+            picture = shaped;
+        }
+        painter.drawPixmap(at, picture);
+    }
+    return image;
+}
+
+bool Save(const QImage& image, const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    const bool ok = image.save(path);
+    std::fprintf(stderr, "tav-deskshots: %s %s\n", ok ? "saved" : "could not save", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("program-folder"), QStringLiteral("folder with Pref.ini and Resources/"),
+                      QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("folder for the PNG files"), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("login id"), QStringLiteral("id")});
+    parser.addOption(
+        {QStringLiteral("password"), QStringLiteral("login password"), QStringLiteral("password")});
+    parser.process(app);
+    const QString out = parser.value(QStringLiteral("out"));
+    if (out.isEmpty() || !QDir().mkpath(out)) {
+        std::fprintf(stderr, "tav-deskshots: --out is required\n");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("program-folder")))
+        platform::SetProgramFolderOverride(parser.value(QStringLiteral("program-folder")));
+
+    desk::DeskWindows windows;
+    desk::TFrmTavdeskMain& main = windows.main();
+    main.setGeometry(0, 0, 1024, 768);
+    main.show();
+    Wait(300); // first show and the auto-login tick
+    int failures = 0;
+    failures += !Save(Compose(main, {}), out, QStringLiteral("01-login.png"));
+
+    main.IdEdit()->setText(parser.value(QStringLiteral("user")));
+    main.PasswordEdit()->setText(parser.value(QStringLiteral("password")));
+    main.lbOkClick();
+    if (main.CurrentPage() != desk::TFrmTavdeskMain::MainPage) {
+        std::fprintf(stderr, "tav-deskshots: login failed: %s\n", qPrintable(main.LoginMessage()));
+        Save(Compose(main, {}), out, QStringLiteral("01-login-failed.png"));
+        return 1;
+    }
+    // Let the polling cycle bring the first orders in.
+    QElapsedTimer waited;
+    waited.start();
+    while (main.CountText(desk::TFrmTavdeskMain::ListWaiting) == QLatin1String("0") &&
+           waited.elapsed() < 40000)
+        Wait(250);
+    failures += !Save(Compose(main, {}), out, QStringLiteral("02-orders.png"));
+
+    main.SelectTab(desk::TFrmTavdeskMain::ConfigTab);
+    Wait(200);
+    failures += !Save(Compose(main, {}), out, QStringLiteral("03-settings.png"));
+
+    // The close question over the dim layer.
+    QTimer::singleShot(300, &main, [&] {
+        failures += !Save(Compose(main, {desk::frmBlackLayer, desk::FrmBConfirmMessage}), out,
+                          QStringLiteral("04-close-question.png"));
+        desk::FrmBConfirmMessage->done(desk::TFrmBConfirmMessage::mrCancel);
+    });
+    main.ShowDimLayer();
+    desk::FrmBConfirmMessage->ShowConfirm(QStringLiteral("PC 접수를 종료하시겠습니까?"),
+                                          QStringLiteral("PC 접수"));
+    main.HideDimLayer();
+
+    // An alert.
+    QTimer::singleShot(300, &main, [&] {
+        failures += !Save(Compose(main, {desk::frmBlackLayer, desk::FrmBConfirmMessage}), out,
+                          QStringLiteral("05-alert.png"));
+        desk::FrmBConfirmMessage->done(desk::TFrmBConfirmMessage::mrOk);
+    });
+    main.ShowDimLayer();
+    desk::FrmBConfirmMessage->ShowAlert(
+        QStringLiteral("PC접수는 바로결제 승인 후\r이용이 가능합니다.\r승인시까지\r조금만 기다려주세요."),
+        QStringLiteral("PC 접수"));
+    main.HideDimLayer();
+
+    // The status popup.
+    main.SelectTab(desk::TFrmTavdeskMain::OrdersTab);
+    main.ShowStatus(QStringLiteral("인터넷 연결 후 다시 시도해주세요.\r(10061)"), 30);
+    Wait(200);
+    failures += !Save(Compose(main, {desk::FrmStatusPopup}), out, QStringLiteral("06-status-popup.png"));
+
+    main.SetSkipCloseQuestion(true);
+    main.close();
+    return failures == 0 ? 0 : 1;
+}
