@@ -1,6 +1,7 @@
 #include "desk/ConfirmMessage.h"
 
 #include "controls/ControlResources.h"
+#include "desk/DeskUi.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -16,21 +17,6 @@ namespace {
 constexpr int kTitleHeight = 50;
 constexpr int kButtonHeight = 60;
 
-QFrame* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QColor& color) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    controls::SetBackgroundColor(panel, color);
-    auto* label = new QLabel(caption, panel);
-    label->setObjectName(name + QStringLiteral("Caption"));
-    label->setAlignment(Qt::AlignCenter);
-    controls::SetTextColor(label, Qt::white);
-    QFont font = label->font();
-    font.setPixelSize(17);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return panel;
-}
 } // namespace
 
 TFrmBConfirmMessage::TFrmBConfirmMessage(QWidget* parent)
@@ -39,25 +25,16 @@ TFrmBConfirmMessage::TFrmBConfirmMessage(QWidget* parent)
     setModal(true);
     setFixedSize(348, 262);
     controls::SetBackgroundColor(this, Qt::white);
-    FTitle = new QLabel(this);
-    FTitle->setObjectName(QStringLiteral("lbTitle"));
+    FTitle = MakeLabel(this, QStringLiteral("lbTitle"), QString(), 17, true, Qt::white);
     controls::SetBackgroundColor(FTitle, QColor(0x37, 0x39, 0x42));
-    controls::SetTextColor(FTitle, Qt::white);
-    QFont titleFont = FTitle->font();
-    titleFont.setPixelSize(17);
-    titleFont.setBold(true);
-    FTitle->setFont(titleFont);
     FTitle->setAlignment(Qt::AlignCenter);
-    FMessage = new QLabel(this);
-    FMessage->setObjectName(QStringLiteral("lbMessage"));
+    FMessage = MakeLabel(this, QStringLiteral("lbMessage"), QString(), 16, false, QColor(0x33, 0x33, 0x33));
     FMessage->setAlignment(Qt::AlignCenter);
     FMessage->setWordWrap(true);
-    QFont messageFont = FMessage->font();
-    messageFont.setPixelSize(16);
-    FMessage->setFont(messageFont);
-    controls::SetTextColor(FMessage, QColor(0x33, 0x33, 0x33));
-    FCancel = MakeButton(this, QStringLiteral("pnCancel"), QStringLiteral("취소"), QColor(0x8A, 0x89, 0x8F));
-    FOk = MakeButton(this, QStringLiteral("pnOk"), QStringLiteral("확인"), QColor(0x40, 0xC7, 0xC2));
+    FCancel = MakePanelButton(this, QStringLiteral("pnCancel"), QStringLiteral("취소"),
+                              QColor(0x8A, 0x89, 0x8F), Qt::white, 17);
+    FOk = MakePanelButton(this, QStringLiteral("pnOk"), QStringLiteral("확인"), QColor(0x40, 0xC7, 0xC2),
+                          Qt::white, 17);
     FCancel->installEventFilter(this);
     FOk->installEventFilter(this);
     if (!FrmBConfirmMessage)
@@ -98,8 +75,7 @@ int TFrmBConfirmMessage::ShowModal(const QString& message, const QString& title,
         return mrCancel; // one question at a time; a second caller gets no answer
     FTitle->setText(title);
     // Texts use "\r" as line break.
-    FMessage->setText(
-        QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    FMessage->setText(ShownText(message));
     FCancel->setVisible(question);
     resizeEvent(nullptr);
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {

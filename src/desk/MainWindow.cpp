@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSoundEffect>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace tav::desk {
@@ -307,15 +308,21 @@ void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {
     ArrangeLayout();
 }
 
+bool TFrmTavdeskMain::ScrollListByWheel(const QWheelEvent* event) {
+    if (pcMain->ActivePageIndex() != MainPage || pcContent->ActivePageIndex() != OrdersTab)
+        return false;
+    // Away from the user scrolls up, towards the user down, 20 a turn.
+    const int step =
+        event->angleDelta().y() > 0 ? -controls::TFrQvScrollBar::kStep : controls::TFrQvScrollBar::kStep;
+    frScrollBar->SetPosition(frScrollBar->Position() + step);
+    return true;
+}
+
 void TFrmTavdeskMain::wheelEvent(QWheelEvent* event) {
-    if (pcMain->ActivePageIndex() == MainPage && pcContent->ActivePageIndex() == OrdersTab) {
-        const int step =
-            event->angleDelta().y() > 0 ? -controls::TFrQvScrollBar::kStep : controls::TFrQvScrollBar::kStep;
-        frScrollBar->SetPosition(frScrollBar->Position() + step);
+    if (ScrollListByWheel(event))
         event->accept();
-        return;
-    }
-    QWidget::wheelEvent(event);
+    else
+        QWidget::wheelEvent(event);
 }
 
 void TFrmTavdeskMain::mousePressEvent(QMouseEvent* event) {
@@ -327,6 +334,9 @@ bool TFrmTavdeskMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         FRingUntilClick = false;
+    // The list box would scroll itself; the list scroll bar drives it instead.
+    if (type == QEvent::Wheel && sbOrderList && watched == sbOrderList->viewport())
+        return ScrollListByWheel(static_cast<QWheelEvent*>(event));
     auto* label = qobject_cast<QLabel*>(watched);
     const bool captionButton = label && (label == btnMinimize || label == btnMaximize || label == btnClose);
     if (captionButton && type == QEvent::MouseButtonPress) {

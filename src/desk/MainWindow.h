@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSoundEffect;
+class QWheelEvent;
 
 namespace tav {
 class TDBHandler;
@@ -155,6 +156,7 @@ private:
     void SelectLoginKind(int serviceType);
     void SetCaptionPicture(QLabel* button, bool pressed);
     void ToggleMaximize();
+    bool ScrollListByWheel(const QWheelEvent* event);
     void SetEditFrame(QLineEdit* edit, bool focused);
 
     void FormShow();

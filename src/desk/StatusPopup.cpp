@@ -2,6 +2,7 @@
 
 #include "controls/ControlResources.h"
 #include "core/DiagnosticLog.h"
+#include "desk/DeskUi.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -18,16 +19,10 @@ TFrmStatusPopup::TFrmStatusPopup(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(321, 89);
     controls::SetBackgroundColor(this, QColor(0x40, 0xC7, 0xC2));
-    FLabel = new QLabel(this);
-    FLabel->setObjectName(QStringLiteral("lbMessage"));
+    FLabel = MakeLabel(this, QStringLiteral("lbMessage"), QString(), 15, true, Qt::white);
     FLabel->setGeometry(rect().adjusted(8, 4, -8, -4));
     FLabel->setAlignment(Qt::AlignCenter);
     FLabel->setWordWrap(true);
-    controls::SetTextColor(FLabel, Qt::white);
-    QFont font = FLabel->font();
-    font.setPixelSize(15);
-    font.setBold(true);
-    FLabel->setFont(font);
     FLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     FClose.setObjectName(QStringLiteral("tmClose"));
     FClose.setInterval(kTickMs);
@@ -47,8 +42,7 @@ void TFrmStatusPopup::ShowStatus(QWidget* Sender, const QString& AMessage, int T
         const QRect owner = Sender->window()->geometry();
         move(owner.left() + owner.width() / 2 - width() / 2, owner.top() + owner.height() / 2 - height() / 2);
     }
-    FLabel->setText(
-        QString(AMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+    FLabel->setText(ShownText(AMessage));
     FCountdown.Start(TimeOut);
     show();
     raise();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogLines.h"
 #include "SimulatorFixture.h"
 #include "TestEnvironment.h"
 #include "core/DiagnosticLog.h"
@@ -31,18 +32,6 @@ inline void AnswerWhenShown(desk::TFrmBConfirmMessage& box, std::function<void()
         answer();
     });
     poll->start();
-}
-
-// The log lines of today without their time stamps.
-inline QStringList TodayLogLines() {
-    QFile file(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.size() > 22)
-            lines.append(QString::fromUtf8(line.mid(line.indexOf("] ") + 2)));
-    return lines;
 }
 
 // A desk pointed at a running simulator: its own program folder and "Pref.ini", all twelve windows,

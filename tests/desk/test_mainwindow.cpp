@@ -1,3 +1,4 @@
+#include "LogLines.h"
 #include "TestEnvironment.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
@@ -20,16 +21,7 @@ using namespace Qt::StringLiterals;
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    static QStringList LogLines() {
-        QFile file(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.size() > 22)
-                lines.append(QString::fromUtf8(line.mid(line.indexOf("] ") + 2)).trimmed());
-        return lines;
-    }
+    static QStringList LogLines() { return test::TodayLogLines(); }
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
