@@ -1,7 +1,8 @@
 #include "DeskTestSupport.h"
+#include "desk/BlackLayer.h"
 #include "desk/StatusPopup.h"
 #include "net/Tokens.h"
-#include "platform/UserSettings.h"
+#include "platform/Paths.h"
 #include "store/DBHandler.h"
 
 #include <QStandardPaths>
@@ -57,7 +58,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("popup");
         QTest::newRow("wrong password")
-            << u"password"_s << u"아이디와 비밀번호를 확인해주세요."_s << QString();
+            << u"password"_s << u"* 아이디와 비밀번호를 확인해주세요."_s << QString();
         QTest::newRow("refused connection")
             << u"refused"_s << u"로그인 실패(10061)"_s << u"네트워크 연결을 확인해주세요."_s;
         QTest::newRow("non-JSON answer")
@@ -179,6 +180,54 @@ private Q_SLOTS:
         QVERIFY(!AppToken().isEmpty());
         QVERIFY(!s.main().PollTimer().isActive());
         QVERIFY(!DBHandler);
+    }
+
+    void settingsDialogOpensOnce() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        s.main().SelectTab(Main::ConfigTab);
+        QWidget* button = s.main().ConfigPage()->findChild<QWidget*>(u"btnShopSetting"_s);
+        QVERIFY(button);
+        int opened = 0;
+        bool dimmed = false;
+        s.main().Links().ShowMediaInfo = [&](QWidget*) {
+            ++opened;
+            dimmed = desk::frmBlackLayer->isVisible();
+            // a second click while the dialog is open opens nothing
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QVERIFY(dimmed);
+        QVERIFY(!desk::frmBlackLayer->isVisible());
+        QVERIFY(TodayLogLines().contains(u"btnShopSetting is Clicked"_s));
+    }
+
+    void floatingSwitchStartsOnce() {
+        DeskSession s;
+        QVERIFY(s.started);
+        // a stand-in Tavfloat that counts its starts
+        const QString count = QDir(s.env.programFolder()).filePath(u"tavfloat-starts.txt"_s);
+        QFile script(platform::SiblingProgramPath(u"Tavfloat"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho started >> \"" + count.toUtf8() + "\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        s.Open();
+        QVERIFY(s.Login());
+        s.main().SelectTab(Main::ConfigTab);
+        QWidget* on = s.main().ConfigPage()->findChild<QWidget*>(u"pnFloatingOn"_s);
+        QTest::mouseClick(on, Qt::LeftButton);
+        QVERIFY(AppInfo->UseFloatingMenu());
+        QTest::mouseClick(on, Qt::LeftButton); // already on: no second start
+        QCOMPARE(on->property("tag").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(count), 10000);
+        QTest::qWait(500);
+        QFile starts(count);
+        QVERIFY(starts.open(QIODevice::ReadOnly));
+        QCOMPARE(starts.readAll().count("started"), 1);
     }
 
     void destroyOrder() {

@@ -23,21 +23,21 @@ class TestPollingCycle : public QObject {
         main.AutoCommitTimer().stop();
     }
 
-    // Requests the simulator saw since `since` whose method and path start match.
+    // Requests the simulator saw after sequence number `since` with this method and path part.
     static int CountRequests(const SimulatorFixture& sim, long long since, const std::string& method,
                              const std::string& pathPart) {
         int n = 0;
-        const Json reply = sim.Requests(since);
-        const Json& list = reply.is_object() && reply.contains("requests") ? reply["requests"] : reply;
-        for (const auto& entry : list)
+        for (const auto& entry : sim.Requests(since))
             if (entry.value("method", "") == method &&
                 entry.value("path", "").find(pathPart) != std::string::npos)
                 ++n;
         return n;
     }
     static long long LastSeq(const SimulatorFixture& sim) {
-        const Json reply = sim.Requests(0);
-        return reply.is_object() ? reply.value("last_seq", 0LL) : 0;
+        long long last = 0;
+        for (const auto& entry : sim.Requests(0))
+            last = std::max(last, entry.value("seq", 0LL));
+        return last;
     }
 
 private Q_SLOTS:
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("refused connection")
             << u"10061"_s << u"인터넷 연결 후 다시 시도해주세요.\n(10061)"_s << 60;
         QTest::newRow("zero") << u"0"_s << u"네트워크가 불안정 합니다."_s << 5;
-        QTest::newRow("server code") << u"401"_s << u"아이디와 비밀번호를 확인해주세요."_s << 5;
+        QTest::newRow("server code") << u"401"_s << u"* 아이디와 비밀번호를 확인해주세요."_s << 5;
         QTest::newRow("200 is quiet") << u"200"_s << QString() << 0;
         QTest::newRow("no number is quiet") << u"abc"_s << QString() << 0;
     }
