@@ -4,6 +4,7 @@
 
 #include "OrderDocs.h"
 #include "StoreFixture.h"
+#include "core/Cipher.h"
 #include "desk/orders/OrderDeskHost.h"
 #include "desk/orders/OrdersTab.h"
 #include "store/OrderStatus.h"
@@ -44,6 +45,20 @@ long ResidentKiB() {
     return -1;
 }
 
+// The store's part of a rebuild: the query and deciphering the three documents of each row.
+double StoreOnlyMs(TDBHandler& db) {
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype chars = 0;
+    for (const TOrderRow& row : db.GetDoneList()) {
+        const QString key = db.OrderKey(row.TranId);
+        for (const QString* cipher : {&row.JSON, &row.StateJSON, &row.RiderJSON})
+            if (!cipher->isEmpty())
+                chars += DecryptString(*cipher, key).size();
+    }
+    return chars >= 0 ? double(timer.nsecsElapsed()) / 1e6 : 0.0;
+}
+
 double MedianRebuildMs(orders::TFrOrdersTab& tab) {
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
     tab.resize(1000, 800);
     tab.show();
 
-    std::printf("orders  rebuild_ms  per_order_us\n");
+    std::printf("orders  rebuild_ms  per_order_us  store_and_decipher_ms\n");
     int stored = 0;
     double perOrder300 = 0;
     double perOrder3000 = 0;
@@ -88,7 +103,7 @@ int main(int argc, char** argv) {
             perOrder300 = perOrder;
         if (count == 3000)
             perOrder3000 = perOrder;
-        std::printf("%6d  %10.1f  %12.1f\n", count, ms, perOrder);
+        std::printf("%6d  %10.1f  %12.1f  %21.1f\n", count, ms, perOrder, StoreOnlyMs(*db));
         if (tab.Cards().size() != size_t(count))
             std::printf("  (listed %zu cards)\n", tab.Cards().size());
     }
