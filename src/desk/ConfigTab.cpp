@@ -108,6 +108,7 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
     };
 
     QFrame* owner = AddConfigRow(tab, QStringLiteral("pnOwnerRow"), QStringLiteral("사장님"), next());
+    pnOwnerRow = owner;
     owner->findChild<QLabel*>(QStringLiteral("pnOwnerRowTitle"))->hide();
     lbOwnerName =
         MakeLabel(owner, QStringLiteral("lbOwnerName"), QString(), 18, true, QColor(0x33, 0x33, 0x33));

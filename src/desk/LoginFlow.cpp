@@ -185,8 +185,7 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
         if (!businessNo.isEmpty())
             CheckCrowdUser(businessNo);
     }
-    if (pnRiderRow->isHidden())
-        pnShopRow->resize(pnShopRow->parentWidget()->width() - 2 * pnShopRow->x(), pnShopRow->height());
+    PlaceShopAndRiderRows();
 
     if (!body.contains("Shop_List") || !body.at("Shop_List").is_array())
         return true;
@@ -240,7 +239,7 @@ bool TFrmTavdeskMain::CheckCrowdUser(const QString& businessNo) {
     SetAppToken(token);
     pnTabButtons[DeliveryTab]->show();
     pnRiderRow->show();
-    pnRiderRow->move(11, pnRiderRow->y());
+    PlaceShopAndRiderRows();
     ArrangeLayout();
     PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
     return true;
@@ -270,9 +269,27 @@ bool TFrmTavdeskMain::LoginCrowd() {
     pnTabButtons[DeliveryTab]->show();
     pnShopRow->hide();
     pnRiderRow->show();
-    pnRiderRow->move(0, pnRiderRow->y());
+    PlaceShopAndRiderRows();
     PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
     return true;
+}
+
+void TFrmTavdeskMain::PlaceShopAndRiderRows() {
+    // The two rows share one line: the shop row takes the full width while the rider row is hidden;
+    // the rider row sits 11 pixels right of a shown shop row, or at the row's start without it.
+    const int left = pnOwnerRow->x();
+    const int width = pnOwnerRow->width();
+    if (pnRiderRow->isHidden()) {
+        pnShopRow->setGeometry(left, pnShopRow->y(), width, pnShopRow->height());
+    } else if (pnShopRow->isHidden()) {
+        pnRiderRow->setGeometry(left, pnRiderRow->y(), width, pnRiderRow->height());
+    } else {
+        const int half = (width - 11) / 2;
+        pnShopRow->setGeometry(left, pnShopRow->y(), half, pnShopRow->height());
+        pnRiderRow->setGeometry(left + half + 11, pnRiderRow->y(), width - half - 11, pnRiderRow->height());
+    }
+    if (auto* button = pnShopRow->findChild<QWidget*>(QStringLiteral("btnShopSetting")))
+        button->move(pnShopRow->width() - button->width() - 16, button->y());
 }
 
 void TFrmTavdeskMain::LogoutClick() {

@@ -154,6 +154,7 @@ private:
     QFrame* AddOnOffPair(QFrame* row, const QString& name, int left);
     QLabel* AddLink(QWidget* parent, const QString& name, const QString& text);
     void SelectLoginKind(int serviceType);
+    void PlaceShopAndRiderRows();
     void SetCaptionPicture(QLabel* button, bool pressed);
     void ToggleMaximize();
     bool ScrollListByWheel(const QWheelEvent* event);
@@ -242,6 +243,7 @@ private:
     QLabel* imgNoOrder = nullptr;
     controls::TFrQvScrollBar* frScrollBar = nullptr;
     QWidget* tsConfig = nullptr;
+    QFrame* pnOwnerRow = nullptr;
     QFrame* pnShopRow = nullptr;
     QFrame* pnRiderRow = nullptr;
     QLabel* lbOwnerName = nullptr;
