@@ -143,6 +143,7 @@ void TDBHandler::OpenExistingDatabase() {
         PrintLog(0, QStringLiteral("OpenExistingDatabase: rebuilding table OrderList of ") + FDBFileName);
         OrderSchema::Rebuild(*FDb, inspection.Columns);
     }
+    FDb->Exec(OrderSchema::StatusIndexScript());
 }
 
 void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
@@ -167,6 +168,9 @@ void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
 }
 
 void TDBHandler::PrepareStatements() {
+    // Room for a whole done list: with SQLite's small default cache, sorting ~2,000 rows of
+    // enciphered documents spills to temporary files and a list read takes hundreds of milliseconds.
+    FDb->Exec("PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;");
     FStmt = std::make_unique<TStatements>();
     TStatements& s = *FStmt;
     s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));

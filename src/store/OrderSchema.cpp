@@ -37,7 +37,12 @@ std::string CreateScript() {
     return std::string("CREATE TABLE [OrderList] (\n") + kColumnDefinitions +
            ",\n  CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE NOCASE ASC) ON "
            "CONFLICT REPLACE\n);\n"
-           "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE NOCASE ASC);\n";
+           "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE NOCASE ASC);\n" +
+           StatusIndexScript();
+}
+
+std::string StatusIndexScript() {
+    return "CREATE INDEX IF NOT EXISTS [OrderStatusDate] ON [OrderList] ([OrderStatus], [OrderDateTime]);\n";
 }
 
 TInspection Inspect(TSqliteDb& db) {

@@ -14,6 +14,9 @@ namespace OrderSchema {
 const QStringList& ColumnNames();
 // CREATE TABLE and CREATE INDEX of a new file.
 std::string CreateScript();
+// The index that lists and counters select by. `OrderDate` compares without letter case, which the
+// plain comparisons of those statements cannot use; this one they can. Added to older files at login.
+std::string StatusIndexScript();
 
 // What `PRAGMA table_info` says about the stored table.
 enum class TState { Current, Outdated, Missing };

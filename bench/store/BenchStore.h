@@ -1,0 +1,83 @@
+#pragma once
+
+// Shared pieces of the store benchmarks: timing, a bigger realistic order, a 90-day database.
+
+#include "OrderDocs.h"
+#include "core/Cipher.h"
+#include "store/OrderStatus.h"
+#include "store/OrderTime.h"
+#include "store/Sqlite.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace tav::bench {
+
+inline const QString kOwner = QStringLiteral("55501");
+inline const QString kKeyPrefix = QStringLiteral("bench-key-prefix#");
+
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// An order as a busy shop gets it: eight menu lines with options, a long request, a rider record.
+inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& at) {
+    nlohmann::ordered_json order = testing::NewOrderDoc(tranId, at);
+    nlohmann::ordered_json more = order["ordInfo"];
+    for (const auto& item : more)
+        order["ordInfo"].push_back(item);
+    order["dlvInfo"]["memo"] = "일회용 수저 포크 빼주세요. 문 앞에 두고 벨은 누르지 말아주세요. 아이가 자고 있어요. "
+                               "소스는 따로 주시고 콜라는 차갑게 부탁드립니다. 감사합니다!";
+    return order;
+}
+
+// Fills a database file with `count` orders spread over the 90 days before `now`, plus `recent` orders
+// of the last two days (a few waiting, some in progress, the rest done). Documents are enciphered
+// as the handler stores them; written in one transaction.
+inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now) {
+    TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate);
+    db.Exec("PRAGMA page_size=16384");
+    db.Exec("CREATE TABLE [OrderList] ([TranId] VARCHAR2(12) NOT NULL, [MediaId] NVARCHAR2(12) NOT NULL, "
+            "[OrderDateTime] DATETIME(20) NOT NULL, [OrderStatus] INTEGER(3) NOT NULL DEFAULT 0, "
+            "[OrderDetail] VARCHAR2(50), [JSON] VARCHAR2(4096) NOT NULL, [StateJSON] VARCHAR2(1024), "
+            "[RiderJSON] VARCHAR2(1024), CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE "
+            "NOCASE ASC) ON CONFLICT REPLACE); CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE "
+            "NOCASE ASC);");
+    db.Exec("BEGIN");
+    auto insert = db.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
+                             "StateJSON, RiderJSON) VALUES (:TranId, 'M0001', :At, :Status, '', :JSON, :State, "
+                             ":Rider)");
+    const QString key = kKeyPrefix + kOwner;
+    const qint64 span = 90LL * 24 * 3600;
+    for (int i = 0; i < count + recent; ++i) {
+        const bool isRecent = i >= count;
+        const QDateTime at = isRecent ? now.addSecs(-(qint64{i - count} * 2 * 24 * 3600 / recent))
+                                      : now.addSecs(-span + qint64{i} * (span - 2 * 24 * 3600) / count);
+        int status = osDone;
+        if (isRecent && (i - count) % 100 < 2)
+            status = osNew;
+        else if (isRecent && (i - count) % 100 < 6)
+            status = osRiderAssigned;
+        const QString id = QStringLiteral("B%1").arg(i, 10, 10, QLatin1Char('0'));
+        auto use = insert->Use();
+        insert->Bind(":TranId", id);
+        insert->Bind(":At", OrderTimeText(at));
+        insert->Bind(":Status", status);
+        insert->Bind(":JSON", EncryptString(testing::Text(BigOrder(id, at)), key + id));
+        insert->Bind(":State", EncryptString(QStringLiteral(R"({"tranid":"%1","mediatype":"PC","mediaid":"M0001",)"
+                                                            R"("receptTime":"2026-12-15T03:00:00Z","ordstatus":"2",)"
+                                                            R"("orddetail":"1","domain":"qveatout"})")
+                                                 .arg(id),
+                                             key + id));
+        insert->Bind(":Rider", EncryptString(testing::Text(testing::RiderDoc(id, "13", "010********")), key + id));
+        insert->Execute();
+    }
+    db.Exec("COMMIT");
+}
+
+} // namespace tav::bench
