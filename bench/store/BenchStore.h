@@ -4,6 +4,7 @@
 
 #include "OrderDocs.h"
 #include "core/Cipher.h"
+#include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 #include "store/Sqlite.h"
@@ -31,8 +32,9 @@ inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& a
     nlohmann::ordered_json more = order["ordInfo"];
     for (const auto& item : more)
         order["ordInfo"].push_back(item);
-    order["dlvInfo"]["memo"] = "일회용 수저 포크 빼주세요. 문 앞에 두고 벨은 누르지 말아주세요. 아이가 자고 있어요. "
-                               "소스는 따로 주시고 콜라는 차갑게 부탁드립니다. 감사합니다!";
+    order["dlvInfo"]["memo"] =
+        "일회용 수저 포크 빼주세요. 문 앞에 두고 벨은 누르지 말아주세요. 아이가 자고 있어요. "
+        "소스는 따로 주시고 콜라는 차갑게 부탁드립니다. 감사합니다!";
     return order;
 }
 
@@ -42,16 +44,12 @@ inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& a
 inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate);
     db.Exec("PRAGMA page_size=16384");
-    db.Exec("CREATE TABLE [OrderList] ([TranId] VARCHAR2(12) NOT NULL, [MediaId] NVARCHAR2(12) NOT NULL, "
-            "[OrderDateTime] DATETIME(20) NOT NULL, [OrderStatus] INTEGER(3) NOT NULL DEFAULT 0, "
-            "[OrderDetail] VARCHAR2(50), [JSON] VARCHAR2(4096) NOT NULL, [StateJSON] VARCHAR2(1024), "
-            "[RiderJSON] VARCHAR2(1024), CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE "
-            "NOCASE ASC) ON CONFLICT REPLACE); CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE "
-            "NOCASE ASC);");
+    db.Exec(OrderSchema::CreateScript()); // as a file the desk has opened before
     db.Exec("BEGIN");
-    auto insert = db.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
-                             "StateJSON, RiderJSON) VALUES (:TranId, 'M0001', :At, :Status, '', :JSON, :State, "
-                             ":Rider)");
+    auto insert =
+        db.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
+                   "StateJSON, RiderJSON) VALUES (:TranId, 'M0001', :At, :Status, '', :JSON, :State, "
+                   ":Rider)");
     const QString key = kKeyPrefix + kOwner;
     const qint64 span = 90LL * 24 * 3600;
     for (int i = 0; i < count + recent; ++i) {
@@ -69,12 +67,14 @@ inline void FillDatabase(const QString& path, int count, int recent, const QDate
         insert->Bind(":At", OrderTimeText(at));
         insert->Bind(":Status", status);
         insert->Bind(":JSON", EncryptString(testing::Text(BigOrder(id, at)), key + id));
-        insert->Bind(":State", EncryptString(QStringLiteral(R"({"tranid":"%1","mediatype":"PC","mediaid":"M0001",)"
-                                                            R"("receptTime":"2026-12-15T03:00:00Z","ordstatus":"2",)"
-                                                            R"("orddetail":"1","domain":"qveatout"})")
-                                                 .arg(id),
-                                             key + id));
-        insert->Bind(":Rider", EncryptString(testing::Text(testing::RiderDoc(id, "13", "010********")), key + id));
+        insert->Bind(":State",
+                     EncryptString(QStringLiteral(R"({"tranid":"%1","mediatype":"PC","mediaid":"M0001",)"
+                                                  R"("receptTime":"2026-12-15T03:00:00Z","ordstatus":"2",)"
+                                                  R"("orddetail":"1","domain":"qveatout"})")
+                                       .arg(id),
+                                   key + id));
+        insert->Bind(":Rider",
+                     EncryptString(testing::Text(testing::RiderDoc(id, "13", "010********")), key + id));
         insert->Execute();
     }
     db.Exec("COMMIT");

@@ -18,7 +18,8 @@ std::vector<QString> Documents(int count, const QString& tag) {
     std::vector<QString> texts;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i)
-        texts.push_back(testing::Text(BigOrder(QStringLiteral("%1%2").arg(tag).arg(i, 9, 10, QLatin1Char('0')), now)));
+        texts.push_back(
+            testing::Text(BigOrder(QStringLiteral("%1%2").arg(tag).arg(i, 9, 10, QLatin1Char('0')), now)));
     return texts;
 }
 
@@ -46,9 +47,10 @@ double FloorSeconds(const QString& folder, const std::vector<QString>& texts) {
         TDBHandler create(options);
     }
     TSqliteDb db(QDir(folder).filePath(QStringLiteral("OrderList.db")), TSqliteDb::TMode::ReadWriteCreate);
-    auto insert = db.Prepare("INSERT INTO OrderList  (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
-                             "RiderJSON)  VALUES  (:TranId, :MediaId, :OrderDateTime, :OrderStatus, :OrderDetail, "
-                             ":JSON, :RiderJSON)");
+    auto insert =
+        db.Prepare("INSERT INTO OrderList  (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
+                   "RiderJSON)  VALUES  (:TranId, :MediaId, :OrderDateTime, :OrderStatus, :OrderDetail, "
+                   ":JSON, :RiderJSON)");
     const QString at = OrderTimeText(QDateTime::currentDateTime());
     QElapsedTimer timer;
     timer.start();
@@ -82,8 +84,9 @@ void Measure(const QString& where, const QString& label, int count) {
         floor.push_back(FloorSeconds(sub + QStringLiteral("f"), texts));
     }
     const double h = Median(handler), f = Median(floor);
-    std::printf("%-28s %-9s InsertNewOrder %8.0f orders/s   floor %8.0f orders/s   ratio %.3f (target <= 1.2)\n",
-                qPrintable(where), qPrintable(label), count / h, count / f, h / f);
+    std::printf(
+        "%-28s %-9s InsertNewOrder %8.0f orders/s   floor %8.0f orders/s   ratio %.3f (target <= 1.2)\n",
+        qPrintable(where), qPrintable(label), count / h, count / f, h / f);
 }
 
 } // namespace
@@ -100,7 +103,10 @@ int main(int argc, char* argv[]) {
             folders << QStringLiteral("/dev/shm"); // no disk sync: shows the handler's own cost
     }
     std::printf("%d orders of %lld bytes each, median of 3 runs\n", count,
-                static_cast<long long>(testing::Text(BigOrder(QStringLiteral("X000000001"), QDateTime::currentDateTime())).toUtf8().size()));
+                static_cast<long long>(
+                    testing::Text(BigOrder(QStringLiteral("X000000001"), QDateTime::currentDateTime()))
+                        .toUtf8()
+                        .size()));
     for (const QString& folder : folders)
         Measure(folder, QStringLiteral("no log"), count);
     // The desk logs one line per insert; measure with the daily log on too.

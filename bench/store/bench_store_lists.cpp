@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
         {"waiting (GetOrderList)", [&] { return db.GetOrderList().size(); }},
         {"in progress (GetProcessingList)", [&] { return db.GetProcessingList().size(); }},
         {"done (GetDoneList)", [&] { return db.GetDoneList().size(); }},
-        {"counters (GetItemsCount)", [&] {
+        {"counters (GetItemsCount)",
+         [&] {
              int a = 0, b = 0, c = 0;
              db.GetItemsCount(a, b, c);
              return size_t(a + b + c);

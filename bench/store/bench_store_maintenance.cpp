@@ -58,7 +58,8 @@ int main(int argc, char* argv[]) {
         QDir(folder).removeRecursively();
     }
     const double l = Median(login), v = Median(vacuum);
-    std::printf("login maintenance %.0f ms   VACUUM alone %.0f ms   ratio %.3f (target <= 1.2), median of 3\n", l, v,
-                l / v);
+    std::printf(
+        "login maintenance %.0f ms   VACUUM alone %.0f ms   ratio %.3f (target <= 1.2), median of 3\n", l, v,
+        l / v);
     return 0;
 }

@@ -10,12 +10,15 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
-    const quint32 seed = argc > 2 ? QString::fromLocal8Bit(argv[2]).toUInt() : QRandomGenerator::global()->generate();
+    const quint32 seed =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]).toUInt() : QRandomGenerator::global()->generate();
     QTemporaryDir dir;
     QElapsedTimer timer;
     timer.start();
-    const auto result = tav::testing::RunKillRounds(QStringLiteral(TAV_STORE_CHILD), dir.path(), rounds, seed);
-    std::printf("seed %u: %d of %d kills checked, %d acknowledged inserts, %d kills before the first insert, %.1f s\n",
+    const auto result =
+        tav::testing::RunKillRounds(QStringLiteral(TAV_STORE_CHILD), dir.path(), rounds, seed);
+    std::printf("seed %u: %d of %d kills checked, %d acknowledged inserts, %d kills before the first insert, "
+                "%.1f s\n",
                 seed, result.Rounds, rounds, result.Acknowledged, result.RoundsWithoutInsert,
                 timer.elapsed() / 1000.0);
     if (!result.Failure.isEmpty()) {

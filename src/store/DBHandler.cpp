@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace tav {
@@ -79,11 +80,11 @@ TDBHandler::TDBHandler(TOptions options)
     FDBFileName = folder + DatabaseFileName();
     if (FMode == TOpenMode::ReadOnly) {
         if (!QFileInfo::exists(FDBFileName))
-            throw TSqliteError(14 /* SQLITE_CANTOPEN */, "no database at " + FDBFileName.toStdString());
+            throw TSqliteError(SQLITE_CANTOPEN, "no database at " + FDBFileName.toStdString());
         FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadOnly);
     } else {
         if (!QDir().mkpath(folder))
-            throw TSqliteError(14 /* SQLITE_CANTOPEN */, "cannot create " + folder.toStdString());
+            throw TSqliteError(SQLITE_CANTOPEN, "cannot create " + folder.toStdString());
         OpenLogin();
     }
     PrepareStatements();
@@ -207,6 +208,15 @@ void TDBHandler::PrepareStatements() {
         FDb->Prepare("UPDATE OrderList SET JSON= :JSON, RiderJSON= :RiderJSON WHERE TranId = :TranId");
 }
 
+namespace {
+// JSON, StateJSON and RiderJSON from three columns in a row, starting at `first`.
+void ReadDocumentColumns(const TSqliteStatement& statement, int first, TOrderRow& row) {
+    row.JSON = statement.Latin1(first);
+    row.StateJSON = statement.Latin1(first + 1);
+    row.RiderJSON = statement.Latin1(first + 2);
+}
+} // namespace
+
 TOrderRows TDBHandler::ReadRows(TSqliteStatement& statement) {
     TOrderRows rows;
     while (statement.Step()) {
@@ -215,9 +225,7 @@ TOrderRows TDBHandler::ReadRows(TSqliteStatement& statement) {
         row.MediaId = statement.Text(1);
         row.OrderStatus = statement.Int(2);
         row.OrderDateTime = statement.Text(3);
-        row.JSON = statement.Latin1(4);
-        row.StateJSON = statement.Latin1(5);
-        row.RiderJSON = statement.Latin1(6);
+        ReadDocumentColumns(statement, 4, row);
     }
     return rows;
 }
@@ -282,9 +290,7 @@ std::optional<TOrderRow> TDBHandler::GetItem(const QString& ATranId) {
     TOrderRow row;
     row.TranId = s.Text(0);
     row.OrderStatus = s.Int(1);
-    row.JSON = s.Latin1(2);
-    row.StateJSON = s.Latin1(3);
-    row.RiderJSON = s.Latin1(4);
+    ReadDocumentColumns(s, 2, row);
     return row;
 }
 

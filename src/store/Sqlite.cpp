@@ -136,8 +136,4 @@ std::unique_ptr<TSqliteStatement> TSqliteDb::Prepare(std::string_view sql) {
     return std::make_unique<TSqliteStatement>(m_db, sql);
 }
 
-void TSqliteDb::Throw(int code) const {
-    ThrowFor(m_db, code);
-}
-
 } // namespace tav

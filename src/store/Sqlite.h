@@ -81,7 +81,6 @@ public:
     void Exec(std::string_view sql);
     std::unique_ptr<TSqliteStatement> Prepare(std::string_view sql);
     sqlite3* Handle() const { return m_db; }
-    void Throw(int code) const;
 
 private:
     sqlite3* m_db = nullptr;
