@@ -211,9 +211,9 @@ void TDBHandler::PrepareStatements() {
 namespace {
 // JSON, StateJSON and RiderJSON from three columns in a row, starting at `first`.
 void ReadDocumentColumns(const TSqliteStatement& statement, int first, TOrderRow& row) {
-    row.JSON = statement.Latin1(first);
-    row.StateJSON = statement.Latin1(first + 1);
-    row.RiderJSON = statement.Latin1(first + 2);
+    row.JSON = statement.Bytes(first);
+    row.StateJSON = statement.Bytes(first + 1);
+    row.RiderJSON = statement.Bytes(first + 2);
 }
 } // namespace
 
@@ -333,10 +333,11 @@ int TDBHandler::GetImminentCancelationCount() {
     return Count(*FStmt->Imminent);
 }
 
-nlohmann::ordered_json TDBHandler::ReadDocument(const QString& ATranId, const QString& ACipherText) const {
+nlohmann::ordered_json TDBHandler::ReadDocument(const QString& ATranId, const QByteArray& ACipherText) const {
     if (ACipherText.isEmpty())
         return nlohmann::ordered_json::object();
-    nlohmann::ordered_json document = ParseJson(DecryptString(ACipherText, OrderKey(ATranId)));
+    nlohmann::ordered_json document =
+        ParseJson(DecryptString(QString::fromLatin1(ACipherText), OrderKey(ATranId)));
     if (document.is_discarded() || !document.is_object()) {
         PrintLog(0, QStringLiteral("ReadDocument: unreadable document of ") + ATranId);
         return nlohmann::ordered_json::object();

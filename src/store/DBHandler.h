@@ -64,7 +64,7 @@ public:
     // The documents of a row: `OrderKey` enciphers and deciphers them. A cipher text that does not read
     // back as a JSON object gives an empty object, so that one bad row never takes down a list.
     QString OrderKey(const QString& ATranId) const { return FEncKey + ATranId; }
-    nlohmann::ordered_json ReadDocument(const QString& ATranId, const QString& ACipherText) const;
+    nlohmann::ordered_json ReadDocument(const QString& ATranId, const QByteArray& ACipherText) const;
     QString WriteDocument(const QString& ATranId, const nlohmann::ordered_json& ADocument) const;
 
     // Order life cycle.

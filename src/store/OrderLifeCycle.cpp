@@ -194,8 +194,8 @@ bool TDBHandler::HidePrivateInfo(const QString& ATranId) {
             read.Bind(":TranId", ATranId);
             if (!read.Step())
                 return false;
-            orderCipher = read.Latin1(0);
-            riderCipher = read.Latin1(1);
+            orderCipher = QString::fromLatin1(read.Bytes(0));
+            riderCipher = QString::fromLatin1(read.Bytes(1));
         }
         const QString orderText = DecryptString(orderCipher, OrderKey(ATranId));
         nlohmann::ordered_json order = ParseJson(orderText);

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
 namespace tav {
 
-// One row as the reads hand it out; the three document columns are still enciphered.
+// One row as the reads hand it out; the three document columns are still enciphered (ASCII cipher
+// texts kept as bytes, so that reading a long list copies no more than it must).
 struct TOrderRow {
     QString TranId;
     QString MediaId; // empty from GetItem, whose statement does not read it
     int OrderStatus = 0;
     QString OrderDateTime; // local time, "YYYY-MM-DD HH:NN:SS"
-    QString JSON;
-    QString StateJSON;
-    QString RiderJSON;
+    QByteArray JSON;
+    QByteArray StateJSON;
+    QByteArray RiderJSON;
 };
 using TOrderRows = std::vector<TOrderRow>;
 

@@ -59,6 +59,13 @@ void TSqliteStatement::Bind(const char* name, const QString& value) {
         ThrowFor(m_db, rc);
 }
 
+void TSqliteStatement::Bind(const char* name, const QByteArray& value) {
+    const int rc = sqlite3_bind_text(m_stmt, Index(name), value.constData(), static_cast<int>(value.size()),
+                                     SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        ThrowFor(m_db, rc);
+}
+
 void TSqliteStatement::Bind(const char* name, int value) {
     const int rc = sqlite3_bind_int(m_stmt, Index(name), value);
     if (rc != SQLITE_OK)
@@ -85,9 +92,9 @@ QString TSqliteStatement::Text(int column) const {
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
-QString TSqliteStatement::Latin1(int column) const {
+QByteArray TSqliteStatement::Bytes(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return text ? QString::fromLatin1(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+    return text ? QByteArray(text, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
 int TSqliteStatement::Int(int column) const {

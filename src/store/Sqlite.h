@@ -48,6 +48,7 @@ public:
     TUse Use() { return TUse(*this); }
 
     void Bind(const char* name, const QString& value);
+    void Bind(const char* name, const QByteArray& value); // as text
     void Bind(const char* name, int value);
     // True while a row is ready; false when the statement is done. Throws on error.
     bool Step();
@@ -55,7 +56,7 @@ public:
     int Execute();
 
     QString Text(int column) const;
-    QString Latin1(int column) const; // cheaper for ASCII-only columns such as cipher texts
+    QByteArray Bytes(int column) const; // the stored bytes: cipher texts are ASCII and need no conversion
     int Int(int column) const;
     int ColumnCount() const;
     QString ColumnName(int column) const;

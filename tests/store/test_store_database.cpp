@@ -113,9 +113,9 @@ private Q_SLOTS:
         const auto row = db->GetItem(QStringLiteral("OLD7"));
         QVERIFY(row.has_value());
         QCOMPARE(row->OrderStatus, 1);
-        QCOMPARE(row->JSON, QStringLiteral("cipher-7"));
-        QCOMPARE(row->StateJSON, QStringLiteral("state"));
-        QCOMPARE(row->RiderJSON, hasRiderJson ? QStringLiteral("rider-cipher") : QString());
+        QCOMPARE(row->JSON, QByteArray("cipher-7"));
+        QCOMPARE(row->StateJSON, QByteArray("state"));
+        QCOMPARE(row->RiderJSON, hasRiderJson ? QByteArray("rider-cipher") : QByteArray(""));
         QCOMPARE(Scalar(f.DbPath(), "SELECT OrderDateTime FROM OrderList WHERE TranId = 'OLD7'"),
                  QStringLiteral("2026-12-12 10:00:00"));
         // The rebuilt key ignores letter case and replaces, as a new file's does.

@@ -17,7 +17,7 @@ using J = nlohmann::ordered_json;
 struct TStored {
     int Status = -1;
     J Order, State, Rider;
-    QString RiderCipher;
+    QByteArray RiderCipher;
 };
 
 TStored Read(TDBHandler& db, const QString& tranId) {
@@ -133,7 +133,7 @@ private Q_SLOTS:
         const TStored row = Read(*db, QStringLiteral("F1"));
         QCOMPARE(row.Status, 0);
         QVERIFY(row.State.empty());
-        QCOMPARE(db->GetItem(QStringLiteral("F1"))->StateJSON, QString());
+        QVERIFY(db->GetItem(QStringLiteral("F1"))->StateJSON.isEmpty());
         QCOMPARE(f.Notes.Notes.size(), size_t{note.isEmpty() ? 0u : 1u});
         if (!note.isEmpty()) {
             QCOMPARE(f.Notes.Notes[0].Type, mtActionFailed);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         J pickup = StatusDoc(QStringLiteral("P1"), "12");
         pickup["pickuptime"] = "2026-12-15T03:10:00Z";
         db->InsertNewOrder(Text(pickup));
-        const QString before = Read(*db, QStringLiteral("P1")).RiderCipher;
+        const QByteArray before = Read(*db, QStringLiteral("P1")).RiderCipher;
         QVERIFY(db->MoveToOrderStatus(osDone, QStringLiteral("P1"), Record("2")));
         const TStored row = Read(*db, QStringLiteral("P1"));
         QCOMPARE(row.RiderCipher, before);

@@ -46,8 +46,8 @@ QString CheckDatabase(const QString& path, const QSet<int>& acknowledged, int la
     row->Bind(":TranId", OrderId(last));
     if (!row->Step())
         return QStringLiteral("last order missing");
-    const auto document =
-        ParseJson(DecryptString(row->Latin1(0), kKillKeyPrefix + kKillOwner + OrderId(last)));
+    const auto document = ParseJson(
+        DecryptString(QString::fromLatin1(row->Bytes(0)), kKillKeyPrefix + kKillOwner + OrderId(last)));
     if (JsonPairText(document, "tranid") != OrderId(last))
         return QStringLiteral("last order does not decipher: ") + OrderId(last);
     return {};
