@@ -52,9 +52,9 @@ double StoreOnlyMs(TDBHandler& db) {
     qsizetype chars = 0;
     for (const TOrderRow& row : db.GetDoneList()) {
         const QString key = db.OrderKey(row.TranId);
-        for (const QString* cipher : {&row.JSON, &row.StateJSON, &row.RiderJSON})
+        for (const QByteArray* cipher : {&row.JSON, &row.StateJSON, &row.RiderJSON})
             if (!cipher->isEmpty())
-                chars += DecryptString(*cipher, key).size();
+                chars += DecryptString(QString::fromLatin1(*cipher), key).size();
     }
     return chars >= 0 ? double(timer.nsecsElapsed()) / 1e6 : 0.0;
 }

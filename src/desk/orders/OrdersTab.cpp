@@ -50,8 +50,8 @@ struct TDecipheredRow {
 
 TDecipheredRow Decipher(const TOrderRow& row) {
     const QString key = DBHandler->OrderKey(row.TranId);
-    auto text = [&key](const QString& cipher) {
-        return cipher.isEmpty() ? QString() : DecryptString(cipher, key);
+    auto text = [&key](const QByteArray& cipher) {
+        return cipher.isEmpty() ? QString() : DecryptString(QString::fromLatin1(cipher), key);
     };
     return {text(row.JSON), text(row.StateJSON), text(row.RiderJSON)};
 }
