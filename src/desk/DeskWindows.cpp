@@ -1,11 +1,37 @@
 #include "desk/DeskWindows.h"
 
+#include "alerts/AlarmConfig.h"
+#include "alerts/EmergencyNotice.h"
+#include "alerts/TrayPopupList.h"
+#include "core/DiagnosticLog.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
 
 namespace tav::desk {
+
+using namespace tav::alerts;
+
+// What a tray note asks of the desk when it is clicked.
+class DeskWindows::TrayHost : public TTrayPopupHost {
+public:
+    explicit TrayHost(TFrmTavdeskMain& main) : m_main(main) {}
+    void BringDeskToFront() override { m_main.BringToFront(); }
+    bool IsOrderPageShown() const override { return m_main.CurrentPage() == TFrmTavdeskMain::MainPage; }
+    void ShowNewOrderList() override {
+        m_main.SelectTab(TFrmTavdeskMain::OrdersTab);
+        m_main.SelectList(TFrmTavdeskMain::ListWaiting);
+    }
+    void OpenOrderWindow(const QString& orderNo) override {
+        ShowNewOrderList();
+        PrintLog(3, QStringLiteral("TrayPopup: order %1 shown in the waiting list").arg(orderNo));
+    }
+    void OpenChatChannel(const QString& /*channel*/) override {} // this desk never creates the chat client
+
+private:
+    TFrmTavdeskMain& m_main;
+};
 
 DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     TFrmTavdeskMain* main = m_main.get();
@@ -19,15 +45,55 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     m_windows.emplace_back(shell("TfrmPrinterTest", "Printer Test"));
     m_windows.emplace_back(new TFrmStatusPopup(main));
     m_windows.emplace_back(shell("TFrmMediaInfo", "운영정보"));
-    m_windows.emplace_back(shell("TFrmAlarmConfig", "알림설정"));
+    auto* alarmConfig = new TFrmAlarmConfig(main);
+    alarmConfig->setObjectName(QStringLiteral("TFrmAlarmConfig"));
+    m_windows.emplace_back(alarmConfig);
     m_windows.emplace_back(shell("TForm1", ""));
     m_windows.emplace_back(shell("TFrmOrderDetail", ""));
     m_windows.emplace_back(shell("TFrmTutorial", "Tutorial"));
-    m_windows.emplace_back(shell("TfrmEmergencyPopup", ""));
+    auto* notice = new TfrmEmergencyPopup(main);
+    notice->setObjectName(QStringLiteral("TfrmEmergencyPopup"));
+    m_windows.emplace_back(notice);
     m_windows.emplace_back(shell("TDM", ""));
+    LinkAlerts(alarmConfig, notice);
 }
 
-DeskWindows::~DeskWindows() = default;
+void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* notice) {
+    TFrmTavdeskMain* main = m_main.get();
+    m_trayHost = std::make_unique<TrayHost>(*main);
+    m_trayPopups = std::make_unique<TTrayPopupList>(m_trayHost.get());
+    TTrayPopupList* tray = m_trayPopups.get();
+    main->SetOrderNotifier(tray);
+
+    TNoticeHost host;
+    host.Window = main;
+    host.ShowDimLayer = [main] { main->ShowDimLayer(); };
+    host.HideDimLayer = [main] { main->HideDimLayer(); };
+    host.CloseAllTray = [tray] { tray->CloseAllTray(); };
+    host.CloseDeskWithoutQuestion = [main] {
+        main->SetSkipCloseQuestion(true);
+        main->close();
+    };
+    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host));
+    TEmergencyNoticeCheck* check = m_noticeCheck.get();
+
+    TDeskLinks& links = main->Links();
+    links.ShowNewOrder = [tray](const QString& message, int count) { tray->ShowNewOrder(count, message); };
+    links.ShowImminentCancelation = [tray](const QString& message) {
+        tray->ShowImminentCancelation(message);
+    };
+    links.CloseAllNewOrder = [tray] { tray->CloseAllNewOrder(); };
+    links.CloseAllTrayPopups = [tray] { tray->CloseAllTray(); };
+    links.ShowAlarmConfig = [alarmConfig](QWidget* owner) { alarmConfig->ShowConfig(owner); };
+    links.CheckEmergencyNotice = [check] { check->CheckEmergencyNotice(); };
+    links.NoticeShowing = [check] { return check->IsNoticeShowing(); };
+}
+
+DeskWindows::~DeskWindows() {
+    // The main window outlives the alerts for a moment: nothing may reach them from it any more.
+    m_main->SetOrderNotifier(nullptr);
+    m_main->Links() = TDeskLinks{};
+}
 
 QStringList DeskWindows::classNames() const {
     QStringList names;

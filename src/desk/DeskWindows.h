@@ -3,7 +3,15 @@
 #include "desk/MainWindow.h"
 
 #include <QPointer>
+#include <memory>
 #include <vector>
+
+namespace tav::alerts {
+class TTrayPopupList;
+class TEmergencyNoticeCheck;
+class TFrmAlarmConfig;
+class TfrmEmergencyPopup;
+} // namespace tav::alerts
 
 namespace tav::desk {
 
@@ -19,9 +27,19 @@ public:
     // Class names in creation order, for checks and support.
     QStringList classNames() const;
 
+    alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
+
 private:
+    class TrayHost;
+    // Tray notes, sounds and the notice reach the main window only through its links.
+    void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
+
     std::unique_ptr<TFrmTavdeskMain> m_main;
     std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
+    // Declared after the main window so that they go first.
+    std::unique_ptr<TrayHost> m_trayHost;
+    std::unique_ptr<alerts::TTrayPopupList> m_trayPopups;
+    std::unique_ptr<alerts::TEmergencyNoticeCheck> m_noticeCheck;
 };
 
 } // namespace tav::desk

@@ -43,7 +43,9 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
-        QCOMPARE(AllLogs(), before); // the second start wrote nothing
+        // the first desk goes on logging; the second start adds no banner of its own
+        QCOMPARE(AllLogs().count(u"SYSTEM INITIALIZED"_s), 1);
+        QCOMPARE(AllLogs().count(u"File Version: "_s), 1);
 
         first.kill();
         QVERIFY(first.waitForFinished(10000));
