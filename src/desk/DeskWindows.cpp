@@ -89,11 +89,7 @@ void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* n
     links.NoticeShowing = [check] { return check->IsNoticeShowing(); };
 }
 
-DeskWindows::~DeskWindows() {
-    // The main window outlives the alerts for a moment: nothing may reach them from it any more.
-    m_main->SetOrderNotifier(nullptr);
-    m_main->Links() = TDeskLinks{};
-}
+DeskWindows::~DeskWindows() = default;
 
 QStringList DeskWindows::classNames() const {
     QStringList names;

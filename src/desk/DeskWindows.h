@@ -34,12 +34,13 @@ private:
     // Tray notes, sounds and the notice reach the main window only through its links.
     void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
 
-    std::unique_ptr<TFrmTavdeskMain> m_main;
-    std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
-    // Declared after the main window so that they go first.
+    // Declared before the main window so that they outlive it: its destruction still closes the
+    // tray notes through its links.
     std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<alerts::TTrayPopupList> m_trayPopups;
     std::unique_ptr<alerts::TEmergencyNoticeCheck> m_noticeCheck;
+    std::unique_ptr<TFrmTavdeskMain> m_main;
+    std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
 };
 
 } // namespace tav::desk
