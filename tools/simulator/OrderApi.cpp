@@ -30,6 +30,19 @@ std::string Authorize(SimState& s, const httplib::Request& req, httplib::Respons
     return session->second;
 }
 
+// Authorize, and the owner number in the path must be the logged-in owner's; empty after a 401 or
+// 403 answer. Called with the state lock held.
+std::string AuthorizePathOwner(SimState& s, const httplib::Request& req, httplib::Response& res) {
+    const std::string owner = Authorize(s, req, res);
+    if (owner.empty())
+        return {};
+    if (req.matches[1] != owner) {
+        ReplyError(res, 403, "not the logged-in owner");
+        return {};
+    }
+    return owner;
+}
+
 bool OwnsId(const Account& account, const std::string& id) {
     if (id == account.OwnerNo)
         return true;
@@ -107,11 +120,9 @@ void ShopList(SimState& s, const httplib::Request& req, httplib::Response& res) 
 
 void CancelCodeList(SimState& s, const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s.Mutex);
-    const std::string owner = Authorize(s, req, res);
+    const std::string owner = AuthorizePathOwner(s, req, res);
     if (owner.empty())
         return;
-    if (req.matches[1] != owner)
-        return ReplyError(res, 403, "not the logged-in owner");
     const std::string domain = req.matches[2];
     if (domain != "qveatout" && domain != "qvs")
         return ReplyError(res, 404, "no cancel codes for domain " + domain);
@@ -137,11 +148,9 @@ void Poll(SimState& s, const httplib::Request& req, httplib::Response& res) {
 
 void LiveCheck(SimState& s, const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s.Mutex);
-    const std::string owner = Authorize(s, req, res);
+    const std::string owner = AuthorizePathOwner(s, req, res);
     if (owner.empty())
         return;
-    if (req.matches[1] != owner)
-        return ReplyError(res, 403, "not the logged-in owner");
     Json& entry = s.LiveChecks[owner];
     entry["time"] = UtcText(Clock::now());
     entry["count"] = entry.value("count", 0) + 1;
@@ -150,11 +159,9 @@ void LiveCheck(SimState& s, const httplib::Request& req, httplib::Response& res)
 
 void ServerCommand(SimState& s, const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s.Mutex);
-    const std::string owner = Authorize(s, req, res);
+    const std::string owner = AuthorizePathOwner(s, req, res);
     if (owner.empty())
         return;
-    if (req.matches[1] != owner)
-        return ReplyError(res, 403, "not the logged-in owner");
     auto& queue = s.Commands[owner];
     if (queue.empty())
         return ReplyJson(res, 200, {{"rspCode", "204"}, {"rspMsg", ""}});
@@ -165,11 +172,9 @@ void ServerCommand(SimState& s, const httplib::Request& req, httplib::Response& 
 
 void CancelCheck(SimState& s, const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s.Mutex);
-    const std::string owner = Authorize(s, req, res);
+    const std::string owner = AuthorizePathOwner(s, req, res);
     if (owner.empty())
         return;
-    if (req.matches[1] != owner)
-        return ReplyError(res, 403, "not the logged-in owner");
     const OrderRecord* order = s.Orders.Find(req.matches[2]);
     if (!order)
         return ReplyError(res, 404, "unknown order " + std::string(req.matches[2]));
