@@ -8,7 +8,7 @@ class QWidget;
 namespace tav::desk {
 
 // What the main window asks of windows and subsystems that live elsewhere (tray popups, sounds,
-// notice, shop and alarm dialogs, printer setup, tutorial, order lists). An empty entry does nothing,
+// notice, shop and alarm dialogs, printer setup, tutorial). An empty entry does nothing,
 // so the desk runs while those parts are still placeholders.
 struct TDeskLinks {
     // Emergency notice: the check run before auto-login and in each poll cycle, and the flag that
@@ -36,10 +36,6 @@ struct TDeskLinks {
 
     // Floating button: asks the window it reported to close and waits for it.
     std::function<void(qint64 handle)> CloseFloatingWindow;
-
-    // Order lists: rebuild the list of this index in the list area (0 waiting, 1 in progress,
-    // 2 delivery, 3 done, 4 search).
-    std::function<void(int listIndex)> RebuildList;
 };
 
 } // namespace tav::desk

@@ -8,6 +8,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrdersTab.h"
 
 namespace tav::desk {
 
@@ -25,7 +26,7 @@ public:
     }
     void OpenOrderWindow(const QString& orderNo) override {
         ShowNewOrderList();
-        PrintLog(3, QStringLiteral("TrayPopup: order %1 shown in the waiting list").arg(orderNo));
+        m_main.OrdersFrame()->ShowOrderDetail(orderNo);
     }
     void OpenChatChannel(const QString& /*channel*/) override {} // this desk never creates the chat client
 
@@ -49,7 +50,7 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     alarmConfig->setObjectName(QStringLiteral("TFrmAlarmConfig"));
     m_windows.emplace_back(alarmConfig);
     m_windows.emplace_back(shell("TForm1", ""));
-    m_windows.emplace_back(shell("TFrmOrderDetail", ""));
+    m_windows.emplace_back(main->OrderWindow()); // the main window made it for its orders tab
     m_windows.emplace_back(shell("TFrmTutorial", "Tutorial"));
     auto* notice = new TfrmEmergencyPopup(main);
     notice->setObjectName(QStringLiteral("TfrmEmergencyPopup"));

@@ -11,6 +11,7 @@
 #include "desk/DeskUi.h"
 #include "desk/KeepResponsive.h"
 #include "desk/MainWindow.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
 #include "net/SingleRequest.h"
@@ -332,7 +333,7 @@ int TFrmTavdeskMain::CurrentTab() const {
 }
 
 int TFrmTavdeskMain::ListIndex() const {
-    return FListGroup ? FListGroup->ActiveIndex() : 0;
+    return FOrdersTab ? FOrdersTab->ListIndex() : 0;
 }
 
 void TFrmTavdeskMain::SelectTab(int index) {
@@ -342,7 +343,7 @@ void TFrmTavdeskMain::SelectTab(int index) {
 }
 
 void TFrmTavdeskMain::SelectList(int index) {
-    FListGroup->SetActiveIndex(index);
+    FOrdersTab->ListButtons().SetActiveIndex(index);
     daDurarChange();
 }
 

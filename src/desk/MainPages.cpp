@@ -2,17 +2,17 @@
 #include "controls/ControlResources.h"
 #include "controls/EditHint.h"
 #include "controls/QvPageControl.h"
-#include "controls/QvScrollBar.h"
 #include "controls/QvShape.h"
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrdersTab.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace tav::desk {
 
@@ -204,61 +204,21 @@ void TFrmTavdeskMain::BuildMainPage(QWidget* page) {
 }
 
 void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
-    pnListButtons = new QFrame(page);
-    pnListButtons->setObjectName(QStringLiteral("pnListButtons"));
-    controls::SetBackgroundColor(pnListButtons, QColor(0xC4, 0xC4, 0xC4));
-    const QString captions[5] = {QStringLiteral("접수대기"), QStringLiteral("처리중"),
-                                 QStringLiteral("배달중"), QStringLiteral("완료"),
-                                 QStringLiteral("주문조회")};
-    const QString names[5] = {QStringLiteral("pnBtnWait"), QStringLiteral("pnBtnProcess"),
-                              QStringLiteral("pnBtnDelivery"), QStringLiteral("pnBtnDone"),
-                              QStringLiteral("pnBtnSearch")};
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new QFrame(pnListButtons);
-        button->setObjectName(names[i]);
-        button->setProperty("tag", i);
-        button->setCursor(Qt::PointingHandCursor);
-        pnListButton[i] = button;
-        lbListCaption[i] = MakeLabel(button, names[i] + QStringLiteral("Caption"), captions[i], 18, true,
-                                     QColor(0x8A, 0x89, 0x8F));
-        const bool counted = i == ListWaiting || i == ListProcessing || i == ListDone;
-        lbListCount[i] =
-            MakeLabel(button, names[i] + QStringLiteral("Count"), counted ? QStringLiteral("0") : QString(),
-                      30, true, QColor(0x8A, 0x89, 0x8F));
-        for (QLabel* label : {lbListCaption[i], lbListCount[i]})
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        OnClick(button, [this, i] {
-            SelectList(i);
-            if (i == ListWaiting && FLinks.CloseAllNewOrder)
-                FLinks.CloseAllNewOrder();
-        });
-    }
-    pnListButton[ListDelivery]->hide();
-    imgNew = new QLabel(pnListButton[ListWaiting]);
-    imgNew->setObjectName(QStringLiteral("imgNew"));
-    if (!controls::LoadResourcePicture(imgNew, QStringLiteral("new_badge.png")))
-        imgNew->setText(QStringLiteral("NEW"));
-    imgNew->hide();
-    OnClick(imgNew, [this] { SelectList(ListWaiting); });
-
-    sbOrderList = new QScrollArea(page);
-    sbOrderList->setObjectName(QStringLiteral("sbOrderList"));
-    sbOrderList->setFrameShape(QFrame::NoFrame);
-    sbOrderList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sbOrderList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sbOrderList->setWidgetResizable(true);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pnOrderListContent"));
-    sbOrderList->setWidget(content);
-    imgNoOrder = new QLabel(sbOrderList);
-    imgNoOrder->setObjectName(QStringLiteral("image_no_order"));
-    imgNoOrder->setAlignment(Qt::AlignCenter);
-    if (!controls::LoadResourcePicture(imgNoOrder, QStringLiteral("pb00_img.png")))
-        imgNoOrder->hide();
-    frScrollBar = new controls::TFrQvScrollBar(page);
-    frScrollBar->setObjectName(QStringLiteral("frListScrollBar"));
-    connect(frScrollBar, &controls::TFrQvScrollBar::ScrollChanged, this,
-            [](QScrollArea* box, int, int position) { box->verticalScrollBar()->setValue(position); });
+    orders::TOrderDeskLink::THooks hooks;
+    hooks.StatusPopup = [this](const QString& text, int timeout) { ShowStatus(text, timeout); };
+    hooks.ShowDimLayer = [this] { ShowDimLayer(); };
+    hooks.HideDimLayer = [this] { HideDimLayer(); };
+    hooks.ArrangeLayout = [this] { ArrangeLayout(); };
+    hooks.CloseAllNewOrder = [this] {
+        if (FLinks.CloseAllNewOrder)
+            FLinks.CloseAllNewOrder();
+    };
+    FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
+    FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
+    FOrderWindow = new orders::TFrmOrderDetail(*FOrderLink, this);
+    FOrdersTab->SetOrderWindow(FOrderWindow);
+    connect(FOrderWindow, &orders::TFrmOrderDetail::OrderListChanged, this,
+            &TFrmTavdeskMain::OrderWindowClosed, Qt::QueuedConnection); // a posted message
 }
 
 } // namespace tav::desk

@@ -2,7 +2,6 @@
 
 #include "controls/ControlResources.h"
 #include "controls/QvPageControl.h"
-#include "controls/QvScrollBar.h"
 #include "controls/QvShape.h"
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
@@ -12,6 +11,9 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/SingleRequest.h"
 #include "platform/Machine.h"
@@ -25,8 +27,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSoundEffect>
 #include <QWheelEvent>
 #include <QWindow>
@@ -68,17 +68,12 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
         QColor(0x36, 0x36, 0x36), QColor(0x49, 0xBA, 0xB2), Qt::white, Qt::white, Qt::black, Qt::black);
     for (QFrame* button : pnTabButtons)
         FTabGroup->AddButton(button);
-    FListGroup = std::make_unique<controls::TVirtualButtonGroup>(
-        QColor(0xDD, 0xDD, 0xDD), Qt::white, QColor(0x8A, 0x89, 0x8F), QColor(0x33, 0x33, 0x33),
-        QColor(0xC4, 0xC4, 0xC4), QColor(0xEB, 0xEB, 0xEB));
-    for (QFrame* button : pnListButton)
-        FListGroup->AddButton(button);
     // The delivery-agency tab button is shown only by the delivery-agency logins.
     pnTabButtons[DeliveryTab]->hide();
     pcMain->SetActivePageIndex(LoginPage);
     pcContent->SetActivePageIndex(OrdersTab);
     FTabGroup->SetActiveIndex(OrdersTab);
-    FListGroup->SetActiveIndex(ListWaiting);
+    FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     FSkipCloseQuestion = false;
 
     mp1 = new QSoundEffect(this);
@@ -105,6 +100,12 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
 
 TFrmTavdeskMain::~TFrmTavdeskMain() {
     qApp->removeEventFilter(this);
+    // The orders tab and the order window call the order link, which goes with the members:
+    // they go first.
+    delete FOrderWindow;
+    delete FOrdersTab;
+    FOrderWindow = nullptr;
+    FOrdersTab = nullptr;
     FormDestroy();
 }
 
@@ -116,7 +117,6 @@ void TFrmTavdeskMain::FormDestroy() {
     FRestHandler.reset();
     FSingleRequest.reset();
     FTabGroup.reset();
-    FListGroup.reset();
     FAppInfo.reset();
 }
 
@@ -210,11 +210,7 @@ void TFrmTavdeskMain::ShowStatus(const QString& message, int timeOut) {
 }
 
 void TFrmTavdeskMain::OrderWindowClosed(bool reload) {
-    if (reload) {
-        RebuildShownList(0xFF);
-        UpdateCounters();
-    }
-    HideDimLayer();
+    FOrdersTab->OrderWindowClosed(reload);
 }
 
 void TFrmTavdeskMain::ShowTutorialOnce() {
@@ -263,7 +259,6 @@ void TFrmTavdeskMain::FormShow() {
     SelectLoginKind(FAppInfo->ServiceType() == 1 ? 1 : 2);
     if (FAppInfo->Width() > 0 && FAppInfo->Height() > 0)
         resize(FAppInfo->Width(), FAppInfo->Height());
-    frScrollBar->SetHandler(sbOrderList);
     pcMain->SetActivePageIndex(LoginPage);
     ArrangeLayout();
     if (FAppInfo->UseFloatingMenu())
@@ -311,10 +306,7 @@ void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {
 bool TFrmTavdeskMain::ScrollListByWheel(const QWheelEvent* event) {
     if (pcMain->ActivePageIndex() != MainPage || pcContent->ActivePageIndex() != OrdersTab)
         return false;
-    // Away from the user scrolls up, towards the user down, 20 a turn.
-    const int step =
-        event->angleDelta().y() > 0 ? -controls::TFrQvScrollBar::kStep : controls::TFrQvScrollBar::kStep;
-    frScrollBar->SetPosition(frScrollBar->Position() + step);
+    FOrdersTab->WheelScroll(event->angleDelta().y());
     return true;
 }
 
@@ -334,9 +326,6 @@ bool TFrmTavdeskMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         FRingUntilClick = false;
-    // The list box would scroll itself; the list scroll bar drives it instead.
-    if (type == QEvent::Wheel && sbOrderList && watched == sbOrderList->viewport())
-        return ScrollListByWheel(static_cast<QWheelEvent*>(event));
     auto* label = qobject_cast<QLabel*>(watched);
     const bool captionButton = label && (label == btnMinimize || label == btnMaximize || label == btnClose);
     if (captionButton && type == QEvent::MouseButtonPress) {
@@ -399,38 +388,8 @@ void TFrmTavdeskMain::ArrangeLayout() {
     }
     pcContent->setGeometry(0, 50, main->width(), main->height() - 50);
 
-    // List-button column: each button the column height divided by five, minus one.
-    pnListButtons->setGeometry(0, 0, 160, pcContent->height());
-    const int buttonHeight = pnListButtons->height() / 5 - 1;
-    int top = 0;
-    for (int i = 0; i < 5; ++i) {
-        QFrame* button = pnListButton[i];
-        if (button->isHidden())
-            continue;
-        button->setGeometry(0, top, pnListButtons->width(), buttonHeight);
-        top += buttonHeight + 1;
-        // Caption, count and (waiting list) badge centred vertically as one block, 9 pixels apart.
-        QList<QWidget*> block{lbListCaption[i]};
-        if (!lbListCount[i]->text().isEmpty())
-            block.append(lbListCount[i]);
-        if (i == ListWaiting && !imgNew->isHidden())
-            block.append(imgNew);
-        int blockHeight = -9;
-        for (QWidget* w : block) {
-            w->adjustSize();
-            blockHeight += w->height() + 9;
-        }
-        int y = (buttonHeight - blockHeight) / 2;
-        for (QWidget* w : block) {
-            w->move((button->width() - w->width()) / 2, y);
-            y += w->height() + 9;
-        }
-    }
-    const int listLeft = pnListButtons->width() + 20;
-    sbOrderList->setGeometry(listLeft, 0, 742, pcContent->height());
-    frScrollBar->setGeometry(listLeft + 742, 0, 42, pcContent->height());
-    if (imgNoOrder)
-        imgNoOrder->setGeometry(sbOrderList->rect());
+    FOrdersTab->setGeometry(0, 0, pcContent->width(), pcContent->height());
+    FOrdersTab->LayoutArea();
 }
 
 } // namespace tav::desk

@@ -13,7 +13,6 @@
 #include <memory>
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QSoundEffect;
 class QWheelEvent;
 
@@ -22,8 +21,12 @@ class TDBHandler;
 class TRestHandler;
 class TSingleRequest;
 class TOrderNotifier;
+namespace orders {
+class TFrOrdersTab;
+class TFrmOrderDetail;
+class TOrderDeskLink;
+} // namespace orders
 namespace controls {
-class TFrQvScrollBar;
 class TQvPageControl;
 class TQvShape;
 class TVirtualButtonGroup;
@@ -61,6 +64,10 @@ public:
     void SetFreeDiskFunction(std::function<qint64(const QString&)> f) { FFreeDisk = std::move(f); }
     // The store's tray notes go here; set before the first login.
     void SetOrderNotifier(TOrderNotifier* notifier) { FNotifier = notifier; }
+    // The orders tab's lists, the one order window, and their link to the server and the printer.
+    orders::TFrOrdersTab* OrdersFrame() const { return FOrdersTab; }
+    orders::TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
+    orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
 
     // Brings the window to the front in its normal state (a second start or the floating button).
     void BringToFront();
@@ -184,7 +191,7 @@ private:
     std::unique_ptr<TRestHandler> FRestHandler;
     std::unique_ptr<TSingleRequest> FSingleRequest;
     std::unique_ptr<controls::TVirtualButtonGroup> FTabGroup;
-    std::unique_ptr<controls::TVirtualButtonGroup> FListGroup;
+    std::unique_ptr<orders::TOrderDeskLink> FOrderLink;
     QSoundEffect* mp1 = nullptr;
     TOrderNotifier* FNotifier = nullptr;
     TDeskLinks FLinks;
@@ -234,14 +241,8 @@ private:
     QLabel* lbCallCenter = nullptr;
     QFrame* pnTabBar = nullptr;
     QFrame* pnTabButtons[3] = {};
-    QFrame* pnListButtons = nullptr;
-    QFrame* pnListButton[5] = {};
-    QLabel* lbListCaption[5] = {};
-    QLabel* lbListCount[5] = {};
-    QLabel* imgNew = nullptr;
-    QScrollArea* sbOrderList = nullptr;
-    QLabel* imgNoOrder = nullptr;
-    controls::TFrQvScrollBar* frScrollBar = nullptr;
+    orders::TFrOrdersTab* FOrdersTab = nullptr;
+    orders::TFrmOrderDetail* FOrderWindow = nullptr;
     QWidget* tsConfig = nullptr;
     QFrame* pnOwnerRow = nullptr;
     QFrame* pnShopRow = nullptr;

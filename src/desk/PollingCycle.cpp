@@ -9,6 +9,7 @@
 #include "core/SystemHelpers.h"
 #include "desk/KeepResponsive.h"
 #include "desk/MainWindow.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
 #include "net/SingleRequest.h"
@@ -101,7 +102,7 @@ void TFrmTavdeskMain::ShowOrdersOnNewOrder() {
         FTabGroup->SetActiveIndex(OrdersTab);
         pcContent->SetActivePageIndex(OrdersTab);
     }
-    FListGroup->SetActiveIndex(ListWaiting);
+    FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     if (!AppInfo || !(AppInfo->UseSoundAlert() & SoundNewOrder))
         return;
     FRingUntilClick = true;
@@ -148,38 +149,23 @@ void TFrmTavdeskMain::RebuildShownList(int changeFlags) {
     const int index = ListIndex();
     const bool rebuild = index == ListWaiting ||
                          (index >= ListProcessing && index <= ListDone && (changeFlags & kListChangeBits));
-    if (!rebuild)
-        return;
-    if (FLinks.RebuildList) {
-        FLinks.RebuildList(index);
-        return;
-    }
-    // Until the order lists take over: the "no order" picture over an empty waiting list.
-    int waiting = 0;
-    if (index == ListWaiting)
-        UpdateCounters(&waiting);
-    imgNoOrder->setVisible(index == ListWaiting && waiting == 0 && !imgNoOrder->pixmap().isNull());
+    if (rebuild)
+        FOrdersTab->daDurarChange();
 }
 
 void TFrmTavdeskMain::UpdateCounters(int* waiting) {
-    int n = 0, p = 0, d = 0;
-    if (FDBHandler && FDBHandler->GetItemsCount(n, p, d)) {
-        lbListCount[ListWaiting]->setText(QString::number(n));
-        lbListCount[ListProcessing]->setText(QString::number(p));
-        lbListCount[ListDone]->setText(QString::number(d));
-        imgNew->setVisible(n > 0);
-        ArrangeLayout();
-    }
+    int n = 0;
+    FOrdersTab->UpdateCounters(n);
     if (waiting)
         *waiting = n;
 }
 
 bool TFrmTavdeskMain::NewBadgeShown() const {
-    return !imgNew->isHidden();
+    return FOrdersTab->ListButtons().IsNewBadgeVisible();
 }
 
 QString TFrmTavdeskMain::CountText(int listIndex) const {
-    return lbListCount[listIndex]->text();
+    return FOrdersTab->ListButtons().CountText(listIndex);
 }
 
 void TFrmTavdeskMain::RunLiveCheck() {

@@ -1,6 +1,7 @@
 #include "OrderDeskTestHost.h"
 #include "OrderDocs.h"
 #include "StoreFixture.h"
+#include "controls/QvScrollBar.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
@@ -92,7 +93,7 @@ private Q_SLOTS:
                  QStringLiteral("OrdItem_") +
                      (listIndex == liWaiting ? QStringLiteral("2603020001") : QStringLiteral("2603020003")));
         QCOMPARE(cards.back()->y(), 2 * TFrOrderItem::kHeight);
-        QCOMPARE(fx.Tab->ListScrollBar()->maximum(),
+        QCOMPARE(fx.Tab->ListScrollBar()->Range(),
                  3 * TFrOrderItem::kHeight - fx.Tab->ListBox()->viewport()->height());
     }
 

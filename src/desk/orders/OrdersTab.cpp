@@ -1,5 +1,6 @@
 #include "desk/orders/OrdersTab.h"
 
+#include "controls/QvScrollBar.h"
 #include "core/AppInfo.h"
 #include "core/Cipher.h"
 #include "core/DiagnosticLog.h"
@@ -74,10 +75,14 @@ TFrOrdersTab::TFrOrdersTab(IOrderDeskHost& host, QWidget* parent) : QWidget(pare
     FListContent->setAutoFillBackground(true);
     FListBox->setWidget(FListContent);
 
-    FListBar = new QScrollBar(Qt::Vertical, this);
+    // The list box's own bar stays hidden; the desk's scroll bar drives it, and wheel turns over
+    // the list go to that bar too.
+    FListBar = new controls::TFrQvScrollBar(this);
     FListBar->setObjectName(QStringLiteral("frListScrollBar"));
-    connect(FListBar, &QScrollBar::valueChanged, this,
-            [this](int value) { FListBox->verticalScrollBar()->setValue(value); });
+    FListBar->SetHandler(FListBox);
+    connect(FListBar, &controls::TFrQvScrollBar::ScrollChanged, this,
+            [](QScrollArea* box, int, int position) { box->verticalScrollBar()->setValue(position); });
+    FListBox->viewport()->installEventFilter(this);
     FButtons->SetActiveIndex(liWaiting);
 }
 
@@ -221,18 +226,17 @@ void TFrOrdersTab::ShowNoOrderImage() {
 void TFrOrdersTab::FitScrollBoxWidth() {
     const int contentHeight = int(FCards.size()) * TFrOrderItem::kHeight;
     FListContent->resize(kListBoxWidth, std::max(contentHeight, FListBox->viewport()->height()));
-    FListBar->setPageStep(std::max(1, FListBox->viewport()->height()));
-    FListBar->setSingleStep(kWheelStep);
-    FListBar->setRange(0, std::max(0, contentHeight - FListBox->viewport()->height()));
+    // A list shorter than the box scrolls nowhere.
+    FListBar->SetRange(std::max(contentHeight, FListBar->height()));
+    FListBar->SetPosition(FListBar->Position());
 }
 
 int TFrOrdersTab::ListPosition() const {
-    return FListBar->value();
+    return FListBar->Position();
 }
 
 void TFrOrdersTab::SetListPosition(int position) {
-    FListBar->setValue(position);
-    FListBox->verticalScrollBar()->setValue(FListBar->value());
+    FListBar->SetPosition(position);
 }
 
 void TFrOrdersTab::WheelScroll(int angleDeltaY) {
@@ -248,6 +252,14 @@ void TFrOrdersTab::wheelEvent(QWheelEvent* event) {
     }
     WheelScroll(event->angleDelta().y());
     event->accept();
+}
+
+bool TFrOrdersTab::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched == FListBox->viewport() && ListIndex() != liSearch) {
+        WheelScroll(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TFrOrdersTab::UpdateCounters(int& waiting) {

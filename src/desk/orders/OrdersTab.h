@@ -11,7 +11,10 @@
 
 class QLabel;
 class QScrollArea;
-class QScrollBar;
+
+namespace tav::controls {
+class TFrQvScrollBar;
+}
 
 namespace tav::orders {
 
@@ -56,13 +59,17 @@ public:
     // A press on the waiting button, its labels or the badge.
     void lbCapWaitMouseDown(bool onBadge);
 
+    // Places the button column, the list box and its scroll bar in the tab's current size (also
+    // while the tab is hidden, when it gets no resize events).
+    void LayoutArea();
+
     // Wheel on the orders tab: away from the user scrolls up by 20, towards the user down by 20.
     void WheelScroll(int angleDeltaY);
 
     // Cards from top to bottom as shown.
     std::vector<TFrOrderItem*> Cards() const;
     QScrollArea* ListBox() const { return FListBox; }
-    QScrollBar* ListScrollBar() const { return FListBar; }
+    controls::TFrQvScrollBar* ListScrollBar() const { return FListBar; }
     QLabel* NoOrderImage() const { return FNoOrderImage; }
     int ListPosition() const;
     void SetListPosition(int position);
@@ -70,6 +77,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class TListKind { Waiting, Processing, Done };
@@ -77,13 +85,12 @@ private:
     void FreeListArea();
     void ShowNoOrderImage();
     void FitScrollBoxWidth();
-    void LayoutArea();
 
     IOrderDeskHost& FHost;
     TListButtonColumn* FButtons = nullptr;
     QScrollArea* FListBox = nullptr;
     QWidget* FListContent = nullptr;
-    QScrollBar* FListBar = nullptr;
+    controls::TFrQvScrollBar* FListBar = nullptr;
     QLabel* FNoOrderImage = nullptr;
     std::vector<TFrOrderItem*> FCards; // top to bottom
     QPointer<TFrmOrderDetail> FOrderWindow;
