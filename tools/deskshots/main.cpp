@@ -1,10 +1,15 @@
 // tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
-// logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab and the
-// message boxes. Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+// logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
+// message boxes, the three order lists and the order window with its accept, deny and cancel pages
+// (accepting and finishing orders on the way). Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots
+// sets everything up.
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "desk/orders/OrdersTab.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -58,6 +63,66 @@ bool Save(const QImage& image, const QString& folder, const QString& name) {
     return ok;
 }
 
+// Opens the first card of the list shown in the order window, as a click on it would.
+orders::TFrmOrderDetail* OpenFirstCard(desk::TFrmTavdeskMain& main) {
+    const auto cards = main.OrdersFrame()->Cards();
+    if (cards.empty())
+        return nullptr;
+    main.OrdersFrame()->OrderDetailClick(cards.front());
+    Wait(300);
+    orders::TFrmOrderDetail* window = main.OrderWindow();
+    return window->isVisible() ? window : nullptr;
+}
+
+// The three lists and the order window's pages, moving orders on with the window's own actions.
+int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out) {
+    using Main = desk::TFrmTavdeskMain;
+    int failures = 0;
+    const auto shot = [&](const QString& name) {
+        failures += !Save(Compose(main, {desk::frmBlackLayer, main.OrderWindow()}), out, name);
+    };
+    main.SelectList(Main::ListWaiting);
+    Wait(200);
+    orders::TFrmOrderDetail* window = OpenFirstCard(main);
+    if (!window) {
+        std::fprintf(stderr, "tav-deskshots: no waiting order could be opened\n");
+        return 1;
+    }
+    shot(QStringLiteral("07-order-window.png"));
+    window->btnAcceptClick();
+    Wait(100);
+    shot(QStringLiteral("08-order-accept.png"));
+    window->BackToOrderPage();
+    window->btnDenyClick();
+    Wait(100);
+    shot(QStringLiteral("09-order-deny.png"));
+    window->BackToOrderPage();
+    failures += !window->ProcessAccecptOrder(30);
+    Wait(300);
+    // A second accepted order stays in progress after the first is finished.
+    if ((window = OpenFirstCard(main)))
+        failures += !window->ProcessAccecptOrder(20);
+    Wait(300);
+    main.SelectList(Main::ListProcessing);
+    Wait(200);
+    shot(QStringLiteral("10-list-in-progress.png"));
+    if (!(window = OpenFirstCard(main)))
+        return failures + 1;
+    window->btnCancelClick();
+    Wait(100);
+    shot(QStringLiteral("11-order-cancel.png"));
+    window->BackToOrderPage();
+    failures += !window->ProcessDoneOrder();
+    Wait(300);
+    main.SelectList(Main::ListDone);
+    Wait(200);
+    shot(QStringLiteral("12-list-done.png"));
+    main.SelectList(Main::ListWaiting);
+    Wait(200);
+    shot(QStringLiteral("13-list-waiting.png"));
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,8 +165,7 @@ int main(int argc, char* argv[]) {
     // Let the polling cycle bring the first orders in.
     QElapsedTimer waited;
     waited.start();
-    while (main.CountText(desk::TFrmTavdeskMain::ListWaiting) == QLatin1String("0") &&
-           waited.elapsed() < 40000)
+    while (main.CountText(desk::TFrmTavdeskMain::ListWaiting).toInt() < 4 && waited.elapsed() < 40000)
         Wait(250);
     failures += !Save(Compose(main, {}), out, QStringLiteral("02-orders.png"));
 
@@ -137,6 +201,9 @@ int main(int argc, char* argv[]) {
     main.ShowStatus(QStringLiteral("인터넷 연결 후 다시 시도해주세요.\r(10061)"), 30);
     Wait(200);
     failures += !Save(Compose(main, {desk::FrmStatusPopup}), out, QStringLiteral("06-status-popup.png"));
+    desk::FrmStatusPopup->hide();
+
+    failures += ShootOrders(main, out);
 
     main.SetSkipCloseQuestion(true);
     main.close();
