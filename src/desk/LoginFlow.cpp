@@ -307,7 +307,7 @@ void TFrmTavdeskMain::LogoutClick() {
     tmCheckNewOrder.stop();
     tmAutoCommit.stop();
     tmIminentCancelation.stop();
-    FRingUntilClick = false;
+    StopNewOrderAlarm();
     pcMain->SetActivePageIndex(LoginPage);
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();

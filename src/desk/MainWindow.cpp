@@ -1,5 +1,6 @@
 #include "desk/MainWindow.h"
 
+#include "alerts/NewOrderAlarm.h"
 #include "controls/ControlResources.h"
 #include "controls/QvPageControl.h"
 #include "controls/QvShape.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -76,12 +76,8 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
     FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     FSkipCloseQuestion = false;
 
-    mp1 = new QSoundEffect(this);
-    mp1->setObjectName(QStringLiteral("mp1"));
-    connect(mp1, &QSoundEffect::playingChanged, this, [this] {
-        if (!mp1->isPlaying())
-            mp1Notify();
-    });
+    // Flashes this window and rings until a click anywhere in the desk; the note goes through the links.
+    FAlarm = new alerts::TNewOrderAlarm(this, nullptr, this);
 
     tmAutoLogin.setSingleShot(true);
     tmAutoLogin.setInterval(1);
@@ -93,13 +89,9 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
     tmIminentCancelation.setInterval(10000);
     connect(&tmIminentCancelation, &QTimer::timeout, this, &TFrmTavdeskMain::tmIminentCancelationTimer);
     tmCheckNewMessage.setInterval(5000); // the chat tick: never switched on by the desk
-
-    // Any left press anywhere in the desk silences the repeating new-order sound.
-    qApp->installEventFilter(this);
 }
 
 TFrmTavdeskMain::~TFrmTavdeskMain() {
-    qApp->removeEventFilter(this);
     // The orders tab and the order window call the order link, which goes with the members:
     // they go first.
     delete FOrderWindow;
@@ -286,8 +278,7 @@ bool TFrmTavdeskMain::FormCloseQuery() {
 }
 
 void TFrmTavdeskMain::FormClose() {
-    FRingUntilClick = false;
-    mp1->stop();
+    StopNewOrderAlarm();
     tmCheckNewOrder.stop();
     tmAutoCommit.stop();
     tmIminentCancelation.stop();
@@ -317,15 +308,17 @@ void TFrmTavdeskMain::wheelEvent(QWheelEvent* event) {
         QWidget::wheelEvent(event);
 }
 
-void TFrmTavdeskMain::mousePressEvent(QMouseEvent* event) {
-    FRingUntilClick = false;
-    QWidget::mousePressEvent(event);
+bool TFrmTavdeskMain::RingUntilClick() const {
+    return FAlarm->RingUntilClick();
+}
+
+void TFrmTavdeskMain::StopNewOrderAlarm() {
+    FAlarm->ClearRingUntilClick();
+    FAlarm->Player().Close();
 }
 
 bool TFrmTavdeskMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        FRingUntilClick = false;
     auto* label = qobject_cast<QLabel*>(watched);
     const bool captionButton = label && (label == btnMinimize || label == btnMaximize || label == btnClose);
     if (captionButton && type == QEvent::MouseButtonPress) {

@@ -13,10 +13,12 @@
 #include <memory>
 class QLabel;
 class QLineEdit;
-class QSoundEffect;
 class QWheelEvent;
 
 namespace tav {
+namespace alerts {
+class TNewOrderAlarm;
+}
 class TDBHandler;
 class TRestHandler;
 class TSingleRequest;
@@ -128,7 +130,7 @@ public:
     QTimer& ImminentTimer() { return tmIminentCancelation; }
     int PollCountdown() const { return FPollCountdown; }
     int CyclesRun() const { return FCyclesRun; }
-    bool RingUntilClick() const { return FRingUntilClick; }
+    bool RingUntilClick() const;
     bool NewBadgeShown() const;
     QString CountText(int listIndex) const;
 
@@ -147,7 +149,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -176,8 +177,7 @@ private:
     void daDurarChange();
     void RebuildShownList(int changeFlags);
     void ShowOrdersOnNewOrder();
-    void PlayNewOrderSound();
-    void mp1Notify();
+    void StopNewOrderAlarm();
     void RunLiveCheck();
     bool CheckDiskSpace();
     void LogConfigClick(const QObject* control);
@@ -192,14 +192,13 @@ private:
     std::unique_ptr<TSingleRequest> FSingleRequest;
     std::unique_ptr<controls::TVirtualButtonGroup> FTabGroup;
     std::unique_ptr<orders::TOrderDeskLink> FOrderLink;
-    QSoundEffect* mp1 = nullptr;
+    alerts::TNewOrderAlarm* FAlarm = nullptr;
     TOrderNotifier* FNotifier = nullptr;
     TDeskLinks FLinks;
 
     bool FSkipCloseQuestion = false;
     bool FShownOnce = false;
     bool FAutoLogin = false;
-    bool FRingUntilClick = false;
     bool FCycleRunning = false;
     bool FModalOpen = false;
     bool FLoginRunning = false;

@@ -1,6 +1,6 @@
 // The polling cycle of the main window: its timers, server commands, disk and live checks, and the
 // reaction to new orders.
-#include "controls/ControlResources.h"
+#include "alerts/NewOrderAlarm.h"
 #include "controls/QvPageControl.h"
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
@@ -16,12 +16,8 @@
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
-#include <QSoundEffect>
-#include <QUrl>
 
 namespace tav::desk {
 
@@ -103,46 +99,8 @@ void TFrmTavdeskMain::ShowOrdersOnNewOrder() {
         pcContent->SetActivePageIndex(OrdersTab);
     }
     FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
-    if (!AppInfo || !(AppInfo->UseSoundAlert() & SoundNewOrder))
-        return;
-    FRingUntilClick = true;
-    QApplication::alert(this, 10 * 100);
-    PlayNewOrderSound();
-    if (FLinks.ShowNewOrder)
+    if (FAlarm->Ring() && FLinks.ShowNewOrder)
         FLinks.ShowNewOrder(QStringLiteral("새로운 주문이 있습니다."), 0);
-}
-
-void TFrmTavdeskMain::PlayNewOrderSound() {
-    const QString name =
-        AppInfo->NotiFileName().isEmpty() ? QStringLiteral("noti1.wav") : AppInfo->NotiFileName();
-    const QString path = controls::ResourcePath(name);
-    if (!QFileInfo::exists(path))
-        return;
-    const auto failed = [](const QString& message) {
-        PrintLog(13, QStringLiteral("MediaPlayer Error: ") + message);
-        for (int i = 0; i < 3; ++i)
-            QApplication::beep();
-    };
-    SetWaveVolume(static_cast<quint32>(AppInfo->Volume()) * 65537u);
-    mp1->setVolume(AppInfo->Volume() / 65535.0);
-    if (mp1->source() != QUrl::fromLocalFile(path)) {
-        mp1->setSource(QUrl::fromLocalFile(path));
-        connect(
-            mp1, &QSoundEffect::statusChanged, this,
-            [this, failed, path] {
-                if (mp1->status() == QSoundEffect::Error)
-                    failed(QStringLiteral("cannot play ") + path);
-            },
-            Qt::UniqueConnection);
-    }
-    mp1->play();
-}
-
-void TFrmTavdeskMain::mp1Notify() {
-    if (mp1->status() == QSoundEffect::Error)
-        return;
-    if (FRingUntilClick)
-        QMetaObject::invokeMethod(mp1, &QSoundEffect::play, Qt::QueuedConnection);
 }
 
 void TFrmTavdeskMain::RebuildShownList(int changeFlags) {
