@@ -7,7 +7,7 @@
 #include "core/SystemHelpers.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
-#include "desk/KeepResponsive.h"
+#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
 #include "net/ServerApi.h"
 #include "platform/Paths.h"

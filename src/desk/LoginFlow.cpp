@@ -9,7 +9,7 @@
 #include "core/TimeText.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
-#include "desk/KeepResponsive.h"
+#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"

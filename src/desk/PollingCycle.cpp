@@ -7,7 +7,7 @@
 #include "core/JsonText.h"
 #include "core/Messages.h"
 #include "core/SystemHelpers.h"
-#include "desk/KeepResponsive.h"
+#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"

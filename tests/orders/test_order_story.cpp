@@ -22,32 +22,48 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 using namespace tav;
 using namespace tav::orders;
 
+namespace {
+// Settings pointing at the simulator, logged in as the demo owner.
+std::unique_ptr<TAppInfo> LogIn(const test::SimulatorFixture& sim, const QTemporaryDir& dir) {
+    const QString ini = dir.filePath(QStringLiteral("Pref.ini"));
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Network Setting/BaseUrl"), sim.OrderApiUrl());
+        settings.setValue(QStringLiteral("Network Setting/CaFile"), sim.CaFile());
+        settings.setValue(QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5"));
+    }
+    platform::SetUserSettingsFileOverride(dir.filePath(QStringLiteral("user.ini")));
+    auto info = std::make_unique<TAppInfo>(ini);
+    QString authKey;
+    RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
+    SetXAuthToken(authKey);
+    info->UserInfo().SetUserNumber(QString::fromLatin1(test::SimulatorFixture::kDemoOwnerNo));
+    return authKey.isEmpty() ? nullptr : std::move(info);
+}
+} // namespace
+
 class TestOrderStory : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() {
+        ClearTokens();
+        platform::SetUserSettingsFileOverride({});
+    }
+
     void acceptAndPrintAWaitingOrder() {
         test::SimulatorFixture sim;
         QString error;
         QVERIFY2(sim.Start(&error), qPrintable(error));
         QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("Pref.ini"));
-        {
-            QSettings settings(ini, QSettings::IniFormat);
-            settings.setValue(QStringLiteral("Network Setting/BaseUrl"), sim.OrderApiUrl());
-            settings.setValue(QStringLiteral("Network Setting/CaFile"), sim.CaFile());
-            settings.setValue(QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5"));
-        }
-        platform::SetUserSettingsFileOverride(dir.filePath(QStringLiteral("user.ini")));
-        TAppInfo info(ini);
-        QString authKey;
-        RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
-        QVERIFY(!authKey.isEmpty());
-        SetXAuthToken(authKey);
-        info.UserInfo().SetUserNumber(QString::fromLatin1(test::SimulatorFixture::kDemoOwnerNo));
+        const std::unique_ptr<TAppInfo> settings = LogIn(sim, dir);
+        QVERIFY(settings);
+        TAppInfo& info = *settings;
         info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
                                      QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
                                      true);
@@ -131,8 +147,61 @@ private Q_SLOTS:
         QVERIFY(printed.contains(ToEucKr(QStringLiteral("[매장용]"))));
         QVERIFY(printed.contains(ToEucKr(QStringLiteral("주문번호 : ") + tranId)));
         FreeCurrentPrinter();
-        ClearTokens();
-        platform::SetUserSettingsFileOverride({});
+    }
+
+    // A server that takes its time: the desk keeps ticking and painting, and holds the owner's
+    // clicks until the answer is in, so that no second action starts on top of the first.
+    void aSlowServerLeavesTheDeskResponsive() {
+        test::SimulatorFixture sim;
+        QString error;
+        QVERIFY2(sim.Start(&error), qPrintable(error));
+        QTemporaryDir dir;
+        const std::unique_ptr<TAppInfo> settings = LogIn(sim, dir);
+        QVERIFY(settings);
+        QVERIFY(
+            sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        QPushButton button(QStringLiteral("다른 주문"));
+        button.show();
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        int clicksTried = 0;
+        QTimer clicker;
+        clicker.setInterval(200);
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            ++clicksTried;
+            QTest::mouseClick(&button, Qt::LeftButton);
+        });
+
+        TOrderDeskLink link({});
+        clicker.start();
+        const TActionPostResult result = link.PostOrderAction(
+            {{"tranid", "261215999999"}, {"mediatype", "PC"}, {"domain", "qvs"}, {"ordstatus", "1"}});
+        clicker.stop();
+        QVERIFY(result.Sent || !result.ErrorText.isEmpty());
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QVERIFY(clicksTried >= 1);
+        QCOMPARE(clicks, 0);
+
+        QVERIFY(
+            sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/PC/"}, {"count", 1}}));
+        ticks = 0;
+        clicksTried = 0;
+        clicker.start();
+        QVERIFY(link.IsCancelOrder(QStringLiteral("261215999999"), QStringLiteral("qvs")));
+        clicker.stop();
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QVERIFY(clicksTried >= 1);
+        QCOMPARE(clicks, 0);
+
+        // Once the answer is in, clicks count again.
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
     }
 };
 

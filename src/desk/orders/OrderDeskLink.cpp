@@ -1,10 +1,15 @@
 #include "desk/orders/OrderDeskLink.h"
 
 #include "core/AppInfo.h"
+#include "core/KeepResponsive.h"
 #include "core/Messages.h"
 #include "desk/orders/OrderItemFrame.h"
+#include "net/SingleRequest.h"
 #include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
+
+#include <QApplication>
+#include <QEvent>
 
 namespace tav::orders {
 
@@ -29,14 +34,52 @@ public:
 private:
     const TFrOrderItem& FCard;
 };
+
+// Holds the owner's clicks, keys and wheel turns while a request to the server runs: the desk keeps
+// painting and ticking, but no second action starts on top of the first.
+class TInputHold : public QObject {
+public:
+    TInputHold() { qApp->installEventFilter(this); }
+    ~TInputHold() override { qApp->removeEventFilter(this); }
+    TInputHold(const TInputHold&) = delete;
+    TInputHold& operator=(const TInputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
 } // namespace
 
+// Both requests run off the user-interface thread, which may wait up to the request time limit.
 bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain) {
-    return tav::IsCancelOrder(tranId, domain, *this);
+    const QString address = CancelCheckAddress(tranId, domain);
+    QString answer;
+    {
+        const TInputHold hold;
+        answer = RunKeepingResponsive([&address] {
+            TSingleRequest http;
+            return http.Get(address);
+        });
+    }
+    return JudgeCancelCheckAnswer(tranId, answer, *this);
 }
 
 TActionPostResult TOrderDeskLink::PostOrderAction(const nlohmann::ordered_json& request) {
-    return tav::PostOrderAction(request);
+    TActionPostResult result;
+    const TInputHold hold;
+    RunOffUiThread([&result, &request] { result = tav::PostOrderAction(request); });
+    return result;
 }
 
 bool TOrderDeskLink::MoveToOrderStatus(int status, const QString& tranId,

@@ -1,18 +1,17 @@
-#include "desk/KeepResponsive.h"
+#include "core/KeepResponsive.h"
 
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
 #include <memory>
 
-namespace tav::desk {
+namespace tav {
 
-QString RunKeepingResponsive(const std::function<QString()>& work) {
-    QString result;
+void RunOffUiThread(const std::function<void()>& work) {
     std::exception_ptr failure;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            result = work();
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -25,7 +24,12 @@ QString RunKeepingResponsive(const std::function<QString()>& work) {
     worker->wait();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QString RunKeepingResponsive(const std::function<QString()>& work) {
+    QString result;
+    RunOffUiThread([&] { result = work(); });
     return result;
 }
 
-} // namespace tav::desk
+} // namespace tav
