@@ -3,13 +3,13 @@
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "core/Launch.h"
 #include "core/Messages.h"
 #include "core/SystemHelpers.h"
 #include "core/TimeText.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
-#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
@@ -124,6 +124,11 @@ bool TFrmTavdeskMain::LoginOwner() {
     SelectList(ListWaiting);
     ArrangeLayout();
     UpdateCounters();
+    // The store could not read its file and started a new one; the old file is kept for support.
+    if (!FDBHandler->DamagedFileKept().isEmpty())
+        ShowStatus(
+            QStringLiteral("주문 저장 파일이 손상되어 새로 만들었습니다.\r손상된 파일은 따로 보관했습니다."),
+            AppInfo->OrderCheckTerm());
     tmCheckNewOrder.start();
     tmAutoCommit.start();
     Q_EMIT LoginSucceeded();

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace tav;
@@ -51,6 +52,26 @@ private Q_SLOTS:
         QCOMPARE(s.main().ConfigText(u"lbShopCount"_s), u"3개 업소 주문접수 중"_s);
         QCOMPARE(s.main().ConfigText(u"lbPrinterPort"_s), u"미설정"_s);
         QCOMPARE(s.main().ConfigText(u"lbVersionText"_s).isEmpty(), false);
+    }
+
+    // An order file that cannot be read is kept aside, a new one is made, and the owner is told.
+    void damagedOrderFileIsReported() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const QString folder =
+            TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo));
+        QVERIFY(QDir().mkpath(folder));
+        QFile damaged(folder + TDBHandler::DatabaseFileName());
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+        damaged.close();
+        s.Open();
+        QVERIFY(s.Login());
+        QVERIFY(!DBHandler->DamagedFileKept().isEmpty());
+        QVERIFY(QFileInfo::exists(DBHandler->DamagedFileKept()));
+        QVERIFY(desk::FrmStatusPopup->isVisible());
+        QCOMPARE(desk::FrmStatusPopup->Text(),
+                 u"주문 저장 파일이 손상되어 새로 만들었습니다.\n손상된 파일은 따로 보관했습니다."_s);
     }
 
     void loginFailures_data() {
