@@ -1,0 +1,263 @@
+// The whole desk against the order server simulator over real HTTPS, through its main window: two
+// orders arrive and ring, one is accepted and its action reaches the server word for word, a rider
+// carries the other, the platform cancels a third (a tray note tells), the first is printed on a
+// serial printer (a pseudo-terminal) and finished, and its customer data are masked in the file.
+
+#include "DeskTestSupport.h"
+#include "OrderDocs.h"
+#include "PseudoTerminalPrinter.h"
+#include "alerts/TrayPopupList.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "desk/orders/OrdersTab.h"
+#include "net/Tokens.h"
+#include "print/CurrentPrinter.h"
+#include "print/EucKr.h"
+#include "store/DBHandler.h"
+#include "store/OrderStatus.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Main = desk::TFrmTavdeskMain;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
+bool PollOnce(Main& main) {
+    const int before = main.CyclesRun();
+    for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
+        main.tmCheckNewOrderTimer();
+    return main.CyclesRun() == before + 1;
+}
+
+orders::TFrOrderItem* CardOf(orders::TFrOrdersTab& tab, const QString& tranId) {
+    for (orders::TFrOrderItem* card : tab.Cards())
+        if (card->TranId() == tranId)
+            return card;
+    return nullptr;
+}
+
+QStringList CardIds(orders::TFrOrdersTab& tab) {
+    QStringList ids;
+    for (const orders::TFrOrderItem* card : tab.Cards())
+        ids << card->TranId();
+    ids.sort();
+    return ids;
+}
+
+int StoredStatus(const QString& tranId) {
+    const auto row = DBHandler ? DBHandler->GetItem(tranId) : std::nullopt;
+    return row ? row->OrderStatus : -1;
+}
+
+QString Counts(Main& main) {
+    return QStringList{main.CountText(Main::ListWaiting), main.CountText(Main::ListProcessing),
+                       main.CountText(Main::ListDone)}
+        .join(u'/');
+}
+
+// The raw bodies of the action requests the server received, oldest first.
+QStringList ActionBodies(const SimulatorFixture& sim) {
+    QStringList bodies;
+    for (const auto& entry : sim.Requests())
+        if (entry.value("path", "") == "/api/v2/ord/rpt")
+            bodies << QString::fromStdString(entry.value("body", ""));
+    return bodies;
+}
+
+// Opens the order window from a card of the list shown.
+bool OpenFromCard(Main& main, const QString& tranId) {
+    orders::TFrOrderItem* card = CardOf(*main.OrdersFrame(), tranId);
+    if (!card)
+        return false;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
+    return main.OrderWindow()->isVisible() && main.OrderWindow()->TranId() == tranId;
+}
+
+QPushButton* TimeButtonFor(orders::TFrmOrderDetail& window, int minutes) {
+    for (int i = 0; i < orders::kTimeButtonCount; ++i)
+        if (window.TimeButton(i)->text() == u"%1분"_s.arg(minutes) && window.TimeButton(i)->isEnabled())
+            return window.TimeButton(i);
+    return nullptr;
+}
+
+} // namespace
+
+class TestDeskStory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() {
+        FreeCurrentPrinter();
+        ClearTokens();
+    }
+
+    void ordersFromArrivalToMasking() {
+        vprinter::TPseudoTerminalPrinter pty;
+        QString error;
+        if (!pty.Start(&error))
+            QSKIP(qPrintable(u"no pseudo-terminal here: "_s + error));
+
+        // 1. Log in; a "qvs" order (a known customer) and a "qveatout" order wait on the server.
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        AppInfo->SetUseSoundAlert(SoundNewOrder);
+        AppInfo->SetUsePrinter(true);
+        QVERIFY(s.Login());
+        s.main().PollTimer().stop();
+        s.main().AutoCommitTimer().stop();
+        QVERIFY(s.main().OrdersFrame() && s.main().OrderWindow());
+        orders::TFrOrdersTab& tab = *s.main().OrdersFrame();
+        orders::TFrmOrderDetail& window = *s.main().OrderWindow();
+
+        // 12 characters, never one of the simulator's own (those begin with the date).
+        const QString shopOrder = u"77"_s + QDateTime::currentDateTime().toString(u"MMddHHmmss"_s);
+        Json document = testing::NewOrderDoc(shopOrder, QDateTime::currentDateTime().addSecs(-60));
+        document["mediaid"] = SimulatorFixture::kBunsikShop;
+        QCOMPARE(s.sim.EnqueueOrderDocument(document), shopOrder.toStdString());
+        const QString riderOrder = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kChickenShop));
+        QVERIFY(!riderOrder.isEmpty());
+
+        // 2. One poll stores both: the desk rings and lists them as waiting.
+        s.main().SelectTab(Main::ConfigTab);
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(shopOrder), int(osNew));
+        QCOMPARE(StoredStatus(riderOrder), int(osNew));
+        QVERIFY(s.main().RingUntilClick());
+        QCOMPARE(s.counters.newOrderPopups, 1);
+        QCOMPARE(s.main().CurrentTab(), int(Main::OrdersTab));
+        QCOMPARE(s.main().ListIndex(), int(Main::ListWaiting));
+        QCOMPARE(s.main().CountText(Main::ListWaiting), u"2"_s);
+        QVERIFY(s.main().NewBadgeShown());
+        QStringList waitingIds{shopOrder, riderOrder};
+        waitingIds.sort();
+        QCOMPARE(CardIds(tab), waitingIds);
+
+        // 3. The "qvs" order is accepted with a typed 30 minutes; the server gets exactly this request.
+        QVERIFY(OpenFromCard(s.main(), shopOrder));
+        window.btnAcceptClick();
+        QCOMPARE(window.CurrentPage(), int(orders::TFrmOrderDetail::tsAccept));
+        QVERIFY(window.TypedTime()->isVisible());
+        QTest::keyClicks(window.TypedTime(), u"30"_s);
+        const QDateTime acceptedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        {
+            platform::FixedClock clock(acceptedAt);
+            platform::ScopedClock scoped(clock);
+            QTest::mouseClick(window.TypedTimeConfirm(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(window.isHidden());
+        QCOMPARE(StoredStatus(shopOrder), int(osAccepted));
+        const QString expectedAccept =
+            uR"({"tranid":"%1","mediatype":"PC","domain":"qvs","mediaid":"3001002","receptTime":"%2",)"
+            uR"("ordstatus":"1","orddetail":"30","mid":"demo"})"_s.arg(
+                shopOrder, acceptedAt.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s));
+        QCOMPARE(ActionBodies(s.sim), QStringList{expectedAccept});
+        Json actions = s.sim.Actions();
+        QCOMPARE(actions.size(), size_t(1));
+        QCOMPARE(actions[0].value("outcome", ""), std::string("accepted"));
+        QCOMPARE(QString::fromStdString(actions[0]["body"].dump()), expectedAccept);
+        QCOMPARE(Counts(s.main()), u"1/1/0"_s);
+
+        // The "qveatout" order is accepted with the 30-minute cooking time button.
+        QVERIFY(OpenFromCard(s.main(), riderOrder));
+        window.btnAcceptClick();
+        QPushButton* thirty = TimeButtonFor(window, 30);
+        QVERIFY(thirty);
+        QTest::mouseClick(thirty, Qt::LeftButton);
+        QTRY_VERIFY(window.isHidden());
+        QCOMPARE(StoredStatus(riderOrder), int(osAccepted));
+        actions = s.sim.Actions();
+        QCOMPARE(actions.size(), size_t(2));
+        QCOMPARE(actions[1]["body"].value("tranid", ""), riderOrder.toStdString());
+        QCOMPARE(actions[1]["body"].value("orddetail", ""), std::string("30"));
+        QCOMPARE(Counts(s.main()), u"0/2/0"_s);
+
+        // 4. Rider documents carry the "qveatout" order through assigned, picked up and delivered.
+        s.main().SelectList(Main::ListProcessing);
+        for (const int state : {int(osRiderAssigned), int(osRiderPickedUp), int(osRiderDelivered)}) {
+            QVERIFY(s.sim.SetRiderState(riderOrder.toStdString(), state));
+            QVERIFY(PollOnce(s.main()));
+            QCOMPARE(StoredStatus(riderOrder), state);
+            QCOMPARE(Counts(s.main()), u"0/2/0"_s);
+            QCOMPARE(s.main().ListIndex(), int(Main::ListProcessing));
+            QVERIFY(CardOf(tab, riderOrder));
+            QCOMPARE(CardOf(tab, riderOrder)->OrderStatus(), state);
+        }
+
+        // 5. A third order arrives and the platform cancels it: a tray note says so.
+        const QString cancelled = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kPizzaShop));
+        QVERIFY(!cancelled.isEmpty());
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(cancelled), int(osNew));
+        QCOMPARE(Counts(s.main()), u"1/2/0"_s);
+        QVERIFY(s.sim.CancelOnPlatform(cancelled.toStdString()));
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(cancelled), int(osCanceledByPlatform));
+        QCOMPARE(Counts(s.main()), u"0/2/1"_s);
+        QStringList cancelNotes;
+        for (const alerts::TFrmTrayPopup* note : s.windows->trayPopups().Notes())
+            if (note->MessageType() == mtCancelOrder)
+                cancelNotes << note->MessageText();
+        QCOMPARE(cancelNotes, QStringList{u"[%1]\r주문이 취소되었습니다."_s.arg(cancelled)});
+
+        // 8. The accepted "qvs" order is printed from its card's print box.
+        s.main().SelectList(Main::ListProcessing);
+        TPrintSetting setting;
+        setting.Port = pty.DevicePath();
+        setting.PrintType = 0;
+        setting.BaudRate = 9600;
+        setting.ByteSize = 8;
+        ReplaceCurrentPrinter(setting);
+        orders::TFrOrderItem* card = CardOf(tab, shopOrder);
+        QVERIFY(card);
+        QVERIFY(card->IsPrintLabelVisible());
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
+        QVERIFY(pty.WaitForQuiet(200, 10000));
+        const QString printed = FromEucKr(pty.TakeReceived());
+        QVERIFY2(printed.contains(u"[고객용]"_s), qPrintable(printed));
+        QVERIFY(printed.contains(u"[매장용]"_s));
+        QVERIFY(printed.contains(u"주문번호 : "_s + shopOrder));
+        QVERIFY(window.isHidden());
+
+        // 6. The "qvs" order is finished from the order window of its in-progress card.
+        QVERIFY(OpenFromCard(s.main(), shopOrder));
+        QVERIFY(window.DoneBar()->isVisible());
+        QVERIFY(window.AcceptButton()->isHidden() && window.DenyButton()->isHidden());
+        QTest::mouseClick(window.DoneBar(), Qt::LeftButton);
+        QTRY_VERIFY(window.isHidden());
+        QCOMPARE(StoredStatus(shopOrder), int(osDone));
+        QCOMPARE(ActionBodies(s.sim).size(), 3);
+        const Json done = Json::parse(ActionBodies(s.sim).last().toStdString());
+        QCOMPARE(done.value("tranid", ""), shopOrder.toStdString());
+        QCOMPARE(done.value("ordstatus", ""), std::string("2"));
+        QCOMPARE(Counts(s.main()), u"0/1/2"_s);
+
+        // 7. Its phone and address are masked in the database file, read through a connection of its own.
+        TDBHandler::TOptions options;
+        options.UserNumber = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
+        options.KeyPrefix = AppInfo->AuthKeyPrefix();
+        options.Folder = QFileInfo(DBHandler->FileName()).path();
+        options.Mode = TDBHandler::TOpenMode::ReadOnly;
+        TDBHandler file(options);
+        const auto row = file.GetItem(shopOrder);
+        QVERIFY(row);
+        QCOMPARE(row->OrderStatus, int(osDone));
+        const Json stored = file.ReadDocument(shopOrder, row->JSON);
+        QCOMPARE(stored["dlvInfo"].value("phone", ""), std::string("010********"));
+        QCOMPARE(QString::fromStdString(stored["dlvInfo"].value("addr", "")), u"서울특별시 강남구 역삼동 123-45 ****"_s);
+        QCOMPARE(stored.value("tranid", ""), shopOrder.toStdString());
+    }
+};
+
+QTEST_MAIN(TestDeskStory)
+#include "test_deskstory.moc"
