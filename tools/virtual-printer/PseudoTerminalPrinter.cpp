@@ -1,6 +1,7 @@
 #include "PseudoTerminalPrinter.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -112,9 +113,12 @@ QByteArray TPseudoTerminalPrinter::TakeReceived() {
 }
 
 bool TPseudoTerminalPrinter::WaitForQuiet(int quietMs, int timeoutMs) const {
-    const qint64 deadline = NowMs() + timeoutMs;
+    const qint64 start = NowMs();
+    const qint64 deadline = start + timeoutMs;
     while (NowMs() < deadline) {
-        if (NowMs() - FLastDataMs >= quietMs)
+        // Quiet is counted from the call at the earliest: bytes written just before it may not have
+        // been read yet, and a printer that has not started is not done.
+        if (NowMs() - std::max(start, FLastDataMs.load()) >= quietMs)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -30,7 +30,8 @@ public:
     const QString& DevicePath() const { return FDevicePath; }
     QByteArray Received() const;
     QByteArray TakeReceived();
-    // Waits until no byte has arrived for `quietMs` (true) or `timeoutMs` passed (false).
+    // Waits until no byte has arrived for `quietMs` since the call or the last byte, whichever is
+    // later (true), or until `timeoutMs` passed (false).
     bool WaitForQuiet(int quietMs, int timeoutMs) const;
     // Called on the reading thread for every piece that arrives.
     void SetOnData(std::function<void(const QByteArray&)> onData) { FOnData = std::move(onData); }
