@@ -5,7 +5,7 @@
 
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
-#include "PseudoTerminalPrinter.h"
+#include "PseudoTerminalSetup.h"
 #include "alerts/TrayPopupList.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -95,6 +95,11 @@ class TestDeskStory : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The test home is kept between runs: every run starts from an empty order database.
+    void init() {
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
+    }
     void cleanup() {
         FreeCurrentPrinter();
         ClearTokens();
@@ -106,7 +111,7 @@ private Q_SLOTS:
         if (!pty.Start(&error))
             QSKIP(qPrintable(u"no pseudo-terminal here: "_s + error));
 
-        // 1. Log in; a "qvs" order (a known customer) and a "qveatout" order wait on the server.
+        // Logged in; a "qvs" order (a known customer) and a "qveatout" order wait on the server.
         DeskSession s;
         QVERIFY(s.started);
         s.Open();
@@ -127,7 +132,7 @@ private Q_SLOTS:
         const QString riderOrder = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kChickenShop));
         QVERIFY(!riderOrder.isEmpty());
 
-        // 2. One poll stores both: the desk rings and lists them as waiting.
+        // One poll stores both: the desk rings and lists them as waiting.
         s.main().SelectTab(Main::ConfigTab);
         QVERIFY(PollOnce(s.main()));
         QCOMPARE(StoredStatus(shopOrder), int(osNew));
@@ -142,7 +147,7 @@ private Q_SLOTS:
         waitingIds.sort();
         QCOMPARE(CardIds(tab), waitingIds);
 
-        // 3. The "qvs" order is accepted with a typed 30 minutes; the server gets exactly this request.
+        // The "qvs" order is accepted with a typed 30 minutes; the server gets exactly this request.
         QVERIFY(OpenFromCard(s.main(), shopOrder));
         window.btnAcceptClick();
         QCOMPARE(window.CurrentPage(), int(orders::TFrmOrderDetail::tsAccept));
@@ -165,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(actions.size(), size_t(1));
         QCOMPARE(actions[0].value("outcome", ""), std::string("accepted"));
         QCOMPARE(QString::fromStdString(actions[0]["body"].dump()), expectedAccept);
-        QCOMPARE(Counts(s.main()), u"1/1/0"_s);
+        QTRY_COMPARE(Counts(s.main()), u"1/1/0"_s); // the order window's close message is posted
 
         // The "qveatout" order is accepted with the 30-minute cooking time button.
         QVERIFY(OpenFromCard(s.main(), riderOrder));
@@ -179,9 +184,9 @@ private Q_SLOTS:
         QCOMPARE(actions.size(), size_t(2));
         QCOMPARE(actions[1]["body"].value("tranid", ""), riderOrder.toStdString());
         QCOMPARE(actions[1]["body"].value("orddetail", ""), std::string("30"));
-        QCOMPARE(Counts(s.main()), u"0/2/0"_s);
+        QTRY_COMPARE(Counts(s.main()), u"0/2/0"_s);
 
-        // 4. Rider documents carry the "qveatout" order through assigned, picked up and delivered.
+        // Rider documents carry the "qveatout" order through assigned, picked up and delivered.
         s.main().SelectList(Main::ListProcessing);
         for (const int state : {int(osRiderAssigned), int(osRiderPickedUp), int(osRiderDelivered)}) {
             QVERIFY(s.sim.SetRiderState(riderOrder.toStdString(), state));
@@ -193,7 +198,7 @@ private Q_SLOTS:
             QCOMPARE(CardOf(tab, riderOrder)->OrderStatus(), state);
         }
 
-        // 5. A third order arrives and the platform cancels it: a tray note says so.
+        // A third order arrives and the platform cancels it: a tray note says so.
         const QString cancelled = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kPizzaShop));
         QVERIFY(!cancelled.isEmpty());
         QVERIFY(PollOnce(s.main()));
@@ -209,27 +214,21 @@ private Q_SLOTS:
                 cancelNotes << note->MessageText();
         QCOMPARE(cancelNotes, QStringList{u"[%1]\r주문이 취소되었습니다."_s.arg(cancelled)});
 
-        // 8. The accepted "qvs" order is printed from its card's print box.
+        // The accepted "qvs" order is printed from its card's print box.
         s.main().SelectList(Main::ListProcessing);
-        TPrintSetting setting;
-        setting.Port = pty.DevicePath();
-        setting.PrintType = 0;
-        setting.BaudRate = 9600;
-        setting.ByteSize = 8;
-        ReplaceCurrentPrinter(setting);
+        PrintOnPseudoTerminal(pty);
         orders::TFrOrderItem* card = CardOf(tab, shopOrder);
         QVERIFY(card);
         QVERIFY(card->IsPrintLabelVisible());
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
         QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
-        QVERIFY(pty.WaitForQuiet(200, 10000));
-        const QString printed = FromEucKr(pty.TakeReceived());
-        QVERIFY2(printed.contains(u"[고객용]"_s), qPrintable(printed));
-        QVERIFY(printed.contains(u"[매장용]"_s));
-        QVERIFY(printed.contains(u"주문번호 : "_s + shopOrder));
+        const auto printed = [&pty] { return FromEucKr(pty.Received()); };
+        QTRY_VERIFY2_WITH_TIMEOUT(printed().contains(u"[고객용]"_s) && printed().contains(u"[매장용]"_s) &&
+                                      printed().contains(u"주문번호 : "_s + shopOrder),
+                                  qPrintable(printed()), 10000);
         QVERIFY(window.isHidden());
 
-        // 6. The "qvs" order is finished from the order window of its in-progress card.
+        // The "qvs" order is finished from the order window of its in-progress card.
         QVERIFY(OpenFromCard(s.main(), shopOrder));
         QVERIFY(window.DoneBar()->isVisible());
         QVERIFY(window.AcceptButton()->isHidden() && window.DenyButton()->isHidden());
@@ -240,9 +239,9 @@ private Q_SLOTS:
         const Json done = Json::parse(ActionBodies(s.sim).last().toStdString());
         QCOMPARE(done.value("tranid", ""), shopOrder.toStdString());
         QCOMPARE(done.value("ordstatus", ""), std::string("2"));
-        QCOMPARE(Counts(s.main()), u"0/1/2"_s);
+        QTRY_COMPARE(Counts(s.main()), u"0/1/2"_s);
 
-        // 7. Its phone and address are masked in the database file, read through a connection of its own.
+        // Its phone and address are masked in the database file, read through a connection of its own.
         TDBHandler::TOptions options;
         options.UserNumber = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
         options.KeyPrefix = AppInfo->AuthKeyPrefix();
@@ -254,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(row->OrderStatus, int(osDone));
         const Json stored = file.ReadDocument(shopOrder, row->JSON);
         QCOMPARE(stored["dlvInfo"].value("phone", ""), std::string("010********"));
-        QCOMPARE(QString::fromStdString(stored["dlvInfo"].value("addr", "")), u"서울특별시 강남구 역삼동 123-45 ****"_s);
+        QCOMPARE(QString::fromStdString(stored["dlvInfo"].value("addr", "")),
+                 u"서울특별시 강남구 역삼동 123-45 ****"_s);
         QCOMPARE(stored.value("tranid", ""), shopOrder.toStdString());
     }
 };

@@ -3,7 +3,7 @@
 // receives the action), and printed from its card on a serial printer (a pseudo-terminal).
 
 #include "OrderDocs.h"
-#include "PseudoTerminalPrinter.h"
+#include "PseudoTerminalSetup.h"
 #include "SimulatorFixture.h"
 #include "core/AppInfo.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -131,12 +131,7 @@ private Q_SLOTS:
         vprinter::TPseudoTerminalPrinter pty;
         if (!pty.Start(&error))
             QSKIP(qPrintable(QStringLiteral("no pseudo-terminal here: ") + error));
-        TPrintSetting setting;
-        setting.Port = pty.DevicePath();
-        setting.PrintType = 0;
-        setting.BaudRate = 9600;
-        setting.ByteSize = 8;
-        ReplaceCurrentPrinter(setting);
+        test::PrintOnPseudoTerminal(pty);
         tab->pnBtnWaitClick(liProcessing);
         TFrOrderItem* card = tab->Cards().front();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
