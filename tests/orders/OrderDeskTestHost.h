@@ -10,6 +10,7 @@
 #include "store/DBHandler.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace tav::testing {
@@ -21,6 +22,9 @@ public:
     // Whether the action request reaches the server.
     bool PostSucceeds = true;
 
+    // Runs while the cancellation check waits for the server.
+    std::function<void()> WhileChecking;
+
     QStringList Popups;
     std::vector<nlohmann::ordered_json> Posted;
     QStringList CancelChecks;
@@ -31,6 +35,8 @@ public:
 
     bool IsCancelOrder(const QString& tranId, const QString& domain) override {
         CancelChecks << tranId + QLatin1Char('/') + domain;
+        if (WhileChecking)
+            WhileChecking();
         return JudgeCancelCheckAnswer(tranId, CancelCheckAnswer, *this);
     }
     TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) override {

@@ -8,11 +8,14 @@
 #include "platform/Paths.h"
 #include "store/OrderStatus.h"
 
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace tav;
 using namespace tav::orders;
@@ -172,6 +175,29 @@ private Q_SLOTS:
         QCOMPARE(fx.Tab->Cards().front()->TranId(), QStringLiteral("2603020002"));
         QCOMPARE(fx.Tab->ListButtons().CountText(liWaiting), QStringLiteral("1"));
         QCOMPARE(fx.Db->GetItem(QStringLiteral("2603020001"))->OrderStatus, int(osCanceledByPlatform));
+    }
+
+    // While the check waits for the server the desk runs on, and a poll may rebuild the list: the
+    // clicked card must outlive its own click.
+    void rebuildDuringTheCheckKeepsTheClickedCard() {
+        TListFixture fx;
+        fx.Insert(QStringLiteral("2603020001"), QTime(10, 0));
+        fx.Tab->pnBtnWaitClick(liWaiting);
+        const QPointer<TFrOrderItem> card = fx.Tab->Cards().front();
+        bool aliveAfterRebuild = false;
+        fx.Host.WhileChecking = [&] {
+            QEventLoop wait;
+            QTimer::singleShot(0, fx.Tab, [&fx] { fx.Tab->GetOrderList(); });
+            QTimer::singleShot(50, &wait, &QEventLoop::quit);
+            wait.exec();
+            aliveAfterRebuild = !card.isNull();
+        };
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
+        QVERIFY(aliveAfterRebuild);
+        QVERIFY(fx.Window->isVisible());
+        QCOMPARE(fx.Window->TranId(), QStringLiteral("2603020001"));
+        QVERIFY(fx.Tab->Cards().front() != card.data());
+        QTRY_VERIFY(card.isNull()); // freed after the click returned
     }
 
     void clickOpensTheOrderWindowAndClosingReloads() {

@@ -178,8 +178,11 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
         auto* card = new TFrOrderItem(FListContent);
         card->setObjectName(SanitizeName(QStringLiteral("OrdItem_") + row.TranId, QLatin1Char('_')));
         card->ProcessOrderItem(row.OrderStatus, texts.Order, texts.Rider, texts.State, timeGap);
-        card->SetDetailClick([this](TFrOrderItem* sender) { OrderDetailClick(sender); });
-        card->SetPrintClick([this](TFrOrderItem* sender) { FHost.OrderPrintClick(sender); });
+        card->SetDetailClick(
+            [this](TFrOrderItem* sender) { RunCardClick([this, sender] { OrderDetailClick(sender); }); });
+        card->SetPrintClick([this](TFrOrderItem* sender) {
+            RunCardClick([this, sender] { FHost.OrderPrintClick(sender); });
+        });
         FCards.push_back(card);
     }
     // Each card is added above the earlier ones, so the screen shows the query's rows in reverse.
@@ -196,13 +199,33 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
     FitScrollBoxWidth();
 }
 
+void TFrOrdersTab::RunCardClick(const std::function<void()>& click) {
+    ++FCardClicksRunning;
+    try {
+        click();
+    } catch (...) {
+        --FCardClicksRunning;
+        throw;
+    }
+    if (--FCardClicksRunning > 0)
+        return;
+    // Freed once the card's own event handler has returned.
+    for (const QPointer<TFrOrderItem>& card : FRetiredCards)
+        if (card)
+            card->deleteLater();
+    FRetiredCards.clear();
+}
+
 void TFrOrdersTab::FreeListArea() {
     // A card's own click may have started this rebuild: it is freed once its handler returned.
     for (TFrOrderItem* card : FCards) {
         card->hide();
         card->SetDetailClick({});
         card->SetPrintClick({});
-        card->deleteLater();
+        if (FCardClicksRunning > 0)
+            FRetiredCards.emplace_back(card);
+        else
+            card->deleteLater();
     }
     FCards.clear();
     if (FNoOrderImage) {

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -85,6 +86,8 @@ private:
     void FreeListArea();
     void ShowNoOrderImage();
     void FitScrollBoxWidth();
+    // Runs a card's click; cards a rebuild frees meanwhile live on until it has returned.
+    void RunCardClick(const std::function<void()>& click);
 
     IOrderDeskHost& FHost;
     TListButtonColumn* FButtons = nullptr;
@@ -93,6 +96,10 @@ private:
     controls::TFrQvScrollBar* FListBar = nullptr;
     QLabel* FNoOrderImage = nullptr;
     std::vector<TFrOrderItem*> FCards; // top to bottom
+    // A card's click may wait for the server while events run on, and a poll in that time may
+    // rebuild the list: the cards it frees are kept here until every running click has returned.
+    std::vector<QPointer<TFrOrderItem>> FRetiredCards;
+    int FCardClicksRunning = 0;
     QPointer<TFrmOrderDetail> FOrderWindow;
     bool FSearchShown = false;
 };
