@@ -5,10 +5,11 @@
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "core/Messages.h"
 #include "core/SystemHelpers.h"
-#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
+#include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
@@ -32,6 +33,9 @@ int TFrmTavdeskMain::InsertNewOrder(const QString& json) {
 
 void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     if (FLinks.NoticeShowing && FLinks.NoticeShowing())
+        return;
+    // An order action or check on its way to the server finishes first.
+    if (FOrderLink->RequestRunning())
         return;
     // A cycle that still waits for the server lets the ticks pass without starting a second one.
     if (FCycleRunning)
@@ -156,6 +160,8 @@ void TFrmTavdeskMain::RunLiveCheck() {
 }
 
 void TFrmTavdeskMain::tmAutoCommitTimer() {
+    if (FOrderLink->RequestRunning())
+        return;
     if (FAutoCommitCountdown <= 0) {
         FAutoCommitCountdown = 60;
         if (FDBHandler && FDBHandler->LastProcessingCount() != 0 && FDBHandler->GetToBeDoneItemCount() != 0) {

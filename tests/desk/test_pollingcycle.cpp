@@ -1,5 +1,9 @@
 #include "DeskTestSupport.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrderItemFrame.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/Tokens.h"
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
@@ -232,6 +236,38 @@ private Q_SLOTS:
             QCOMPARE(desk::FrmStatusPopup->Text(), popup);
             QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), ticks);
         }
+    }
+
+    // While an order's check waits for the server, the poll waits too: no order may change under it.
+    void noPollWhileAnOrderRequestRuns() {
+        DeskSession s;
+        QVERIFY(s.started);
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop).empty());
+        s.main().tmCheckNewOrderTimer();
+        QCOMPARE(s.main().CountText(Main::ListWaiting), u"1"_s);
+        const int cycles = s.main().CyclesRun();
+        QVERIFY(s.sim.AddFault(
+            {{"kind", "delay"}, {"delay_ms", 1000}, {"path", "/api/v2/ord/PC/"}, {"count", 1}}));
+        bool requestRunning = false;
+        QTimer::singleShot(300, &s.main(), [&] {
+            requestRunning = s.main().OrderLink().RequestRunning();
+            for (int i = 0; i <= 31; ++i) // a whole polling period of ticks
+                s.main().tmCheckNewOrderTimer();
+        });
+        s.main().OrdersFrame()->OrderDetailClick(s.main().OrdersFrame()->Cards().front());
+        QVERIFY(requestRunning);
+        QCOMPARE(s.main().CyclesRun(), cycles);
+        QVERIFY(s.main().OrderWindow()->isVisible());
+        QVERIFY(!s.main().OrderLink().RequestRunning());
+        // Once the answer is in, the ticks count down again.
+        for (int i = 0; i <= 31; ++i)
+            s.main().tmCheckNewOrderTimer();
+        QCOMPARE(s.main().CyclesRun(), cycles + 1);
     }
 
     void newOrderReaction_data() {

@@ -39,8 +39,14 @@ private:
 // painting and ticking, but no second action starts on top of the first.
 class TInputHold : public QObject {
 public:
-    TInputHold() { qApp->installEventFilter(this); }
-    ~TInputHold() override { qApp->removeEventFilter(this); }
+    explicit TInputHold(int& running) : FRunning(running) {
+        ++FRunning;
+        qApp->installEventFilter(this);
+    }
+    ~TInputHold() override {
+        qApp->removeEventFilter(this);
+        --FRunning;
+    }
     TInputHold(const TInputHold&) = delete;
     TInputHold& operator=(const TInputHold&) = delete;
 
@@ -58,6 +64,9 @@ protected:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    int& FRunning;
 };
 } // namespace
 
@@ -66,7 +75,7 @@ bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain)
     const QString address = CancelCheckAddress(tranId, domain);
     QString answer;
     {
-        const TInputHold hold;
+        const TInputHold hold(FRequestsRunning);
         answer = RunKeepingResponsive([&address] {
             TSingleRequest http;
             return http.Get(address);
@@ -77,7 +86,7 @@ bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain)
 
 TActionPostResult TOrderDeskLink::PostOrderAction(const nlohmann::ordered_json& request) {
     TActionPostResult result;
-    const TInputHold hold;
+    const TInputHold hold(FRequestsRunning);
     RunOffUiThread([&result, &request] { result = tav::PostOrderAction(request); });
     return result;
 }

@@ -39,6 +39,10 @@ public:
     void FreeOrderSearch() override;
     void OpenRiderChat(const QString& messageUrl) override;
 
+    // True while a cancellation check or an action waits for the server; the desk's poll and
+    // auto-commit wait for it, so that no order changes under an action on its way.
+    bool RequestRunning() const { return FRequestsRunning > 0; }
+
     // The last print click's outcome, for the desk's own checks.
     TOrderPrintResult LastPrintResult() const { return FLastPrintResult; }
 
@@ -51,6 +55,7 @@ private:
 
     THooks FHooks;
     TOrderPrintResult FLastPrintResult = TOrderPrintResult::NotACard;
+    int FRequestsRunning = 0;
 };
 
 } // namespace tav::orders
