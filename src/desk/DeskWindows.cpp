@@ -8,6 +8,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
 
 namespace tav::desk {
@@ -25,8 +26,21 @@ public:
         m_main.SelectList(TFrmTavdeskMain::ListWaiting);
     }
     void OpenOrderWindow(const QString& orderNo) override {
-        ShowNewOrderList();
-        m_main.OrdersFrame()->ShowOrderDetail(orderNo);
+        orders::TFrmOrderDetail* window = m_main.OrderWindow();
+        if (!window->isVisible()) {
+            m_main.OrdersFrame()->ShowOrderDetail(orderNo);
+            return;
+        }
+        // The closed window's message is posted: the order opens after it, so that its dim layer stays.
+        window->CloseDetail();
+        const QPointer<orders::TFrOrdersTab> tab(m_main.OrdersFrame());
+        QMetaObject::invokeMethod(
+            &m_main,
+            [tab, orderNo] {
+                if (tab)
+                    tab->ShowOrderDetail(orderNo);
+            },
+            Qt::QueuedConnection);
     }
     void OpenChatChannel(const QString& /*channel*/) override {} // this desk never creates the chat client
 

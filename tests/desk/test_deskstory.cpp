@@ -6,7 +6,9 @@
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
 #include "PseudoTerminalSetup.h"
+#include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
+#include "desk/BlackLayer.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
@@ -209,10 +211,25 @@ private Q_SLOTS:
         QCOMPARE(StoredStatus(cancelled), int(osCanceledByPlatform));
         QCOMPARE(Counts(s.main()), u"0/2/1"_s);
         QStringList cancelNotes;
-        for (const alerts::TFrmTrayPopup* note : s.windows->trayPopups().Notes())
-            if (note->MessageType() == mtCancelOrder)
+        alerts::TFrmTrayPopup* cancelNote = nullptr;
+        for (alerts::TFrmTrayPopup* note : s.windows->trayPopups().Notes())
+            if (note->MessageType() == mtCancelOrder) {
                 cancelNotes << note->MessageText();
+                cancelNote = note;
+            }
         QCOMPARE(cancelNotes, QStringList{u"[%1]\r주문이 취소되었습니다."_s.arg(cancelled)});
+
+        // A click on the note's text opens the cancelled order, closing an order window already open.
+        s.main().SelectList(Main::ListProcessing);
+        QVERIFY(OpenFromCard(s.main(), riderOrder));
+        QTest::mouseClick(cancelNote->MessageLabel(), Qt::LeftButton);
+        QTRY_COMPARE(window.TranId(), cancelled);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.OrderStatus(), int(osCanceledByPlatform));
+        QTest::qWait(50); // the first window's close message has been handled by now
+        QVERIFY(desk::frmBlackLayer->isVisible());
+        window.CloseDetail();
+        QTRY_VERIFY(!desk::frmBlackLayer->isVisible());
 
         // The accepted "qvs" order is printed from its card's print box.
         s.main().SelectList(Main::ListProcessing);
