@@ -29,23 +29,33 @@ using namespace tav;
 using namespace tav::orders;
 
 namespace {
-// Settings pointing at the simulator, logged in as the demo owner.
-std::unique_ptr<TAppInfo> LogIn(const test::SimulatorFixture& sim, const QTemporaryDir& dir) {
-    const QString ini = dir.filePath(QStringLiteral("Pref.ini"));
-    {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Network Setting/BaseUrl"), sim.OrderApiUrl());
-        settings.setValue(QStringLiteral("Network Setting/CaFile"), sim.CaFile());
-        settings.setValue(QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5"));
+// The simulator, and settings pointing at it, logged in as the demo owner.
+struct TLoggedInDesk {
+    test::SimulatorFixture sim;
+    QTemporaryDir dir;
+    std::unique_ptr<TAppInfo> settings;
+
+    bool Start(QString* error) {
+        if (!sim.Start(error))
+            return false;
+        const QString ini = dir.filePath(QStringLiteral("Pref.ini"));
+        {
+            QSettings values(ini, QSettings::IniFormat);
+            values.setValue(QStringLiteral("Network Setting/BaseUrl"), sim.OrderApiUrl());
+            values.setValue(QStringLiteral("Network Setting/CaFile"), sim.CaFile());
+            values.setValue(QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5"));
+        }
+        platform::SetUserSettingsFileOverride(dir.filePath(QStringLiteral("user.ini")));
+        settings = std::make_unique<TAppInfo>(ini);
+        QString authKey;
+        RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
+        SetXAuthToken(authKey);
+        settings->UserInfo().SetUserNumber(QString::fromLatin1(test::SimulatorFixture::kDemoOwnerNo));
+        if (authKey.isEmpty())
+            *error = QStringLiteral("the demo login failed");
+        return !authKey.isEmpty();
     }
-    platform::SetUserSettingsFileOverride(dir.filePath(QStringLiteral("user.ini")));
-    auto info = std::make_unique<TAppInfo>(ini);
-    QString authKey;
-    RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
-    SetXAuthToken(authKey);
-    info->UserInfo().SetUserNumber(QString::fromLatin1(test::SimulatorFixture::kDemoOwnerNo));
-    return authKey.isEmpty() ? nullptr : std::move(info);
-}
+};
 } // namespace
 
 class TestOrderStory : public QObject {
@@ -57,13 +67,12 @@ private Q_SLOTS:
     }
 
     void acceptAndPrintAWaitingOrder() {
-        test::SimulatorFixture sim;
+        TLoggedInDesk desk;
         QString error;
-        QVERIFY2(sim.Start(&error), qPrintable(error));
-        QTemporaryDir dir;
-        const std::unique_ptr<TAppInfo> settings = LogIn(sim, dir);
-        QVERIFY(settings);
-        TAppInfo& info = *settings;
+        QVERIFY2(desk.Start(&error), qPrintable(error));
+        test::SimulatorFixture& sim = desk.sim;
+        QTemporaryDir& dir = desk.dir;
+        TAppInfo& info = *desk.settings;
         info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
                                      QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
                                      true);
@@ -147,12 +156,10 @@ private Q_SLOTS:
     // A server that takes its time: the desk keeps ticking and painting, and holds the owner's
     // clicks until the answer is in, so that no second action starts on top of the first.
     void aSlowServerLeavesTheDeskResponsive() {
-        test::SimulatorFixture sim;
+        TLoggedInDesk desk;
         QString error;
-        QVERIFY2(sim.Start(&error), qPrintable(error));
-        QTemporaryDir dir;
-        const std::unique_ptr<TAppInfo> settings = LogIn(sim, dir);
-        QVERIFY(settings);
+        QVERIFY2(desk.Start(&error), qPrintable(error));
+        test::SimulatorFixture& sim = desk.sim;
         QVERIFY(
             sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
 
