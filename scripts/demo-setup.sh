@@ -27,6 +27,9 @@ demo_setup() {
 
   # The demo keeps its settings, logs and order database in its own home, away from the user's.
   export XDG_CONFIG_HOME="$demo_dir/home/config" XDG_DATA_HOME="$demo_dir/home/data"
+  # The simulator starts with no orders each time, so orders a previous run stored are unknown to it
+  # (their order numbers even come again): the demo's order database starts empty too.
+  rm -rf "$demo_dir/home/data/Tavdesk/DB"
 
   sim_ready="$demo_dir/simulator-ready.txt"
   : >"$sim_ready"
