@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
@@ -92,12 +93,16 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
 }
 
 TFrmTavdeskMain::~TFrmTavdeskMain() {
-    // The orders tab and the order window call the order link, which goes with the members:
-    // they go first.
+    // Children that call back into this window while they go (the orders tab and the order window
+    // through the order link, the login edits on losing focus) go while it is still whole.
     delete FOrderWindow;
     delete FOrdersTab;
+    delete edId;
+    delete edPassword;
     FOrderWindow = nullptr;
     FOrdersTab = nullptr;
+    edId = nullptr;
+    edPassword = nullptr;
     FormDestroy();
 }
 

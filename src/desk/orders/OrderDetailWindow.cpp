@@ -552,8 +552,10 @@ bool TFrmOrderDetail::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == FTitleBar || watched == FTitle) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                            event->type() == QEvent::MouseButtonRelease;
+    if (mouseEvent && (watched == FTitleBar || watched == FTitle)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             FDragging = true;
             FDragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
