@@ -428,7 +428,8 @@ private Q_SLOTS:
     }
 
     void logArchiveFormUpload() {
-        const std::string archive("PK\x03\x04 zip bytes \x00\xff", 19);
+        static constexpr char kArchive[] = "PK\x03\x04 zip bytes \x00\xff";
+        const std::string archive(kArchive, sizeof kArchive - 1); // with the zero byte, without the end
         const auto form = [&](bool keyFirst) {
             const std::string key = "--B0undary\r\nContent-Disposition: form-data; name=\"key\"\r\n"
                                     "Content-Transfer-Encoding: "
