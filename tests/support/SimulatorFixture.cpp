@@ -5,8 +5,10 @@
 #include <QSettings>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <curl/curl.h>
 #include <mutex>
+#include <sys/prctl.h>
 
 namespace tav::test {
 
@@ -81,6 +83,8 @@ bool SimulatorFixture::Start(QString* error) {
 
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies without its destructors (a crash, an abort) must not leave its server running.
+    FProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     FProcess->start(ProgramPath(), args);
     if (!FProcess->waitForStarted(10000))
         return fail(QStringLiteral("cannot start %1: %2").arg(ProgramPath(), FProcess->errorString()));
