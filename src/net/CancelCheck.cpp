@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "net/ServerApi.h"
 #include "net/SingleRequest.h"
 
@@ -19,8 +20,13 @@ QString CancelCheckAddress(const QString& tranId, const QString& domain) {
 }
 
 bool IsCancelOrder(const QString& tranId, const QString& domain, ICancelCheckReporter& reporter) {
-    TSingleRequest http;
-    return JudgeCancelCheckAnswer(tranId, http.Get(CancelCheckAddress(tranId, domain)), reporter);
+    // Only the request waits on a worker thread; the answer is judged (and reported) on this one.
+    const QString address = CancelCheckAddress(tranId, domain);
+    const QString answer = RunKeepingResponsive([&address] {
+        TSingleRequest http;
+        return http.Get(address);
+    });
+    return JudgeCancelCheckAnswer(tranId, answer, reporter);
 }
 
 bool JudgeCancelCheckAnswer(const QString& tranId, const QString& answer, ICancelCheckReporter& reporter) {

@@ -1,6 +1,7 @@
 #include "net/OrderAction.h"
 
 #include "core/AppInfo.h"
+#include "core/KeepResponsive.h"
 #include "core/TimeText.h"
 #include "net/RequestError.h"
 #include "net/SingleRequest.h"
@@ -82,14 +83,17 @@ TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) {
     }
     const QString body = QString::fromStdString(
         request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    try {
-        TSingleRequest http;
-        http.PostNoException(AppInfo->OrderConfirmURL(), body);
-        result.Sent = true;
-    } catch (const TRequestError& e) {
-        result.ErrorText = e.Message();
-        result.ErrorCode = e.Code();
-    }
+    const QString address = AppInfo->OrderConfirmURL();
+    RunOffUiThread([&] {
+        try {
+            TSingleRequest http;
+            http.PostNoException(address, body);
+            result.Sent = true;
+        } catch (const TRequestError& e) {
+            result.ErrorText = e.Message();
+            result.ErrorCode = e.Code();
+        }
+    });
     return result;
 }
 

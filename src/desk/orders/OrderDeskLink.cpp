@@ -1,10 +1,8 @@
 #include "desk/orders/OrderDeskLink.h"
 
 #include "core/AppInfo.h"
-#include "core/KeepResponsive.h"
 #include "core/Messages.h"
 #include "desk/orders/OrderItemFrame.h"
-#include "net/SingleRequest.h"
 #include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
 
@@ -70,25 +68,15 @@ private:
 };
 } // namespace
 
-// Both requests run off the user-interface thread, which may wait up to the request time limit.
+// Both requests wait for the server off the user-interface thread, which runs on meanwhile.
 bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain) {
-    const QString address = CancelCheckAddress(tranId, domain);
-    QString answer;
-    {
-        const TInputHold hold(FRequestsRunning);
-        answer = RunKeepingResponsive([&address] {
-            TSingleRequest http;
-            return http.Get(address);
-        });
-    }
-    return JudgeCancelCheckAnswer(tranId, answer, *this);
+    const TInputHold hold(FRequestsRunning);
+    return tav::IsCancelOrder(tranId, domain, *this);
 }
 
 TActionPostResult TOrderDeskLink::PostOrderAction(const nlohmann::ordered_json& request) {
-    TActionPostResult result;
     const TInputHold hold(FRequestsRunning);
-    RunOffUiThread([&result, &request] { result = tav::PostOrderAction(request); });
-    return result;
+    return tav::PostOrderAction(request);
 }
 
 bool TOrderDeskLink::MoveToOrderStatus(int status, const QString& tranId,
