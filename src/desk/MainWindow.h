@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "desk/DeskLinks.h"
+#include "desk/orders/ListButtonColumn.h"
 #include "net/PollInterfaces.h"
 
 #include <QFrame>
@@ -45,7 +46,14 @@ public:
     static constexpr int kCaptionHeight = 52;
     enum TPage { LoginPage = 0, MainPage = 1 };
     enum TTab { OrdersTab = 0, DeliveryTab = 1, ConfigTab = 2 };
-    enum TListIndex { ListWaiting = 0, ListProcessing = 1, ListDelivery = 2, ListDone = 3, ListSearch = 4 };
+    // The orders tab's list buttons, top to bottom.
+    enum TListIndex {
+        ListWaiting = orders::liWaiting,
+        ListProcessing = orders::liProcessing,
+        ListDelivery = orders::liDelivering,
+        ListDone = orders::liDone,
+        ListSearch = orders::liSearch
+    };
 
     explicit TFrmTavdeskMain(QWidget* parent = nullptr);
     ~TFrmTavdeskMain() override;
