@@ -77,14 +77,24 @@ int RunAndWait(const QString& program, const QStringList& arguments) {
 #endif
 }
 
+QString UpdaterProgramPath() {
+    const QString folder = platform::ProgramFolder();
+    QSettings ini(QDir(folder).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
+    const QVariant named = ini.value(QStringLiteral("System Setting/Updater"));
+    if (!named.isValid())
+        return platform::SiblingProgramPath(QStringLiteral("Tavupdate"));
+    const QString text = named.toString().trimmed();
+    return text.isEmpty() ? QString() : QDir(folder).absoluteFilePath(text);
+}
+
 int CheckForUpdate() {
     const QString folder = platform::ProgramFolder();
     QSettings ini(QDir(folder).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
     const QString url = ini.value(QStringLiteral("Network Setting/TavupdateUrl")).toString();
     if (url.isEmpty())
         return 0;
-    const QString updater = platform::SiblingProgramPath(QStringLiteral("Tavupdate"));
-    if (!QFileInfo::exists(updater))
+    const QString updater = UpdaterProgramPath();
+    if (updater.isEmpty() || !QFileInfo::exists(updater))
         return 0;
     const QString ownVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
     if (ownVersion.isEmpty())

@@ -14,6 +14,10 @@ QString GetFileVersionText(const QString& path);
 // limit; its exit code (a signed byte where statuses are one byte), or -1 when it could not be started
 // or did not end normally.
 int RunAndWait(const QString& program, const QStringList& arguments);
+// The updater the installation names in "Pref.ini" ([System Setting] Updater: an absolute path or a
+// name in the program folder). Without that key the sibling "Tavupdate"; with the key left empty none
+// (an empty text), as in a packaged installation where the system's package manager updates the desk.
+QString UpdaterProgramPath();
 // Lets the updater replace the program: 0 when nothing to do, -1 when it cannot start, otherwise
 // its exit code (above 0: the updater took over; -2: ask again).
 int CheckForUpdate();

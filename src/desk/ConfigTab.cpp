@@ -308,9 +308,9 @@ void TFrmTavdeskMain::RunUpdateButton() {
     PrintLog(3, pnUpdate->objectName() + QStringLiteral(" is Clicked"));
     if (pnUpdate->property("tag").toInt() != 1 || !AppInfo)
         return;
-    const QString updater = platform::SiblingProgramPath(QStringLiteral("Tavupdate"));
+    const QString updater = UpdaterProgramPath();
     const QString own = ProgramVersionText();
-    if (!QFileInfo::exists(updater) || own.isEmpty())
+    if (updater.isEmpty() || !QFileInfo::exists(updater) || own.isEmpty())
         return;
     const QString url = AppInfo->TavupdateUrl();
     const QString code = RunKeepingResponsive([&] {

@@ -92,6 +92,28 @@ private Q_SLOTS:
         QCOMPARE(UpdaterArgs(env), u"https://update.example.kr/pc?a=1 b\n" TAV_VERSION_TEXT "\n"_s);
     }
 
+    // The installation names its updater; an empty name (a packaged desk) never runs one.
+    void updaterNamedByInstallation_data() {
+        QTest::addColumn<QString>("updaterLine");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("no key: the sibling") << QString() << true;
+        QTest::newRow("empty key: none") << u"Updater=\n"_s << false;
+        QTest::newRow("a name in the folder") << u"Updater=Tavupdate\n"_s << true;
+        QTest::newRow("an absolute path") << u"Updater=@FOLDER@/Tavupdate\n"_s << true;
+        QTest::newRow("a program that is not there") << u"Updater=/nonexistent/updater\n"_s << false;
+    }
+    void updaterNamedByInstallation() {
+        QFETCH(QString, updaterLine);
+        QFETCH(bool, runs);
+        test::TestEnvironment env;
+        updaterLine.replace(u"@FOLDER@"_s, env.programFolder());
+        env.writeIni("[System Setting]\n" + updaterLine.toUtf8() +
+                     "[Network Setting]\nTavupdateUrl=https://update.example.kr/pc\n");
+        WriteUpdater(env, 1);
+        QCOMPARE(CheckForUpdate(), runs ? 1 : 0);
+        QCOMPARE(UpdaterArgs(env).isEmpty(), !runs);
+    }
+
     void updaterThatCannotStart() {
         test::TestEnvironment env;
         env.writeIni("[Network Setting]\nTavupdateUrl=https://update.example.kr/pc\n");

@@ -1,0 +1,112 @@
+# Install rules and the Debian package. The program folder keeps the shipped layout: the programs,
+# "Pref.ini" and "Resources/" side by side (/usr/lib/tavdesk). "Pref.ini" is a link to the
+# configuration file /etc/tavdesk/Pref.ini, which an upgrade keeps; "Resources/" is a link to the
+# architecture-independent pictures and sounds in /usr/share/tavdesk. Tavdesk and Tavctl are on the
+# PATH through links in /usr/bin. Test, benchmark and simulator programs are not installed.
+#
+# Destinations are relative to the root of the installed system: `cmake --install build --prefix /`
+# or the package built by `cpack` (scripts/package).
+
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX "/" CACHE PATH "Root of the installed layout" FORCE)
+endif()
+
+set(TAV_PKG_NAME tavdesk)
+set(TAV_APP_ID kr.tavelo.tavdesk)
+set(TAV_INSTALL_PROGRAMS usr/lib/${TAV_PKG_NAME})
+set(TAV_INSTALL_DATA usr/share/${TAV_PKG_NAME})
+set(TAV_INSTALL_DOC usr/share/doc/${TAV_PKG_NAME})
+set(TAV_PACKAGING_DIR "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
+set(TAV_PACKAGING_OUT "${CMAKE_BINARY_DIR}/packaging")
+file(MAKE_DIRECTORY "${TAV_PACKAGING_OUT}")
+
+# The programs that ship; Tavfloat joins when its folder is part of the build.
+set(tav_shipped Tavdesk Tavlogs Tavctl)
+if(TARGET Tavfloat)
+  list(APPEND tav_shipped Tavfloat)
+endif()
+install(TARGETS ${tav_shipped} RUNTIME DESTINATION ${TAV_INSTALL_PROGRAMS})
+
+install(DIRECTORY resources/ DESTINATION ${TAV_INSTALL_DATA}/Resources
+        FILES_MATCHING PATTERN "*.png" PATTERN "*.wav")
+install(FILES "${TAV_PACKAGING_DIR}/Pref.ini" DESTINATION etc/${TAV_PKG_NAME})
+
+# Relative links, so that the layout also works below a staging root (dpkg-deb -x, cpack).
+function(tav_install_link target link)
+  install(CODE "
+    set(tav_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
+    get_filename_component(tav_link_dir \"\${tav_link}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${tav_link_dir}\")
+    file(REMOVE \"\${tav_link}\")
+    file(CREATE_LINK \"${target}\" \"\${tav_link}\" SYMBOLIC)
+    message(STATUS \"Link: \${tav_link} -> ${target}\")")
+endfunction()
+tav_install_link(../../../etc/${TAV_PKG_NAME}/Pref.ini ${TAV_INSTALL_PROGRAMS}/Pref.ini)
+tav_install_link(../../share/${TAV_PKG_NAME}/Resources ${TAV_INSTALL_PROGRAMS}/Resources)
+tav_install_link(../lib/${TAV_PKG_NAME}/Tavdesk usr/bin/Tavdesk)
+tav_install_link(../lib/${TAV_PKG_NAME}/Tavctl usr/bin/Tavctl)
+
+# Menu entry, icons in the hicolor theme, AppStream metadata.
+install(FILES "${TAV_PACKAGING_DIR}/${TAV_APP_ID}.desktop" DESTINATION usr/share/applications)
+install(FILES "${TAV_PACKAGING_DIR}/${TAV_APP_ID}.metainfo.xml" DESTINATION usr/share/metainfo)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES "${TAV_PACKAGING_DIR}/icons/${size}x${size}/${TAV_APP_ID}.png"
+          DESTINATION usr/share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# Manual pages and the package's documents, compressed without time stamps (reproducible).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+find_program(HELP2MAN_PROGRAM help2man)
+set(tav_doc_outputs)
+function(tav_gzip input output)
+  add_custom_command(OUTPUT "${output}" COMMAND "${GZIP_PROGRAM}" -n -9 -c "${input}" > "${output}"
+                     DEPENDS "${input}" VERBATIM)
+endfunction()
+tav_gzip("${TAV_PACKAGING_DIR}/Tavdesk.1" "${TAV_PACKAGING_OUT}/Tavdesk.1.gz")
+tav_gzip("${TAV_PACKAGING_DIR}/changelog" "${TAV_PACKAGING_OUT}/changelog.gz")
+list(APPEND tav_doc_outputs "${TAV_PACKAGING_OUT}/Tavdesk.1.gz" "${TAV_PACKAGING_OUT}/changelog.gz")
+if(HELP2MAN_PROGRAM)
+  # Tavctl's page is made from its own usage texts, so the two cannot drift apart.
+  add_custom_command(
+    OUTPUT "${TAV_PACKAGING_OUT}/Tavctl.1"
+    COMMAND "${HELP2MAN_PROGRAM}" --no-info --no-discard-stderr --version-option=version
+            --name=${TAV_PKG_NAME}\ support\ tool --section=1 --output=${TAV_PACKAGING_OUT}/Tavctl.1
+            $<TARGET_FILE:Tavctl>
+    DEPENDS Tavctl VERBATIM)
+  tav_gzip("${TAV_PACKAGING_OUT}/Tavctl.1" "${TAV_PACKAGING_OUT}/Tavctl.1.gz")
+  list(APPEND tav_doc_outputs "${TAV_PACKAGING_OUT}/Tavctl.1.gz")
+  install(FILES "${TAV_PACKAGING_OUT}/Tavctl.1.gz" DESTINATION usr/share/man/man1)
+else()
+  message(STATUS "help2man not found: Tavctl's manual page is not made")
+endif()
+add_custom_target(tav_package_docs ALL DEPENDS ${tav_doc_outputs})
+install(FILES "${TAV_PACKAGING_OUT}/Tavdesk.1.gz" DESTINATION usr/share/man/man1)
+install(FILES "${TAV_PACKAGING_OUT}/changelog.gz" "${TAV_PACKAGING_DIR}/copyright" DESTINATION ${TAV_INSTALL_DOC})
+install(FILES "${TAV_PACKAGING_DIR}/lintian-overrides" DESTINATION usr/share/lintian/overrides
+        RENAME ${TAV_PKG_NAME})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TAV_PKG_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX "/")
+set(CPACK_PACKAGE_CONTACT "Tavdesk maintainers <pcdesk@tavelo.kr>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restaurant order desk for a food-delivery platform")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The order desk a restaurant owner keeps open at the counter: it logs in to the delivery\n platform's order server, polls for new orders of all the owner's shops, rings until the owner\n reacts, keeps every order enciphered in a local database and prints customer and store copies\n on ESC/POS receipt printers or any system printer. Its texts are Korean.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so shlibdeps cannot see them: the xcb platform plug-in (libqt6gui6), the
+# multimedia back-ends (libqt6multimedia6) and the fonts the windows name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, cups-client")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TAV_PACKAGING_DIR}/conffiles")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}")
+include(CPack)
