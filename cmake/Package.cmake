@@ -31,7 +31,7 @@ install(DIRECTORY resources/ DESTINATION ${TAV_INSTALL_DATA}/Resources
         FILES_MATCHING PATTERN "*.png" PATTERN "*.wav")
 install(FILES "${TAV_PACKAGING_DIR}/Pref.ini" DESTINATION etc/${TAV_PKG_NAME})
 
-# Relative links, so that the layout also works below a staging root (dpkg-deb -x, cpack).
+# Links inside /usr are relative, so that they also resolve below a staging root (dpkg-deb -x, cpack).
 function(tav_install_link target link)
   install(CODE "
     set(tav_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
@@ -41,7 +41,8 @@ function(tav_install_link target link)
     file(CREATE_LINK \"${target}\" \"\${tav_link}\" SYMBOLIC)
     message(STATUS \"Link: \${tav_link} -> ${target}\")")
 endfunction()
-tav_install_link(../../../etc/${TAV_PKG_NAME}/Pref.ini ${TAV_INSTALL_PROGRAMS}/Pref.ini)
+# Across top-level folders a link is absolute, as Debian's policy asks.
+tav_install_link(/etc/${TAV_PKG_NAME}/Pref.ini ${TAV_INSTALL_PROGRAMS}/Pref.ini)
 tav_install_link(../../share/${TAV_PKG_NAME}/Resources ${TAV_INSTALL_PROGRAMS}/Resources)
 tav_install_link(../lib/${TAV_PKG_NAME}/Tavdesk usr/bin/Tavdesk)
 tav_install_link(../lib/${TAV_PKG_NAME}/Tavctl usr/bin/Tavctl)
@@ -82,8 +83,6 @@ endif()
 add_custom_target(tav_package_docs ALL DEPENDS ${tav_doc_outputs})
 install(FILES "${TAV_PACKAGING_OUT}/Tavdesk.1.gz" DESTINATION usr/share/man/man1)
 install(FILES "${TAV_PACKAGING_OUT}/changelog.gz" "${TAV_PACKAGING_DIR}/copyright" DESTINATION ${TAV_INSTALL_DOC})
-install(FILES "${TAV_PACKAGING_DIR}/lintian-overrides" DESTINATION usr/share/lintian/overrides
-        RENAME ${TAV_PKG_NAME})
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -93,7 +92,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_PACKAGE_CONTACT "Tavdesk maintainers <pcdesk@tavelo.kr>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restaurant order desk for a food-delivery platform")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The order desk a restaurant owner keeps open at the counter: it logs in to the delivery\n platform's order server, polls for new orders of all the owner's shops, rings until the owner\n reacts, keeps every order enciphered in a local database and prints customer and store copies\n on ESC/POS receipt printers or any system printer. Its texts are Korean.")
+    "The order desk a restaurant owner keeps open at the counter: it logs in to\n the delivery platform's order server, polls for new orders of all the owner's\n shops, rings until the owner reacts, keeps every order enciphered in a local\n database and prints customer and store copies on ESC/POS receipt printers or\n any system printer. Its texts are Korean.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -108,5 +107,4 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}")
 include(CPack)

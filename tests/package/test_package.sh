@@ -48,8 +48,11 @@ for f in Tavdesk Tavfloat Tavlogs Tavctl; do
   if [[ $f == Tavfloat && ! -e $build/bin/Tavfloat ]]; then continue; fi
   [[ -x $programs/$f ]] || fail "$f is not in the program folder"
 done
-[[ -f $programs/Pref.ini && -f $programs/Resources/title.png && -f $programs/Resources/noti1.wav ]] ||
-  fail "Pref.ini or Resources/ do not resolve from the program folder"
+[[ $(readlink "$programs/Pref.ini") == /etc/tavdesk/Pref.ini ]] || fail "Pref.ini is not the link to /etc"
+[[ -f $root/etc/tavdesk/Pref.ini && -f $programs/Resources/title.png && -f $programs/Resources/noti1.wav ]] ||
+  fail "Pref.ini or Resources/ are missing"
+# The absolute link points at the host's /etc; below the unpacked root it points at the root's copy.
+ln -sfn "$root/etc/tavdesk/Pref.ini" "$programs/Pref.ini"
 for f in "$root"/usr/bin/*; do
   case $(basename "$f") in Tavdesk | Tavctl) ;; *) fail "unexpected program on the PATH: $f" ;; esac
 done
@@ -62,7 +65,7 @@ grep -q '^Name\[ko\]=모락 PC접수$' "$root/usr/share/applications/kr.tavelo.t
 for size in 16 32 48 256; do
   [[ -f $root/usr/share/icons/hicolor/${size}x${size}/apps/kr.tavelo.tavdesk.png ]] || fail "icon $size"
 done
-zcat "$root/usr/share/man/man1/Tavctl.1.gz" | grep -q 'mask-address' || fail "Tavctl's manual page lacks its commands"
+zcat "$root/usr/share/man/man1/Tavctl.1.gz" | grep -qF 'mask\-address' || fail "Tavctl's manual page lacks its commands"
 
 step "Tavctl from the unpacked root"
 [[ $("$root/usr/bin/Tavctl" version) == "$version" ]] || fail "Tavctl version: $("$root/usr/bin/Tavctl" version)"
