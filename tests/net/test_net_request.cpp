@@ -148,10 +148,10 @@ void TestNetRequest::faultsBecomeTexts() {
     QFETCH(QString, code);
     QFETCH(QString, msgStart);
     QFETCH(QString, logStart);
-    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
-    if (spec["kind"] != "wrong_certificate")
-        spec["path"] = PollPath().toStdString();
-    QVERIFY(FSim.AddFault(spec));
+    nlohmann::ordered_json planned = nlohmann::ordered_json::parse(fault.toStdString());
+    if (planned["kind"] != "wrong_certificate")
+        planned["path"] = PollPath().toStdString();
+    QVERIFY(FSim.AddFault(planned));
 
     TSingleRequest http;
     const QString result = http.Get(Address(PollPath()));
