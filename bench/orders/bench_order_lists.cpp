@@ -1,12 +1,13 @@
 // Rebuilds the done list with 300, 1,000 and 3,000 stored orders and prints the time per rebuild
 // (median of five), the cost per order, and the process's resident memory with 3,000 cards listed.
-// Run headless: QT_QPA_PLATFORM=offscreen bench_order_lists
+// Runs headless by itself when no display is set (Qt's offscreen platform).
 
 #include "OrderDocs.h"
 #include "StoreFixture.h"
 #include "core/Cipher.h"
 #include "desk/orders/OrderDeskHost.h"
 #include "desk/orders/OrdersTab.h"
+#include "platform/Display.h"
 #include "store/OrderStatus.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ double MedianRebuildMs(orders::TFrOrdersTab& tab) {
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
+    tav::platform::UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const QDateTime now(QDate(2026, 3, 2), QTime(23, 30, 0));
     tav::testing::TStoreFixture store(now);

@@ -124,7 +124,15 @@ QWidget* TFrmAlarmConfig::AddOnOffRow(int top, const QString& caption, const QSt
     return row;
 }
 
+void TFrmAlarmConfig::FitHeight() {
+    FAssignShown = AppInfo && AppInfo->UserInfo().ActiveDomain() == QLatin1String("qveatout");
+    FAssignRow->setVisible(FAssignShown);
+    setFixedSize(kWidth, FAssignShown ? kHeightWithAssign : kHeightWithoutAssign);
+}
+
 int TFrmAlarmConfig::ShowConfig(QWidget* over) {
+    // Centred with the height it is about to show, not the height of its last showing.
+    FitHeight();
     if (over) {
         const QRect g = over->frameGeometry();
         move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
@@ -145,9 +153,7 @@ void TFrmAlarmConfig::LoadFromSettings() {
         if (sw.On)
             ShowOnOffPair(sw.Loaded, sw.On, sw.Off);
     }
-    FAssignShown = AppInfo && AppInfo->UserInfo().ActiveDomain() == QLatin1String("qveatout");
-    FAssignRow->setVisible(FAssignShown);
-    setFixedSize(kWidth, FAssignShown ? kHeightWithAssign : kHeightWithoutAssign);
+    FitHeight();
     FVolumeBar->SetPosition(AppInfo ? AppInfo->Volume() : 0);
     const QString noti = AppInfo ? AppInfo->NotiFileName() : QString();
     FSoundList->setCurrentIndex(FSoundList->findData(noti));

@@ -62,6 +62,8 @@ private:
     QWidget* AddOnOffRow(int top, const QString& caption, const QString& onName, const QString& offName,
                          int bit);
     void LoadFromSettings();
+    // Shows the "배정 알림" row to owners of rider-carried shops and sizes the window to match.
+    void FitHeight();
     void SoundChosen(int index);
     void VolumeMoved(int position);
     void PreviewClicked();

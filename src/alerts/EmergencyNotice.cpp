@@ -79,12 +79,15 @@ TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
     setStyleSheet(QStringLiteral("QDialog#frmEmergencyPopup { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
 
+    // The notice document's texts are shown as they are, never as markup.
     FTitle = new QLabel(this);
+    FTitle->setTextFormat(Qt::PlainText);
     FTitle->setObjectName(QStringLiteral("lbTitle"));
     FTitle->setStyleSheet(QStringLiteral("background-color: #E85555; color: white; font-weight: bold; "
                                          "padding-left: 12px;"));
 
     FMessage = new QLabel(this);
+    FMessage->setTextFormat(Qt::PlainText);
     FMessage->setObjectName(QStringLiteral("lbMessage"));
     FMessage->setWordWrap(true);
     FMessage->setFixedWidth(kMessageWidth);
@@ -96,6 +99,7 @@ TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         TButton& button = FButtons[static_cast<size_t>(i)];
         button.Label = new QLabel(FArea);
+        button.Label->setTextFormat(Qt::PlainText);
         button.Label->setObjectName(QStringLiteral("lbBtn%1").arg(i + 1));
         button.Label->setAlignment(Qt::AlignCenter);
         button.Label->setCursor(Qt::PointingHandCursor);
@@ -105,15 +109,18 @@ TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
         button.Label->setText(button.Caption);
         PaintButton(button, "#A7A7A7");
     }
-    const int third = (kAreaWidth - 2 * kButtonGap) / 3;
-    FButtons[0].Label->setGeometry(0, 0, third, kAreaHeight);
-    FButtons[1].Label->setGeometry(third + kButtonGap, 0, kAreaWidth - 2 * third - 2 * kButtonGap,
-                                   kAreaHeight);
-    FButtons[2].Label->setGeometry(kAreaWidth - third, 0, third, kAreaHeight);
+    PlaceThreeButtons();
 
     tmCheckClose.setInterval(kCheckCloseMs);
     connect(&tmCheckClose, &QTimer::timeout, this, &TfrmEmergencyPopup::tmCheckCloseTimer);
     LayOut();
+}
+
+void TfrmEmergencyPopup::PlaceThreeButtons() {
+    const int side = (kAreaWidth - 2 * kButtonGap) / 3;
+    FButtons[0].Label->setGeometry(0, 0, side, kAreaHeight);
+    FButtons[1].Label->setGeometry(side + kButtonGap, 0, kAreaWidth - 2 * side - 2 * kButtonGap, kAreaHeight);
+    FButtons[2].Label->setGeometry(kAreaWidth - side, 0, side, kAreaHeight);
 }
 
 void TfrmEmergencyPopup::PaintButton(TButton& button, const char* color) {
@@ -147,17 +154,15 @@ void TfrmEmergencyPopup::FillNotice(QWidget* Parent, const nlohmann::ordered_jso
     FMessage->setText(JsonPairText(json, "Content"));
     PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + title);
 
+    // Every notice starts from the three-button layout: a notice without a list of its own shows
+    // the three buttons side by side, also after a notice that widened the middle one.
     for (TButton& button : FButtons)
         button.Label->setVisible(true);
+    PlaceThreeButtons();
     const auto list = json.is_object() ? json.find("Btn_List") : json.end();
     if (json.is_object() && list != json.end() && list->is_array() && !list->empty()) {
         const size_t n = list->size();
         if (n == 3) {
-            const int side = (kAreaWidth - 10) / 3;
-            FButtons[0].Label->setGeometry(0, 0, side, kAreaHeight);
-            FButtons[2].Label->setGeometry(kAreaWidth - side, 0, side, kAreaHeight);
-            FButtons[1].Label->setGeometry(side + kButtonGap, 0, kAreaWidth - 2 * side - 2 * kButtonGap,
-                                           kAreaHeight);
             for (size_t i = 0; i < 3; ++i) {
                 FillButton(FButtons[i], (*list)[i]);
                 PaintButton(FButtons[i], "#A7A7A7");

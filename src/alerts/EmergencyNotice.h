@@ -75,6 +75,8 @@ protected:
 private:
     void FillButton(TButton& button, const nlohmann::ordered_json& element);
     void PaintButton(TButton& button, const char* color);
+    // Left, middle and right side by side, the middle one taking what the two thirds leave.
+    void PlaceThreeButtons();
     void LayOut();
 
     QLabel* FTitle = nullptr;

@@ -122,7 +122,7 @@ void TSoundPlayer::Fail(const QString& errorText) {
         return;
     FStarted = false;
     ++FErrorCount;
-    PrintLog(3, QStringLiteral("MediaPlayer Error: ") + errorText);
+    PrintLog(13, QStringLiteral("MediaPlayer Error: ") + errorText);
     for (int i = 0; i < 3; ++i)
         BeepFunction()();
     Q_EMIT Failed(errorText);

@@ -40,6 +40,7 @@ TFrmTrayPopup::TFrmTrayPopup(QWidget* parent)
     resize(kDesignWidth, kDesignHeight);
 
     FLabel = new QLabel(this);
+    FLabel->setTextFormat(Qt::PlainText); // order numbers and server texts, never markup
     FLabel->setFixedWidth(kLabelWidth);
     FLabel->setAlignment(Qt::AlignCenter);
     FLabel->setWordWrap(true);

@@ -74,6 +74,11 @@ int Dispatch(const QStringList& words, Output& output) {
     for (const Command& command : Commands()) {
         if (command.name != words.first())
             continue;
+        if (words.contains(QLatin1String("--help"))) {
+            output.out << "usage: Tavctl " << command.usage << "\n";
+            output.out.flush();
+            return 0;
+        }
         Arguments arguments(words.mid(1));
         const int code = command.run(arguments, output);
         output.out.flush();

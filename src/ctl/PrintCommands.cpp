@@ -5,6 +5,7 @@
 #include "core/TimeText.h"
 #include "ctl/CommandLine.h"
 #include "ctl/StoreCommands.h"
+#include "platform/Display.h"
 #include "print/EscPosCommands.h"
 #include "print/OrderPrint.h"
 #include "print/PrinterArgument.h"
@@ -96,9 +97,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv) {
         words << QString::fromLocal8Bit(argv[i]);
     if (!NeedsGuiApplication(words))
         return std::make_unique<QCoreApplication>(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::UseOffscreenWithoutDisplay();
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -44,6 +44,8 @@ void OnClick(QWidget* target, std::function<void()> action) {
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
                   const QColor& color) {
     auto* label = new QLabel(text, parent);
+    // Labels show text as it is: texts from the server or an order never render as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     QFont font = label->font();
     font.setPixelSize(pixelSize);

@@ -1,8 +1,10 @@
 #include "net/ServerApi.h"
 
 #include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
 #include "core/UrlJoin.h"
+#include "net/HttpClient.h"
 #include "net/SingleRequest.h"
 #include "net/Tokens.h"
 
@@ -23,6 +25,25 @@ QString JsonBody(TPairs pairs) {
         body[key] = value.toStdString();
     return QString::fromStdString(
         body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+// JSON that an answer carries as text inside a string passed the request layer's depth check as
+// one flat string: it gets the same size and depth caps before it is parsed, so that a document
+// nested without end cannot exhaust the stack when it is copied or written out.
+nlohmann::ordered_json ParseEmbeddedJson(const std::string& text) {
+    const QByteArray utf8 = QByteArray::fromStdString(text);
+    const qint64 maxBytes = TClientSettings::kDefaultMaxAnswerBytes;
+    const int maxDepth = TClientSettings::kDefaultMaxJsonDepth;
+    if (utf8.size() > maxBytes || JsonNestedDeeperThan(utf8, maxDepth)) {
+        PrintLog(1,
+                 QStringLiteral("ReadServerCommand: JSON inside the answer refused: larger than %1 bytes or "
+                                "nested deeper than %2 levels (%3 bytes)")
+                     .arg(maxBytes)
+                     .arg(maxDepth)
+                     .arg(utf8.size()));
+        return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+    }
+    return ParseJson(utf8);
 }
 
 QString OwnerNumber() {
@@ -114,7 +135,7 @@ TServerCommand ReadServerCommand(const QString& answer) {
     const auto message = envelope.find("rspMsg");
     if (message == envelope.end() || !message->is_string())
         return command;
-    const nlohmann::ordered_json body = ParseJson(QString::fromStdString(message->get<std::string>()));
+    const nlohmann::ordered_json body = ParseEmbeddedJson(message->get<std::string>());
     if (!body.is_object())
         return command;
     const QString cmd = JsonPairText(body, "cmd");

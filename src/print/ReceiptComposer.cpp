@@ -28,6 +28,11 @@ qint64 JsonNumber(const json& object, std::string_view key) {
     return ok ? value : 0;
 }
 
+// A text of the order document as it may reach the printer.
+QString DocumentText(const json& object, std::string_view key) {
+    return PrintableText(JsonPairText(object, key));
+}
+
 const json* Member(const json& object, std::string_view key) {
     if (!object.is_object())
         return nullptr;
@@ -74,7 +79,7 @@ TPhone WorkOutPhone(const json& dlv, const QString& activeDomain) {
     TPhone phone;
     phone.show = activeDomain != kEatoutDomain;
     phone.secure = JsonBoolText(JsonPairText(dlv, "isSecureNo"));
-    phone.text = FormatPhoneNumber(JsonPairText(dlv, "phone"));
+    phone.text = FormatPhoneNumber(DocumentText(dlv, "phone"));
     if (phone.secure)
         phone.text.prepend(QStringLiteral("(안심번호)"));
     return phone;
@@ -82,7 +87,7 @@ TPhone WorkOutPhone(const json& dlv, const QString& activeDomain) {
 
 void PrintDeliveryBlock(TPrinterHandler& printer, const json& dlv, const TPhone& phone) {
     const int width = printer.MaxCharCnt();
-    const QString address = JsonPairText(dlv, "addr");
+    const QString address = DocumentText(dlv, "addr");
     printer.PrintBoldText(kAddressLabel);
     if (IsSpooler(printer)) {
         QString rest = address;
@@ -100,7 +105,7 @@ void PrintDeliveryBlock(TPrinterHandler& printer, const json& dlv, const TPhone&
         if (phone.secure)
             printer.PrintText(QStringLiteral("*안심번호는 주문접수 후 최대 3시간 유효*"));
     }
-    const QString memo = JsonPairText(dlv, "memo");
+    const QString memo = DocumentText(dlv, "memo");
     if (!memo.isEmpty()) {
         printer.PrintSingleLine();
         printer.PrintBoldText(QStringLiteral("요청사항") + kLineEnd);
@@ -175,8 +180,8 @@ void PrintMenuItems(TPrinterHandler& printer, int level, const json& items) {
     for (const json& item : items) {
         if (!item.is_object())
             continue;
-        QString name = JsonPairText(item, "menu");
-        const QString opt = JsonPairText(item, "opt");
+        QString name = DocumentText(item, "menu");
+        const QString opt = DocumentText(item, "opt");
         const QString line = FormatMenuLine(name, opt, JsonNumber(item, "amt"), level,
                                             JsonNumber(item, "qnt"), JsonNumber(item, "totalAmt"));
         if (level == 0) {
@@ -196,7 +201,11 @@ void PrintMenuItems(TPrinterHandler& printer, int level, const json& items) {
     }
 }
 
-void PrintReceiptCopies(TPrinterHandler& printer, const json& order, const TReceiptContext& ctx) {
+void PrintReceiptCopies(TPrinterHandler& printer, const json& order, const TReceiptContext& context) {
+    // The order number and the shop name come from the server as well.
+    TReceiptContext ctx = context;
+    ctx.TranId = PrintableText(ctx.TranId);
+    ctx.ShopName = PrintableText(ctx.ShopName);
     TPhone phone;
     if (const json* dlv = Member(order, "dlvInfo"); dlv && dlv->is_object())
         phone = WorkOutPhone(*dlv, ctx.ActiveDomain);

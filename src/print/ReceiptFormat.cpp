@@ -27,7 +27,33 @@ qsizetype FittingLength(const QString& text, int width, int& columns) {
     }
     return i;
 }
+bool IsLineSpace(char32_t c) {
+    return c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == U'\x85';
+}
 } // namespace
+
+QString PrintableText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool lastWasLineSpace = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const char32_t c =
+            len == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control && IsLineSpace(c)) {
+            if (!lastWasLineSpace)
+                out += QLatin1Char(' ');
+            lastWasLineSpace = true;
+        } else if (category != QChar::Other_Control && category != QChar::Other_PrivateUse) {
+            out += QStringView(text).mid(i, len);
+            lastWasLineSpace = false;
+        }
+        i += len - 1;
+    }
+    return out;
+}
 
 int TextColumns(const QString& text) {
     int columns = 0;

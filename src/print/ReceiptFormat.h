@@ -9,6 +9,10 @@ inline const QString kLineEnd = QStringLiteral("\n\r");
 
 enum class TTextAlign : int { Left = 0, Right = 1, Center = 2 };
 
+// Text taken from an order document, made safe to print: control characters and characters of
+// the private use areas are dropped (the printer must never receive bytes it would read as a
+// command), a run of line breaks or tabs becomes one space so that the text stays on its line.
+QString PrintableText(const QString& text);
 // Width of a text on the paper, in columns (= code-page bytes: a Hangul syllable takes two).
 int TextColumns(const QString& text);
 // "#,##0": thousands separated by commas, no decimals.

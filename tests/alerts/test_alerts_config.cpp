@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 using namespace tav;
 using namespace tav::alerts;
@@ -20,6 +21,8 @@ private Q_SLOTS:
 
     void showLoadsTheSettings_data();
     void showLoadsTheSettings();
+    void centredOverTheOwner_data();
+    void centredOverTheOwner();
     void closingWritesTheChosenBits_data();
     void closingWritesTheChosenBits();
     void escapeClosesAndStores();
@@ -70,6 +73,36 @@ void TestAlertsConfig::showLoadsTheSettings() {
     QCOMPARE(w.VolumeBar()->Position(), 1234);
     // Loading selected a line without choosing it.
     QCOMPARE(Env->Settings->NotiFileName(), file);
+}
+
+void TestAlertsConfig::centredOverTheOwner_data() {
+    QTest::addColumn<QStringList>("domains"); // the active shop kind at each showing, in order
+    QTest::newRow("own delivery, first showing") << QStringList{QStringLiteral("qvs")};
+    QTest::newRow("riders' shop after own delivery")
+        << QStringList{QStringLiteral("qvs"), QStringLiteral("qveatout")};
+    QTest::newRow("own delivery after riders' shop")
+        << QStringList{QStringLiteral("qveatout"), QStringLiteral("qvs")};
+}
+
+void TestAlertsConfig::centredOverTheOwner() {
+    QFETCH(QStringList, domains);
+    QWidget owner;
+    owner.setGeometry(200, 150, 1000, 700);
+    owner.show();
+    TFrmAlarmConfig w;
+    for (const QString& domain : domains) {
+        Env->Settings->UserInfo().SetActiveDomain(domain);
+        QRect shown;
+        QTimer::singleShot(0, &w, [&] {
+            shown = w.frameGeometry();
+            w.reject();
+        });
+        w.ShowConfig(&owner);
+        const QRect g = owner.frameGeometry();
+        QCOMPARE(shown.height(), domain == QLatin1String("qveatout") ? 443 : 366);
+        QCOMPARE(shown.left(), g.left() + g.width() / 2 - shown.width() / 2);
+        QCOMPARE(shown.top(), g.top() + g.height() / 2 - shown.height() / 2);
+    }
 }
 
 void TestAlertsConfig::closingWritesTheChosenBits_data() {

@@ -183,36 +183,50 @@ void TestAlertsNotice::documentWithoutTimesIsExaminedAgain() {
 }
 
 void TestAlertsNotice::buttonLayouts_data() {
+    QTest::addColumn<int>("before"); // buttons of a notice shown earlier; 0: none
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("visible");   // one letter per button, left to right: V shown, - hidden
     QTest::addColumn<QString>("captions");  // of the shown buttons
     QTest::addColumn<QList<int>>("widths"); // of the shown buttons
     QTest::addColumn<QString>("colours");
-    QTest::newRow("one") << 1 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
+    QTest::newRow("one") << 0 << 1 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
                          << QStringLiteral("#888888");
-    QTest::newRow("two") << 2 << QStringLiteral("V-V") << QStringLiteral("ab") << QList<int>{156, 156}
+    QTest::newRow("two") << 0 << 2 << QStringLiteral("V-V") << QStringLiteral("ab") << QList<int>{156, 156}
                          << QStringLiteral("#A7A7A7 #484848");
-    QTest::newRow("three") << 3 << QStringLiteral("VVV") << QStringLiteral("abc") << QList<int>{104, 104, 104}
-                           << QStringLiteral("#A7A7A7 #A7A7A7 #A7A7A7");
-    QTest::newRow("four") << 4 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
+    QTest::newRow("three") << 0 << 3 << QStringLiteral("VVV") << QStringLiteral("abc")
+                           << QList<int>{104, 104, 104} << QStringLiteral("#A7A7A7 #A7A7A7 #A7A7A7");
+    QTest::newRow("four") << 0 << 4 << QStringLiteral("-V-") << QStringLiteral("a") << QList<int>{322}
                           << QStringLiteral("#888888");
-    QTest::newRow("no list") << -1 << QStringLiteral("VVV") << QStringLiteral("취소취소취소")
+    QTest::newRow("no list") << 0 << -1 << QStringLiteral("VVV") << QStringLiteral("취소취소취소")
                              << QList<int>{104, 104, 104} << QStringLiteral("#A7A7A7 #A7A7A7 #A7A7A7");
+    // The buttons keep what the earlier notice gave them, but not its one wide middle button.
+    QTest::newRow("no list after one button")
+        << 1 << -1 << QStringLiteral("VVV") << QStringLiteral("취소a취소") << QList<int>{104, 104, 104}
+        << QStringLiteral("#A7A7A7 #888888 #A7A7A7");
+    QTest::newRow("no list after two buttons")
+        << 2 << -1 << QStringLiteral("VVV") << QStringLiteral("a취소b") << QList<int>{104, 104, 104}
+        << QStringLiteral("#A7A7A7 #A7A7A7 #484848");
 }
 
 void TestAlertsNotice::buttonLayouts() {
+    QFETCH(int, before);
     QFETCH(int, count);
     QFETCH(QString, visible);
     QFETCH(QString, captions);
     QFETCH(QList<int>, widths);
     QFETCH(QString, colours);
-    Json doc = Notice(Json("1"), Json("2"));
-    doc["Btn_List"] = Json::array();
-    for (int i = 0; i < count; ++i)
-        doc["Btn_List"].push_back(Button(std::string(1, char('a' + i)).c_str(), "continue"));
-    if (count < 0)
-        doc.erase("Btn_List");
-    Popup->FillNotice(nullptr, doc);
+    const auto notice = [](int buttons) {
+        Json doc = Notice(Json("1"), Json("2"));
+        doc["Btn_List"] = Json::array();
+        for (int i = 0; i < buttons; ++i)
+            doc["Btn_List"].push_back(Button(std::string(1, char('a' + i)).c_str(), "continue"));
+        if (buttons < 0)
+            doc.erase("Btn_List");
+        return doc;
+    };
+    if (before > 0)
+        Popup->FillNotice(nullptr, notice(before));
+    Popup->FillNotice(nullptr, notice(count));
     QString shown;
     QString texts;
     QList<int> w;
@@ -227,6 +241,9 @@ void TestAlertsNotice::buttonLayouts() {
         const QString style = b.Label->styleSheet();
         c << style.mid(style.indexOf(QLatin1Char('#')), 7);
         QVERIFY(b.Label->geometry().right() < TfrmEmergencyPopup::kAreaWidth);
+        for (const auto& other : Popup->Buttons())
+            if (&other != &b && !other.Label->isHidden())
+                QVERIFY(!b.Label->geometry().intersects(other.Label->geometry()));
     }
     QCOMPARE(shown, visible);
     QCOMPARE(texts, captions);

@@ -35,6 +35,11 @@ private Q_SLOTS:
             << u"서울특별시 강남구 역삼동 123-4 ****\n"_s;
         QTest::newRow("format-phone")
             << QStringList{u"format-phone"_s, u"0212345678"_s} << u"(02)1234-5678\n"_s;
+        // A command's own help is its usage line, whatever else is on the line.
+        QTest::newRow("format-phone --help")
+            << QStringList{u"format-phone"_s, u"--help"_s} << u"usage: Tavctl format-phone TEXT\n"_s;
+        QTest::newRow("version --help after a stray word")
+            << QStringList{u"version"_s, u"x"_s, u"--help"_s} << u"usage: Tavctl version\n"_s;
     }
     void answers() {
         QFETCH(QStringList, args);

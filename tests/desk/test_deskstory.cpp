@@ -6,6 +6,7 @@
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
 #include "PseudoTerminalSetup.h"
+#include "alerts/EmergencyNotice.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "desk/BlackLayer.h"
@@ -20,6 +21,7 @@
 #include "store/OrderStatus.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -91,6 +93,39 @@ QPushButton* TimeButtonFor(orders::TFrmOrderDetail& window, int minutes) {
     return nullptr;
 }
 
+// Width of what the label draws: the columns holding any pixel other than its background.
+int InkWidth(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+// The label draws all of its text, tags included: as markup these texts would show a word or
+// a letter and hide the rest behind the comment.
+bool DrawsLiterally(QLabel* label) {
+    const int ink = InkWidth(label);
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+    if (ink * 10 >= textWidth * 8)
+        return true;
+    qWarning("%s draws %d of %d pixels", qPrintable(label->text()), ink, textWidth);
+    return false;
+}
+
+QLabel* LabelShowing(QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
 } // namespace
 
 class TestDeskStory : public QObject {
@@ -105,6 +140,46 @@ private Q_SLOTS:
     void cleanup() {
         FreeCurrentPrinter();
         ClearTokens();
+    }
+
+    void documentTextsShowLiterally() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        s.main().PollTimer().stop();
+        s.main().AutoCommitTimer().stop();
+
+        // An order whose memo, address and menu name hold tags and an open comment.
+        const QString memo = u"<b>x</b><!--"_s;
+        const QString address = u"<i>강남구</i><!-- 역삼동 123-45 테헤란빌딩 -->"_s;
+        const QString menu = u"<u>짜장면</u><!--"_s;
+        const QString tranId = u"78"_s + QDateTime::currentDateTime().toString(u"MMddHHmmss"_s);
+        Json document = testing::NewOrderDoc(tranId, QDateTime::currentDateTime().addSecs(-60),
+                                             u"01012345678"_s, address);
+        document["mediaid"] = SimulatorFixture::kBunsikShop;
+        document["dlvInfo"]["memo"] = memo.toStdString();
+        document["ordInfo"][0]["menu"] = menu.toStdString();
+        document["ordInfo"][0]["opt"] = "";
+        QCOMPARE(s.sim.EnqueueOrderDocument(document), tranId.toStdString());
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(OpenFromCard(s.main(), tranId));
+        for (const QString& text : {memo, address, menu}) {
+            QLabel* label = LabelShowing(s.main().OrderWindow(), text);
+            QVERIFY2(label && label->isVisible(), qPrintable(text));
+            QVERIFY2(DrawsLiterally(label), qPrintable(text));
+        }
+        s.main().OrderWindow()->close();
+
+        // The emergency notice's title, message and button caption.
+        auto* notice = s.main().findChild<alerts::TfrmEmergencyPopup*>(u"TfrmEmergencyPopup"_s);
+        QVERIFY(notice);
+        const Json noticeDocument = {{"Title", "<b>점검</b><!-- 안내"},
+                                     {"Content", "<h1>x</h1><!-- 오늘 밤 점검합니다"},
+                                     {"Btn_List", Json::array({{{"Btn_Nm", "<i>확인</i><!--"}}})}};
+        notice->FillNotice(&s.main(), noticeDocument);
+        for (QLabel* label : {notice->TitleLabel(), notice->MessageLabel(), notice->Buttons()[1].Label})
+            QVERIFY2(DrawsLiterally(label), qPrintable(label->text()));
     }
 
     void ordersFromArrivalToMasking() {

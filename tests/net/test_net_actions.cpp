@@ -168,6 +168,23 @@ void TestNetActions::serverCommand_data() {
     QTest::newRow("unknown command") << QStringLiteral(R"({"rspCode":"200","rspMsg":"{\"cmd\":\"REBOOT\"}"})")
                                      << int(K::None) << QString();
     QTest::newRow("not JSON") << QStringLiteral("oops") << int(K::None) << QString();
+    // The text inside `rspMsg` has the caps of a whole answer: 64 levels, 4 MB.
+    const auto upload = [](const QString& inner) {
+        return QStringLiteral(
+                   R"({"rspCode":"200","rspMsg":"{\"cmd\":\"UPLOG\",\"load\":{\"requestid\":\"R8\",)"
+                   R"(\"x\":%1}}"})")
+            .arg(inner);
+    };
+    const auto nested = [](int depth) {
+        return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+    };
+    QTest::newRow("load nested to the cap")
+        << upload(nested(62)) << int(K::UploadLogs) << QStringLiteral("R8");
+    QTest::newRow("load nested one level deeper") << upload(nested(63)) << int(K::None) << QString();
+    QTest::newRow("load of 100,000 nested arrays") << upload(nested(100000)) << int(K::None) << QString();
+    QTest::newRow("command text larger than an answer may be")
+        << upload(QStringLiteral(R"(\"%1\")").arg(QString(4 * 1024 * 1024, QLatin1Char('x')))) << int(K::None)
+        << QString();
 }
 
 void TestNetActions::serverCommand() {

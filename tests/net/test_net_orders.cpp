@@ -123,9 +123,9 @@ void TestNetOrders::actionFailures() {
     QFETCH(QString, fault);
     QFETCH(int, code);
     const QString tranId = AddOrder();
-    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
-    spec["path"] = "/api/v2/ord/rpt";
-    QVERIFY(FSim.AddFault(spec));
+    nlohmann::ordered_json planned = nlohmann::ordered_json::parse(fault.toStdString());
+    planned["path"] = "/api/v2/ord/rpt";
+    QVERIFY(FSim.AddFault(planned));
     const auto request = BuildActionRequest(TOrderAction::Accept, {tranId, QStringLiteral("qveatout"), kShop},
                                             20, QStringLiteral("demo"), QDateTime::currentDateTime());
     const TActionPostResult sent = PostOrderAction(request);
@@ -166,9 +166,9 @@ void TestNetOrders::cancelCheck() {
     } else if (setup == QLatin1String("cancel6")) {
         QVERIFY(FSim.CancelOnPlatform(tranId.toStdString(), 6, "99", "업소사정 취소"));
     } else if (!setup.isEmpty()) {
-        nlohmann::ordered_json spec = nlohmann::ordered_json::parse(setup.toStdString());
-        spec["path"] = "/api/v2/ord/PC/1000234/cancel/";
-        QVERIFY(FSim.AddFault(spec));
+        nlohmann::ordered_json fault = nlohmann::ordered_json::parse(setup.toStdString());
+        fault["path"] = "/api/v2/ord/PC/1000234/cancel/";
+        QVERIFY(FSim.AddFault(fault));
     }
     test::TakeRequests(FSim, FSeen);
     test::TRecordingReporter reporter;

@@ -182,9 +182,9 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
     TRestHandler handler(kIds, sink);
     const QString failing = Enqueue(QStringLiteral("3001002"));
     const QString other = Enqueue(QStringLiteral("3001003"));
-    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
-    spec["path"] = "/api/v2/ord/PC/3001002";
-    QVERIFY(FSim.AddFault(spec));
+    nlohmann::ordered_json planned = nlohmann::ordered_json::parse(fault.toStdString());
+    planned["path"] = "/api/v2/ord/PC/3001002";
+    QVERIFY(FSim.AddFault(planned));
     test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 

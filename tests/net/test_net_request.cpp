@@ -50,6 +50,7 @@ private Q_SLOTS:
     void onlyHttpAndHttps();
     void answerSizeIsCapped();
     void deepAnswerIsRefused();
+    void deepCommandInsideTextIsRefused();
     void loginReadsXAuth();
     void tokenHeadersAsOfCreation();
     void tokenHeaderOrder();
@@ -147,10 +148,10 @@ void TestNetRequest::faultsBecomeTexts() {
     QFETCH(QString, code);
     QFETCH(QString, msgStart);
     QFETCH(QString, logStart);
-    nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
-    if (spec["kind"] != "wrong_certificate")
-        spec["path"] = PollPath().toStdString();
-    QVERIFY(FSim.AddFault(spec));
+    nlohmann::ordered_json planned = nlohmann::ordered_json::parse(fault.toStdString());
+    if (planned["kind"] != "wrong_certificate")
+        planned["path"] = PollPath().toStdString();
+    QVERIFY(FSim.AddFault(planned));
 
     TSingleRequest http;
     const QString result = http.Get(Address(PollPath()));
@@ -215,6 +216,26 @@ void TestNetRequest::deepAnswerIsRefused() {
     QCOMPARE(JsonPairText(envelope, "rspCode"), QStringLiteral("0"));
     QCOMPARE(JsonPairText(envelope, "rspMsg"),
              QStringLiteral("Answer refused: nested deeper than 64 levels."));
+}
+
+void TestNetRequest::deepCommandInsideTextIsRefused() {
+    // The answer itself is one level deep; the command inside its `rspMsg` text is 100,000.
+    LoginAndKeepToken();
+    const std::string load = std::string(100000, '[') + std::string(100000, ']');
+    const std::string message =
+        R"({"cmd":"UPLOG","load":{"From":"20261201","To":"20261215","x":)" + load + "}}";
+    QCOMPARE(FSim.Control("POST", "commands",
+                          {{"owner", kOwner.toStdString()}, {"rspCode", "200"}, {"rspMsg", message}})
+                 .Status,
+             200L);
+    const QString answer = RequestServerCommand();
+    QVERIFY(answer.size() > 200000);
+    const TServerCommand command = ReadServerCommand(answer);
+    QCOMPARE(int(command.Kind), int(TServerCommand::TKind::None));
+    QVERIFY(command.Load.is_null());
+    // The next command is read as usual.
+    QVERIFY(FSim.QueueCommand(kOwner.toStdString(), "MDFID"));
+    QCOMPARE(ReadServerCommand(RequestServerCommand()).Kind, TServerCommand::TKind::RefreshShopList);
 }
 
 void TestNetRequest::loginReadsXAuth() {

@@ -85,6 +85,24 @@ private Q_SLOTS:
         QCOMPARE(fx.Window.DenyButton()->width(), TFrmOrderDetail::kWidth / 2);
     }
 
+    void cancelButtonSitsBelowTheAddress_data() {
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("plain number") << false;
+        QTest::newRow("safe number with its note") << true;
+    }
+    void cancelButtonSitsBelowTheAddress() {
+        QFETCH(bool, secure);
+        TDetailFixture fx;
+        J order = fx.Order();
+        order["dlvInfo"]["isSecureNo"] = secure;
+        fx.Show(osAccepted, order);
+        const TFrOrderMenuFooter& footer = *fx.Window.MenuFooter();
+        QCOMPARE(footer.lbSecureNote->isVisibleTo(&footer), secure);
+        QCOMPARE(footer.btnCancel->y(), footer.lbAddress->geometry().bottom() + 1 + 30);
+        // The footer ends 40 pixels below the lowest element it shows.
+        QCOMPARE(footer.height(), footer.btnCancel->geometry().bottom() + 1 + 40);
+    }
+
     void platformRiderOrderUsesCookingTimes() {
         TDetailFixture fx;
         J order = fx.Order(QStringLiteral("qveatout"));

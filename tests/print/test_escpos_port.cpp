@@ -10,6 +10,7 @@
 #include "print/ReceiptFormat.h"
 
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 using namespace tav;
@@ -47,6 +48,42 @@ std::unique_ptr<TESCPOSHandler> SerialPrinter(const QString& device, quint8 line
     if (io)
         *io = counting.get();
     return std::make_unique<TESCPOSHandler>(device, 9600, 8, 0, 0, lineFeed, std::move(counting));
+}
+
+// The printer's own sequences in a byte stream, one letter each, in order. Printable ASCII and
+// double-byte characters of the code page are skipped; `foreign` gets the offset of the first
+// byte that is none of these (-1 when there is none).
+QString Sequences(const QByteArray& bytes, qsizetype& foreign) {
+    const std::pair<QByteArray, QChar> designed[] = {{escpos::kLineEnd, u'L'},   {escpos::kReset, u'R'},
+                                                     {escpos::kBigMode, u'G'},   {escpos::kBoldOn, u'B'},
+                                                     {escpos::kReverseOn, u'V'}, {escpos::kReverseOff, u'v'},
+                                                     {escpos::kCut, u'C'}};
+    const auto isDoubleByte = [](char b) {
+        const auto u = static_cast<unsigned char>(b);
+        return u >= 0xA1 && u <= 0xFE;
+    };
+    QString letters;
+    foreign = -1;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const char b = bytes.at(i);
+        if (b >= 0x20 && b <= 0x7E) {
+            ++i;
+        } else if (isDoubleByte(b) && i + 1 < bytes.size() && isDoubleByte(bytes.at(i + 1))) {
+            i += 2;
+        } else {
+            const auto known = std::find_if(std::begin(designed), std::end(designed), [&](const auto& d) {
+                return QByteArrayView(bytes).sliced(i).startsWith(d.first);
+            });
+            if (known == std::end(designed)) {
+                foreign = i;
+                return letters;
+            }
+            letters += known->second;
+            i += known->first.size();
+        }
+    }
+    return letters;
 }
 
 QStringList Texts(const QList<vprinter::TPrintedLine>& lines) {
@@ -203,6 +240,83 @@ private Q_SLOTS:
                      QStringLiteral("<rev> 사전결제 여부: O </rev>") + QString(16, QLatin1Char(' ')) +
                          (sheet == 0 ? QStringLiteral("[고객용]") : QStringLiteral("[매장용]")));
         }
+    }
+
+    void hostileTextsReachThePaperAsText_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        // ESC p: the pulse that opens a cash drawer.
+        const QString kick = QStringLiteral("\x1Bp") + QChar(0) + QStringLiteral("\x19\x32");
+        QString rawKick;
+        for (const char16_t c : {0xE01B, 0xE070, 0xE000, 0xE019, 0xE0FA})
+            rawKick += QChar(c);
+        QTest::newRow("memo opens the drawer with control characters")
+            << "memo" << QStringLiteral("벨") + kick + QStringLiteral("X") << QStringLiteral("벨p2X");
+        QTest::newRow("memo opens the drawer with raw-byte characters")
+            << "memo" << QStringLiteral("벨") + rawKick + QStringLiteral("X") << QStringLiteral("벨X");
+        QTest::newRow("memo line breaks stay on the line")
+            << "memo" << QStringLiteral("문 앞\r\n\r\n벨\t금지") << QStringLiteral("문 앞 벨 금지");
+        QTest::newRow("menu name cuts the paper and resets")
+            << "menu" << QStringLiteral("짬뽕\x1Bi\x1B@") << QStringLiteral("짬뽕i@(곱빼기)");
+        QTest::newRow("menu name switches reverse print with raw bytes")
+            << "menu" << QStringLiteral("짬뽕") + QChar(0xE01D) + QChar(0xE042) + QChar(0xE0FF)
+            << QStringLiteral("짬뽕(곱빼기)");
+        QTest::newRow("option with a C1 control and a supplementary private character")
+            << "opt" << QStringLiteral("매운") + QChar(0x9B) + QStringLiteral("2J맛\U000F0041")
+            << QStringLiteral("매운2J맛");
+        QTest::newRow("address changes the character size")
+            << "addr" << QStringLiteral("서울특별시 강남구\x1D!\x11 테헤란로 123 모락빌딩 4층 401호")
+            << QStringLiteral("강남구! 테헤란로");
+        QTest::newRow("phone written with dashes keeps its characters")
+            << "phone" << QStringLiteral("010-1234\x1B@-5678") << QStringLiteral("010-1234@-5678");
+        QTest::newRow("shop name from the shop list")
+            << "shop" << QStringLiteral("모락\x1B\x70\x01") + QChar(0xE0FF) << QStringLiteral("모락p");
+        QTest::newRow("order number")
+            << "tranid" << QStringLiteral("2312\x1B\x69") + QChar(0xE01B) + QStringLiteral("0001")
+            << QStringLiteral("2312i0001");
+    }
+    void hostileTextsReachThePaperAsText() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        json order = test::SampleOrder();
+        const std::string utf8 = text.toStdString();
+        QString shop = QStringLiteral("모락반점");
+        QString tranId = QStringLiteral("2312150001");
+        if (field == QLatin1String("menu"))
+            order["ordInfo"][0]["menu"] = utf8;
+        else if (field == QLatin1String("opt"))
+            order["ordInfo"][0]["submenu"][0]["opt"] = utf8;
+        else if (field == QLatin1String("shop"))
+            shop = text;
+        else if (field == QLatin1String("tranid"))
+            tranId = text;
+        else
+            order["dlvInfo"][field.toStdString()] = utf8;
+        auto printer = SerialPrinter(pty->DevicePath(), 1);
+        QVERIFY(PrintOrderReceipt(*printer, test::SampleOrder(), QStringLiteral("2312150001"),
+                                  QStringLiteral("모락반점"), kOrderDate, QStringLiteral("qvs")));
+        qsizetype foreign = -1;
+        const QString plainSequences = Sequences(Drain(), foreign);
+        QCOMPARE(foreign, -1);
+        QVERIFY(PrintOrderReceipt(*printer, order, tranId, shop, kOrderDate, QStringLiteral("qvs")));
+        const QByteArray bytes = Drain();
+
+        // Nothing but printable ASCII, Korean characters and the printer's own sequences, and of
+        // those exactly the ones the same receipt with harmless texts sends, in the same order.
+        const QString sequences = Sequences(bytes, foreign);
+        QVERIFY2(foreign < 0, bytes.mid(std::max<qsizetype>(0, foreign - 8), 16).toHex(' ').constData());
+        QCOMPARE(sequences, plainSequences);
+        TEscPosDecoder paper;
+        paper.Feed(bytes);
+        QCOMPARE(paper.Cuts(), 2);
+        QCOMPARE(paper.UnknownCommands(), 0);
+        // The hostile text itself is printed, as text, where it belongs.
+        QString paperText;
+        for (const auto& line : paper.Lines())
+            paperText += line.Text() + QLatin1Char('\n');
+        QVERIFY2(paperText.contains(printed), qPrintable(paperText));
     }
 
     void longKoreanNameIsNeverSplit() {

@@ -528,7 +528,7 @@ private Q_SLOTS:
     }
 
     void faults_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("status"); // 0: no HTTP answer at all
         QTest::addColumn<bool>("jsonBody");
         QTest::newRow("HTTP 500") << R"({"kind":"status","status":500,"path":"/api/v2/ord/PC/"})" << 500
@@ -540,11 +540,11 @@ private Q_SLOTS:
         QTest::newRow("wrong certificate") << R"({"kind":"wrong_certificate","count":1})" << 0 << false;
     }
     void faults() {
-        QFETCH(QString, spec);
+        QFETCH(QString, fault);
         QFETCH(int, status);
         QFETCH(bool, jsonBody);
         QVERIFY(sim.ClearFaults());
-        QVERIFY(sim.AddFault(Json::parse(spec.toStdString())));
+        QVERIFY(sim.AddFault(Json::parse(fault.toStdString())));
         const std::string path = std::string("ord/PC/") + Fx::kDemoOwnerNo;
         const HttpAnswer faulted = Get(path, Auth());
         QCOMPARE(faulted.Status, long(status));

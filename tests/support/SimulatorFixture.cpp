@@ -262,8 +262,8 @@ bool SimulatorFixture::QueueCommand(const std::string& ownerNo, const std::strin
     return Control("POST", "commands", body).Status == 200;
 }
 
-bool SimulatorFixture::AddFault(const Json& spec) {
-    return Control("POST", "faults", spec).Status == 200;
+bool SimulatorFixture::AddFault(const Json& fault) {
+    return Control("POST", "faults", fault).Status == 200;
 }
 
 bool SimulatorFixture::ClearFaults() {

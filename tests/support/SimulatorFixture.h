@@ -108,7 +108,7 @@ public:
     bool ClearNotice();
     bool QueueCommand(const std::string& ownerNo, const std::string& cmd,
                       const nlohmann::ordered_json& load = nullptr);
-    bool AddFault(const nlohmann::ordered_json& spec);
+    bool AddFault(const nlohmann::ordered_json& fault);
     bool ClearFaults();
     nlohmann::ordered_json Requests(long long since = 0) const;
     nlohmann::ordered_json Actions() const;

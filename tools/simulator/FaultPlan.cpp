@@ -3,13 +3,13 @@
 namespace tav::sim {
 
 namespace {
-int IntMember(const Json& spec, const char* key, int fallback) {
-    const auto it = spec.find(key);
-    if (it == spec.end() || it->is_null())
+int IntMember(const Json& fault, const char* key, int fallback) {
+    const auto it = fault.find(key);
+    if (it == fault.end() || it->is_null())
         return fallback;
     if (it->is_number_integer())
         return it->get<int>();
-    const std::string text = MemberText(spec, key);
+    const std::string text = MemberText(fault, key);
     try {
         std::size_t used = 0;
         const int value = std::stoi(text, &used);
@@ -20,56 +20,57 @@ int IntMember(const Json& spec, const char* key, int fallback) {
 }
 } // namespace
 
-std::string FaultPlan::Add(const Json& spec, Json* added) {
-    if (!spec.is_object())
+std::string FaultPlan::Add(const Json& fault, Json* added) {
+    if (!fault.is_object())
         return "a fault must be a JSON object";
-    Fault fault;
-    fault.Kind = MemberText(spec, "kind");
-    fault.PathPrefix = MemberText(spec, "path");
-    fault.Method = MemberText(spec, "method");
-    fault.Remaining = IntMember(spec, "count", 1);
-    if (fault.Remaining < 0 || fault.Remaining > 10000)
+    Fault planned;
+    planned.Kind = MemberText(fault, "kind");
+    planned.PathPrefix = MemberText(fault, "path");
+    planned.Method = MemberText(fault, "method");
+    planned.Remaining = IntMember(fault, "count", 1);
+    if (planned.Remaining < 0 || planned.Remaining > 10000)
         return "\"count\" must be 0 (until cleared) to 10000";
 
-    if (fault.Kind == "wrong_certificate") {
-        if (fault.Remaining == 0)
+    if (planned.Kind == "wrong_certificate") {
+        if (planned.Remaining == 0)
             return "\"wrong_certificate\" needs a count of handshakes";
-        WrongCertificateHandshakes += fault.Remaining;
-        *added = {{"kind", fault.Kind}, {"count", fault.Remaining}};
+        WrongCertificateHandshakes += planned.Remaining;
+        *added = {{"kind", planned.Kind}, {"count", planned.Remaining}};
         return {};
     }
-    if (fault.Kind == "delay") {
-        fault.DelayMs = IntMember(spec, "delay_ms", -1);
-        if (fault.DelayMs < 0 || fault.DelayMs > kMaxDelayMs)
+    if (planned.Kind == "delay") {
+        planned.DelayMs = IntMember(fault, "delay_ms", -1);
+        if (planned.DelayMs < 0 || planned.DelayMs > kMaxDelayMs)
             return "\"delay_ms\" must be 0 to " + std::to_string(kMaxDelayMs);
-    } else if (fault.Kind == "status") {
-        fault.Status = IntMember(spec, "status", 500);
-        if (fault.Status < 400 || fault.Status > 599)
+    } else if (planned.Kind == "status") {
+        planned.Status = IntMember(fault, "status", 500);
+        if (planned.Status < 400 || planned.Status > 599)
             return "\"status\" must be an HTTP error status (400-599)";
-        fault.Body = spec.contains("body")
-                         ? MemberText(spec, "body")
-                         : ToText({{"rspCode", std::to_string(fault.Status)}, {"rspMsg", "injected fault"}});
-        fault.ContentType = MemberText(spec, "content_type");
-        if (fault.ContentType.empty())
-            fault.ContentType = "application/json; charset=UTF-8";
-    } else if (fault.Kind == "non_json") {
-        fault.Body = spec.contains("body") ? MemberText(spec, "body")
-                                           : std::string("<html><body>502 Bad Gateway</body></html>");
-        fault.ContentType = MemberText(spec, "content_type");
-        if (fault.ContentType.empty())
-            fault.ContentType = "text/html; charset=UTF-8";
-    } else if (fault.Kind != "drop") {
+        planned.Body =
+            fault.contains("body")
+                ? MemberText(fault, "body")
+                : ToText({{"rspCode", std::to_string(planned.Status)}, {"rspMsg", "injected planned"}});
+        planned.ContentType = MemberText(fault, "content_type");
+        if (planned.ContentType.empty())
+            planned.ContentType = "application/json; charset=UTF-8";
+    } else if (planned.Kind == "non_json") {
+        planned.Body = fault.contains("body") ? MemberText(fault, "body")
+                                              : std::string("<html><body>502 Bad Gateway</body></html>");
+        planned.ContentType = MemberText(fault, "content_type");
+        if (planned.ContentType.empty())
+            planned.ContentType = "text/html; charset=UTF-8";
+    } else if (planned.Kind != "drop") {
         return "\"kind\" must be delay, drop, status, non_json or wrong_certificate";
     }
     if (FFaults.size() >= kMaxFaults)
         return "too many faults planned";
-    fault.Id = FNextId++;
-    FFaults.push_back(fault);
-    *added = {{"id", fault.Id},
-              {"kind", fault.Kind},
-              {"path", fault.PathPrefix},
-              {"method", fault.Method},
-              {"count", fault.Remaining}};
+    planned.Id = FNextId++;
+    FFaults.push_back(planned);
+    *added = {{"id", planned.Id},
+              {"kind", planned.Kind},
+              {"path", planned.PathPrefix},
+              {"method", planned.Method},
+              {"count", planned.Remaining}};
     return {};
 }
 

@@ -29,7 +29,7 @@ public:
     static constexpr std::size_t kMaxFaults = 100;
 
     // Parses a control request; error text on failure.
-    std::string Add(const Json& spec, Json* added);
+    std::string Add(const Json& fault, Json* added);
     // The first matching fault, counted down.
     std::optional<Fault> Take(const std::string& method, const std::string& path);
     void Clear();

@@ -22,6 +22,8 @@ constexpr int kRowHeight = 25;
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, bool bold = false,
                   const char* colour = "#333333") {
     auto* label = new QLabel(text, parent);
+    // Order texts (menu names, address, memo, rider) are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(x, y, w, h);
     label->setStyleSheet(
         QStringLiteral("color:%1;font-size:14px;%2")
@@ -31,6 +33,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int
 
 TCopyLabel* MakeCopyLabel(QWidget* parent, int x, int y, int w, int h) {
     auto* label = new TCopyLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(x, y, w, h);
     label->setStyleSheet(QStringLiteral("color:#333333;font-size:14px;"));
     return label;
@@ -105,6 +108,7 @@ TFrOrderMenuItem::TFrOrderMenuItem(QWidget* parent, int indent, const QString& n
     setFixedWidth(kDetailColumnWidth);
     const int left = kMargin + indent * 14;
     lbName = new QLabel(name, this);
+    lbName->setTextFormat(Qt::PlainText);
     lbName->setWordWrap(true);
     lbName->setStyleSheet(indent == 0 ? QStringLiteral("color:#333333;font-size:15px;")
                                       : QStringLiteral("color:#8A898F;font-size:14px;"));
@@ -208,17 +212,18 @@ void TFrOrderMenuFooter::Fill(const nlohmann::ordered_json& order, const QString
     lbAddressCaption->move(kMargin, addressTop);
     const int addressHeight = std::max(kRowHeight, lbAddress->heightForWidth(lbAddress->width()));
     lbAddress->setGeometry(lbAddress->x(), addressTop, lbAddress->width(), addressHeight);
-    int bottom = addressTop + addressHeight;
+    const int addressBottom = addressTop + addressHeight;
+    int bottom = addressBottom;
     lbSecureNote->setVisible(secure);
     if (secure) {
-        lbSecureNote->move(kMargin, bottom + 6);
+        lbSecureNote->move(kMargin, addressBottom + 6);
         bottom = lbSecureNote->geometry().bottom() + 1;
     }
     const bool cancellable = domain == kDomainOwnDelivery && status == osAccepted;
     btnCancel->setVisible(cancellable);
     if (cancellable) {
-        btnCancel->move(kMargin, bottom + 30);
-        bottom = btnCancel->geometry().bottom() + 1;
+        btnCancel->move(kMargin, addressBottom + 30);
+        bottom = std::max(bottom, btnCancel->geometry().bottom() + 1);
     }
     setFixedHeight(bottom + 40);
 }
