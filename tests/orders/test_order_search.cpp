@@ -16,10 +16,13 @@
 #include "platform/Paths.h"
 #include "store/OrderStatus.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -243,9 +246,9 @@ private Q_SLOTS:
         const QStringList expected{
             u"26.03.02\n09:30:00|26030\n20005|모락분식|26.03.02\n09:30:00|처리중||(02)1234-5678"_s,
             u"26.03.02\n09:20:00|26030\n20004|모락분식|26.03.02\n09:20:00|배달완료||010-1234-5678"_s,
-            u"26.03.02\n09:10:00|26030\n20003|모락분식|26.03.02\n09:11:00|주문거부||010-1234-5678"_s,
+            u"26.03.02\n09:10:00|26030\n20003|모락분식|26.03.02\n09:11:00|주문거부||010-****-****"_s,
             u"26.03.02\n09:05:00|260302\n000002|모락분식|26.03.02\n09:07:30|처리중||010-1234-5678"_s,
-            u"26.03.02\n09:01:02|26030\n20001|모락분식|||접수대기||010-1234-5678"_s,
+            u"26.03.02\n09:01:02|26030\n20001|모락분식||접수대기||010-1234-5678"_s,
         };
         QCOMPARE(shown, expected);
         for (int i = 0; i < 5; ++i)
@@ -350,12 +353,12 @@ private Q_SLOTS:
         QVERIFY(!fx.Tab->ListScrollBar()->isVisible());
         QVERIFY(!fx.Tab->Cards().front()->isVisible());
 
-        // The wheel over the rows, and over the tab, moves the search's own bar.
+        // The wheel over the list, and over the tab, moves the search's own bar.
         TFrSearchOrder* frame = fx.Search();
         QCOMPARE(frame->Rows().size(), size_t(12));
         QWheelEvent away(QPointF(100, 100), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton,
                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(frame->Rows().front(), &away);
+        QApplication::sendEvent(frame->ListBox()->viewport(), &away);
         QCOMPARE(frame->Position(), 20);
         fx.Tab->WheelScroll(-120);
         QCOMPARE(frame->Position(), 40);

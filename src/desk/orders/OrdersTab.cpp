@@ -106,35 +106,41 @@ void TFrOrdersTab::LayoutArea() {
 }
 
 void TFrOrdersTab::ShowOrderSearch() {
-    if (FSearchOrder) {
-        if (FSearchOrder->HasSearched())
-            FSearchOrder->btnSearchClick();
+    if (TFrSearchOrder* shown = FSearchOrder.data()) {
+        if (shown->HasSearched())
+            shown->btnSearchClick();
         return;
     }
     const bool phoneShown = !(AppInfo && AppInfo->UserInfo().ActiveDomain() == kDomainEatout);
-    FSearchOrder = new TFrSearchOrder(phoneShown, this);
-    FSearchOrder->SetDetailClick([this](TFrSearchItem* row) { SearchDetailClick(row); });
+    auto* search = new TFrSearchOrder(phoneShown, this);
+    search->SetDetailClick([this](TFrSearchItem* row) { SearchDetailClick(row); });
+    FSearchOrder = search;
     // The cards stay in the hidden list box until the next list rebuilds it.
     FListBox->hide();
     FListBar->hide();
     PlaceOrderSearch();
-    FSearchOrder->show();
-    FSearchOrder->raise();
+    search->show();
+    search->raise();
+}
+
+TFrSearchOrder* TFrOrdersTab::SearchFrame() const {
+    return FSearchOrder.data();
 }
 
 void TFrOrdersTab::FreeOrderSearch() {
-    if (!FSearchOrder)
+    TFrSearchOrder* search = FSearchOrder.data();
+    if (!search)
         return;
-    FSearchOrder->hide();
-    FSearchOrder->SetDetailClick({});
-    FSearchOrder->deleteLater(); // a row's own click may have led here
     FSearchOrder = nullptr;
+    search->hide();
+    search->SetDetailClick({});
+    search->deleteLater(); // a row's own click may have led here
 }
 
 void TFrOrdersTab::PlaceOrderSearch() {
-    if (FSearchOrder)
-        FSearchOrder->setGeometry(kButtonColumnWidth, 0,
-                                  TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth, height());
+    if (TFrSearchOrder* search = FSearchOrder.data())
+        search->setGeometry(kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth,
+                            height());
 }
 
 void TFrOrdersTab::pnBtnWaitClick(int tag) {
@@ -294,8 +300,8 @@ void TFrOrdersTab::SetListPosition(int position) {
 }
 
 void TFrOrdersTab::WheelScroll(int angleDeltaY) {
-    if (FSearchOrder) {
-        FSearchOrder->WheelScroll(angleDeltaY);
+    if (TFrSearchOrder* search = FSearchOrder.data()) {
+        search->WheelScroll(angleDeltaY);
         return;
     }
     if (angleDeltaY == 0)

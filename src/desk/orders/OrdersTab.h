@@ -57,7 +57,7 @@ public:
     // A row of the order search was clicked.
     void SearchDetailClick(TFrSearchItem* row);
     // The search frame while list index 4 shows it in place of the order list; else null.
-    TFrSearchOrder* SearchFrame() const { return FSearchOrder.data(); }
+    TFrSearchOrder* SearchFrame() const;
     void ShowOrderDetail(const QString& ATranId);
     void ShowOrderDetail(const QString& ATranId, int AOrderStatus, const nlohmann::ordered_json& AOrderInfo,
                          const QString& AStatusJson, const QString& ARiderJson);
