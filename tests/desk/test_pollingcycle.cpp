@@ -290,8 +290,10 @@ private Q_SLOTS:
         QCOMPARE(tab.Cards().size(), size_t(1));
 
         s.main().SelectList(Main::ListSearch);
-        const QPointer<orders::TFrSearchOrder> frame = tab.SearchFrame();
-        QVERIFY(frame && frame->isVisible());
+        orders::TFrSearchOrder* frame = tab.SearchFrame();
+        QVERIFY(frame);
+        const QPointer<orders::TFrSearchOrder> alive(frame);
+        QVERIFY(frame->isVisible());
         QVERIFY(!tab.Cards().front()->isVisible());
         QTest::mouseClick(frame->SearchButton(), Qt::LeftButton);
         const std::vector<orders::TFrSearchItem*> rows = frame->Rows();
@@ -306,7 +308,9 @@ private Q_SLOTS:
         QCOMPARE(s.main().CountText(Main::ListWaiting), u"0"_s);
         QCOMPARE(s.main().CountText(Main::ListDone), u"1"_s);
         QCOMPARE(s.main().ListIndex(), int(Main::ListSearch));
-        QVERIFY(frame && frame->isVisible());
+        QVERIFY(alive);
+        QCOMPARE(tab.SearchFrame(), frame);
+        QVERIFY(frame->isVisible());
         QCOMPARE(frame->Rows(), rows);
         QCOMPARE(rows.front()->OrderStatus(), int(osNew)); // as found, until searched again
 
