@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <functional>
 
 using namespace tav;
