@@ -31,8 +31,6 @@ public:
     void ArrangeLayout() override {}
     void CloseAllNewOrder() override {}
     void OrderPrintClick(orders::TFrOrderItem*) override {}
-    void ShowOrderSearch(QWidget*) override {}
-    void FreeOrderSearch() override {}
     void OpenRiderChat(const QString&) override {}
 };
 

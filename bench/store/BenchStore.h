@@ -39,9 +39,10 @@ inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& a
 }
 
 // Fills a database file with `count` orders spread over the 90 days before `now`, plus `recent` orders
-// of the last two days (a few waiting, some in progress, the rest done). Documents are enciphered
-// as the handler stores them; written in one transaction.
-inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now) {
+// of the last `recentDays` days (a few waiting, some in progress, the rest done). Documents are
+// enciphered as the handler stores them; written in one transaction.
+inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now,
+                         int recentDays = 2) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate);
     db.Exec("PRAGMA page_size=16384");
     db.Exec(OrderSchema::CreateScript()); // as a file the desk has opened before
@@ -54,8 +55,9 @@ inline void FillDatabase(const QString& path, int count, int recent, const QDate
     const qint64 span = 90LL * 24 * 3600;
     for (int i = 0; i < count + recent; ++i) {
         const bool isRecent = i >= count;
-        const QDateTime at = isRecent ? now.addSecs(-(qint64{i - count} * 2 * 24 * 3600 / recent))
-                                      : now.addSecs(-span + qint64{i} * (span - 2 * 24 * 3600) / count);
+        const qint64 recentSpan = qint64{recentDays} * 24 * 3600;
+        const QDateTime at = isRecent ? now.addSecs(-(qint64{i - count} * recentSpan / recent))
+                                      : now.addSecs(-span + qint64{i} * (span - recentSpan) / count);
         int status = osDone;
         if (isRecent && (i - count) % 100 < 2)
             status = osNew;

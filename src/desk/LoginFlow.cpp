@@ -355,7 +355,7 @@ void TFrmTavdeskMain::SelectList(int index) {
 void TFrmTavdeskMain::daDurarChange() {
     ArrangeLayout();
     if (pcContent->ActivePageIndex() == OrdersTab)
-        RebuildShownList(0xFF);
+        FOrdersTab->daDurarChange();
     else if (pcContent->ActivePageIndex() == ConfigTab)
         LoadConfig();
 }

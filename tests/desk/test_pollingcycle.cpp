@@ -4,11 +4,14 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
+#include "desk/orders/SearchOrderFrame.h"
 #include "net/Tokens.h"
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
+#include "store/OrderStatus.h"
 
 #include <QFile>
+#include <QScrollArea>
 #include <QStandardPaths>
 
 using namespace tav;
@@ -268,6 +271,53 @@ private Q_SLOTS:
         for (int i = 0; i <= 31; ++i)
             s.main().tmCheckNewOrderTimer();
         QCOMPARE(s.main().CyclesRun(), cycles + 1);
+    }
+
+    // List index 4 puts the search in place of the cards; a poll while it shows refreshes the
+    // counters and leaves the rows found.
+    void searchShownDuringAPoll() {
+        DeskSession s;
+        QVERIFY(s.started);
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const std::string first = s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop);
+        QVERIFY(!first.empty());
+        s.main().tmCheckNewOrderTimer();
+        orders::TFrOrdersTab& tab = *s.main().OrdersFrame();
+        QCOMPARE(tab.Cards().size(), size_t(1));
+
+        s.main().SelectList(Main::ListSearch);
+        orders::TFrSearchOrder* frame = tab.SearchFrame();
+        QVERIFY(frame);
+        const QPointer<orders::TFrSearchOrder> alive(frame);
+        QVERIFY(frame->isVisible());
+        QVERIFY(!tab.Cards().front()->isVisible());
+        QTest::mouseClick(frame->SearchButton(), Qt::LeftButton);
+        const std::vector<orders::TFrSearchItem*> rows = frame->Rows();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows.front()->TranId().toStdString(), first);
+
+        QVERIFY(s.sim.CancelOnPlatform(first));
+        const int cycles = s.main().CyclesRun();
+        for (int i = 0; i <= 31 && s.main().CyclesRun() == cycles; ++i)
+            s.main().tmCheckNewOrderTimer();
+        QCOMPARE(s.main().CyclesRun(), cycles + 1);
+        QCOMPARE(s.main().CountText(Main::ListWaiting), u"0"_s);
+        QCOMPARE(s.main().CountText(Main::ListDone), u"1"_s);
+        QCOMPARE(s.main().ListIndex(), int(Main::ListSearch));
+        QVERIFY(alive);
+        QCOMPARE(tab.SearchFrame(), frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->Rows(), rows);
+        QCOMPARE(rows.front()->OrderStatus(), int(osNew)); // as found, until searched again
+
+        s.main().SelectList(Main::ListWaiting);
+        QVERIFY(!tab.SearchFrame());
+        QVERIFY(tab.ListBox()->isVisible());
+        QVERIFY(tab.Cards().empty());
     }
 
     void newOrderReaction_data() {

@@ -58,8 +58,6 @@ public:
     void ArrangeLayout() override {}
     void CloseAllNewOrder() override { ++TrayPopupsClosed; }
     void OrderPrintClick(orders::TFrOrderItem* card) override { Printed << card->TranId(); }
-    void ShowOrderSearch(QWidget*) override {}
-    void FreeOrderSearch() override {}
     void OpenRiderChat(const QString&) override {}
 };
 

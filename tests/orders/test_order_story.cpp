@@ -10,6 +10,7 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
+#include "desk/orders/SearchOrderFrame.h"
 #include "net/ServerApi.h"
 #include "net/Tokens.h"
 #include "platform/UserSettings.h"
@@ -151,6 +152,96 @@ private Q_SLOTS:
         QVERIFY(printed.contains(ToEucKr(QStringLiteral("[매장용]"))));
         QVERIFY(printed.contains(ToEucKr(QStringLiteral("주문번호 : ") + tranId)));
         FreeCurrentPrinter();
+    }
+
+    // A found order that is still open is opened only after the server's cancellation check; a
+    // finished one opens without asking the server anything.
+    void openingFoundOrders() {
+        TLoggedInDesk desk;
+        QString error;
+        QVERIFY2(desk.Start(&error), qPrintable(error));
+        test::SimulatorFixture& sim = desk.sim;
+        TAppInfo& info = *desk.settings;
+        info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
+                                     QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
+                                     true);
+        TDBHandler::TOptions options;
+        options.UserNumber = info.UserInfo().UserNumber();
+        options.KeyPrefix = info.AuthKeyPrefix();
+        options.Folder = desk.dir.filePath(QStringLiteral("db"));
+        TDBHandler db(options);
+
+        // Three orders of today: one still waiting, one the platform cancels meanwhile, one finished.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString stamp = now.toString(QStringLiteral("MMddHHmmss"));
+        const QString standing = QStringLiteral("5") + stamp + QStringLiteral("1");
+        const QString cancelled = QStringLiteral("5") + stamp + QStringLiteral("2");
+        const QString finished = QStringLiteral("5") + stamp + QStringLiteral("3");
+        for (const QString& tranId : {finished, cancelled, standing}) {
+            auto order = testing::NewOrderDoc(tranId, QDateTime(now.date(), QTime(0, 0, 1)));
+            order["mediaid"] = test::SimulatorFixture::kBunsikShop;
+            if (tranId != finished)
+                QVERIFY(!sim.EnqueueOrderDocument(order).empty());
+            QVERIFY(db.InsertNewOrder(testing::Text(order)) & srNewOrder);
+        }
+        QVERIFY(db.ChangeOrderStatus(osAccepted, finished));
+        QVERIFY(db.MoveToOrderStatus(osDone, finished, nlohmann::ordered_json::object()));
+        QVERIFY(sim.CancelOnPlatform(cancelled.toStdString()));
+
+        QStringList popups;
+        TOrderDeskLink::THooks hooks;
+        hooks.StatusPopup = [&popups](const QString& text, int) { popups << text; };
+        TOrderDeskLink link(hooks);
+        QWidget main;
+        main.resize(1000, 700);
+        auto* tab = new TFrOrdersTab(link, &main);
+        tab->resize(1000, 700);
+        auto* window = new TFrmOrderDetail(link, &main);
+        tab->SetOrderWindow(window);
+        main.show();
+        tab->pnBtnWaitClick(liSearch);
+        TFrSearchOrder* frame = tab->SearchFrame();
+        QVERIFY(frame);
+        QTest::mouseClick(frame->SearchButton(), Qt::LeftButton);
+        QCOMPARE(frame->Rows().size(), size_t(3));
+        const auto rowOf = [frame](const QString& tranId) -> TFrSearchItem* {
+            for (TFrSearchItem* row : frame->Rows())
+                if (row->TranId() == tranId)
+                    return row;
+            return nullptr;
+        };
+        const auto checked = [&sim](const QString& tranId) {
+            int n = 0;
+            for (const auto& entry : sim.Requests())
+                n += entry.value("path", std::string()) ==
+                     QStringLiteral("/api/v2/ord/PC/1000234/cancel/%1/qvs").arg(tranId).toStdString();
+            return n;
+        };
+
+        // Cancelled on the platform meanwhile: no window, the store and the rows show the cancellation.
+        QTest::mouseClick(rowOf(cancelled), Qt::LeftButton, {}, QPoint(300, 30));
+        QCOMPARE(checked(cancelled), 1);
+        QVERIFY(window->isHidden());
+        QCOMPARE(db.GetItem(cancelled)->OrderStatus, int(osCanceledByPlatform));
+        QVERIFY(rowOf(cancelled));
+        QCOMPARE(rowOf(cancelled)->CellText(TFrSearchItem::colStatus), QStringLiteral("주문취소"));
+        QCOMPARE(tab->ListButtons().CountText(liWaiting), QStringLiteral("1"));
+        QCOMPARE(popups, QStringList{QStringLiteral("이미 취소된 주문입니다.")});
+
+        // Finished: opens at once, without any request.
+        const size_t requestsBefore = sim.Requests().size();
+        QTest::mouseClick(rowOf(finished), Qt::LeftButton, {}, QPoint(300, 30));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->TranId(), finished);
+        QCOMPARE(sim.Requests().size(), requestsBefore);
+        window->CloseDetail();
+
+        // Still standing: checked, then opened.
+        QTest::mouseClick(rowOf(standing), Qt::LeftButton, {}, QPoint(300, 30));
+        QCOMPARE(checked(standing), 1);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->TranId(), standing);
+        QCOMPARE(window->OrderStatus(), int(osNew));
     }
 
     // A server that takes its time: the desk keeps ticking and painting, and holds the owner's

@@ -1,8 +1,8 @@
 // tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
 // logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
-// message boxes, the three order lists and the order window with its accept, deny and cancel pages
-// (accepting and finishing orders on the way). Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots
-// sets everything up.
+// message boxes, the three order lists, the order window with its accept, deny and cancel pages
+// (accepting and finishing orders on the way) and the order search. Run it with
+// QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
@@ -10,6 +10,7 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
+#include "desk/orders/SearchOrderFrame.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -120,6 +121,15 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out) {
     main.SelectList(Main::ListWaiting);
     Wait(200);
     shot(QStringLiteral("13-list-waiting.png"));
+    // The order search with today's orders, newest at the top.
+    main.SelectList(Main::ListSearch);
+    if (orders::TFrSearchOrder* search = main.OrdersFrame()->SearchFrame()) {
+        search->btnSearchClick();
+        Wait(200);
+        shot(QStringLiteral("14-order-search.png"));
+    } else {
+        ++failures;
+    }
     return failures;
 }
 

@@ -5,8 +5,6 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-class QWidget;
-
 namespace tav::orders {
 
 class TFrOrderItem;
@@ -31,9 +29,6 @@ public:
     virtual void CloseAllNewOrder() = 0;
     // The card's print handler.
     virtual void OrderPrintClick(TFrOrderItem* card) = 0;
-    // The order search occupies the list area while list index 4 is selected.
-    virtual void ShowOrderSearch(QWidget* listArea) = 0;
-    virtual void FreeOrderSearch() = 0;
     // The rider's message channel of an order (the branch chat).
     virtual void OpenRiderChat(const QString& messageUrl) = 0;
 };

@@ -120,12 +120,6 @@ QString TOrderDeskLink::MediaName(const QString& mediaId) const {
 QString TOrderDeskLink::ActiveDomain() const {
     return AppInfo ? AppInfo->UserInfo().ActiveDomain() : QString();
 }
-void TOrderDeskLink::ShowOrderSearch(QWidget* listArea) {
-    Call(FHooks.ShowOrderSearch, listArea);
-}
-void TOrderDeskLink::FreeOrderSearch() {
-    Call(FHooks.FreeOrderSearch);
-}
 void TOrderDeskLink::OpenRiderChat(const QString& messageUrl) {
     Call(FHooks.OpenRiderChat, messageUrl);
 }

@@ -20,8 +20,6 @@ public:
         std::function<void()> HideDimLayer;
         std::function<void()> ArrangeLayout;
         std::function<void()> CloseAllNewOrder;
-        std::function<void(QWidget* listArea)> ShowOrderSearch;
-        std::function<void()> FreeOrderSearch;
         std::function<void(const QString& messageUrl)> OpenRiderChat;
     };
 
@@ -35,8 +33,6 @@ public:
     void ArrangeLayout() override;
     void CloseAllNewOrder() override;
     void OrderPrintClick(TFrOrderItem* card) override;
-    void ShowOrderSearch(QWidget* listArea) override;
-    void FreeOrderSearch() override;
     void OpenRiderChat(const QString& messageUrl) override;
 
     // True while a cancellation check or an action waits for the server; the desk's poll and

@@ -17,11 +17,20 @@ QString WonText(qint64 value) {
     return GroupedNumber(value) + QStringLiteral("원");
 }
 
-QString SplitOrderNumber(const QString& tranId) {
-    const int cut = tranId.size() == 10 ? 5 : 6;
+namespace {
+QString SplitAfter(const QString& tranId, int cut) {
     if (tranId.size() <= cut)
         return tranId;
     return tranId.left(cut) + QLatin1Char('\n') + tranId.mid(cut);
+}
+} // namespace
+
+QString SplitOrderNumber(const QString& tranId) {
+    return SplitAfter(tranId, tranId.size() == 10 ? 5 : 6);
+}
+
+QString SplitSearchOrderNumber(const QString& tranId) {
+    return SplitAfter(tranId, tranId.size() < 12 ? 5 : 6);
 }
 
 namespace {

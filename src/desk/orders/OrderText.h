@@ -15,6 +15,9 @@ QString WonText(qint64 value);
 // The order number on two lines: a 10-character number breaks after its 5th character, any other
 // after its 6th.
 QString SplitOrderNumber(const QString& tranId);
+// The same in the search's rows: a number shorter than 12 characters breaks after its 5th character,
+// any other after its 6th.
+QString SplitSearchOrderNumber(const QString& tranId);
 
 // "MM월DD일(ddd)" with the Korean short weekday name.
 QString CardDateText(const QDateTime& local);

@@ -7,6 +7,7 @@
 #include "core/JsonText.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
+#include "desk/orders/SearchOrderFrame.h"
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
 #include "store/OrderStatus.h"
@@ -101,6 +102,45 @@ void TFrOrdersTab::LayoutArea() {
     if (FNoOrderImage)
         FNoOrderImage->setGeometry(FListBox->viewport()->rect());
     FitScrollBoxWidth();
+    PlaceOrderSearch();
+}
+
+void TFrOrdersTab::ShowOrderSearch() {
+    if (TFrSearchOrder* shown = FSearchOrder.data()) {
+        if (shown->HasSearched())
+            shown->btnSearchClick();
+        return;
+    }
+    const bool phoneShown = !(AppInfo && AppInfo->UserInfo().ActiveDomain() == kDomainEatout);
+    auto* search = new TFrSearchOrder(phoneShown, this);
+    search->SetDetailClick([this](TFrSearchItem* row) { SearchDetailClick(row); });
+    FSearchOrder = search;
+    // The cards stay in the hidden list box until the next list rebuilds it.
+    FListBox->hide();
+    FListBar->hide();
+    PlaceOrderSearch();
+    search->show();
+    search->raise();
+}
+
+TFrSearchOrder* TFrOrdersTab::SearchFrame() const {
+    return FSearchOrder.data();
+}
+
+void TFrOrdersTab::FreeOrderSearch() {
+    TFrSearchOrder* search = FSearchOrder.data();
+    if (!search)
+        return;
+    FSearchOrder = nullptr;
+    search->hide();
+    search->SetDetailClick({});
+    search->deleteLater(); // a row's own click may have led here
+}
+
+void TFrOrdersTab::PlaceOrderSearch() {
+    if (TFrSearchOrder* search = FSearchOrder.data())
+        search->setGeometry(kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth,
+                            height());
 }
 
 void TFrOrdersTab::pnBtnWaitClick(int tag) {
@@ -121,8 +161,7 @@ void TFrOrdersTab::daDurarChange() {
         GetDoneList();
         break;
     case liSearch:
-        FSearchShown = true;
-        FHost.ShowOrderSearch(FListBox);
+        ShowOrderSearch();
         break;
     default: // the delivering list has no content of its own: what is shown stays
         break;
@@ -143,10 +182,8 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
     static const QString logNames[] = {QStringLiteral("GetOrderList:"), QStringLiteral("GetProcessingList:"),
                                        QStringLiteral("GetDoneList:")};
     PrintLog(3, logNames[int(kind)]);
-    if (FSearchShown) {
-        FSearchShown = false;
-        FHost.FreeOrderSearch();
-    }
+    FreeOrderSearch();
+    FListBox->show();
     FListBar->show();
     if (kind != TListKind::Waiting)
         SetListPosition(0);
@@ -263,22 +300,22 @@ void TFrOrdersTab::SetListPosition(int position) {
 }
 
 void TFrOrdersTab::WheelScroll(int angleDeltaY) {
+    if (TFrSearchOrder* search = FSearchOrder.data()) {
+        search->WheelScroll(angleDeltaY);
+        return;
+    }
     if (angleDeltaY == 0)
         return;
     SetListPosition(ListPosition() + (angleDeltaY > 0 ? -kWheelStep : kWheelStep));
 }
 
 void TFrOrdersTab::wheelEvent(QWheelEvent* event) {
-    if (ListIndex() == liSearch) {
-        QWidget::wheelEvent(event);
-        return;
-    }
     WheelScroll(event->angleDelta().y());
     event->accept();
 }
 
 bool TFrOrdersTab::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Wheel && watched == FListBox->viewport() && ListIndex() != liSearch) {
+    if (event->type() == QEvent::Wheel && watched == FListBox->viewport()) {
         WheelScroll(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     }
@@ -310,7 +347,24 @@ void TFrOrdersTab::OrderDetailClick(QObject* sender) {
     const nlohmann::ordered_json order = card->Json();
     const QString stateJson = card->StatusJson();
     const QString riderJson = card->RiderJsonStr();
-    PrintLog(3, QStringLiteral("OrderDetailClick: TransId = %1").arg(tranId));
+    OpenOrder(QStringLiteral("OrderDetailClick"), tranId, status, order, stateJson, riderJson);
+}
+
+void TFrOrdersTab::SearchDetailClick(TFrSearchItem* row) {
+    if (!row)
+        return;
+    // Copies: a search run again below frees the row.
+    const QString tranId = row->TranId();
+    const nlohmann::ordered_json order = row->Json();
+    const QString riderJson = row->RiderJsonStr();
+    OpenOrder(QStringLiteral("SearchDetailClick"), tranId, row->OrderStatus(), order, row->StatusJsonText(),
+              riderJson);
+}
+
+void TFrOrdersTab::OpenOrder(const QString& logName, const QString& tranId, int status,
+                             const nlohmann::ordered_json& order, const QString& stateJson,
+                             const QString& riderJson) {
+    PrintLog(3, logName + QStringLiteral(": TransId = %1").arg(tranId));
     if (OpensAfterCheck(status) && FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"))) {
         daDurarChange();
         UpdateCounters();

@@ -20,6 +20,8 @@ class TFrQvScrollBar;
 namespace tav::orders {
 
 class TFrOrderItem;
+class TFrSearchItem;
+class TFrSearchOrder;
 
 // Content of the orders tab: the list-button column, the list area with one card per order and
 // the list scroll bar.
@@ -52,6 +54,10 @@ public:
     bool UpdateCounters();
 
     void OrderDetailClick(QObject* sender);
+    // A row of the order search was clicked.
+    void SearchDetailClick(TFrSearchItem* row);
+    // The search frame while list index 4 shows it in place of the order list; else null.
+    TFrSearchOrder* SearchFrame() const;
     void ShowOrderDetail(const QString& ATranId);
     void ShowOrderDetail(const QString& ATranId, int AOrderStatus, const nlohmann::ordered_json& AOrderInfo,
                          const QString& AStatusJson, const QString& ARiderJson);
@@ -64,7 +70,8 @@ public:
     // while the tab is hidden, when it gets no resize events).
     void LayoutArea();
 
-    // Wheel on the orders tab: away from the user scrolls up by 20, towards the user down by 20.
+    // Wheel on the orders tab: away from the user scrolls up by 20, towards the user down by 20
+    // (the search list while it is shown, else the order list).
     void WheelScroll(int angleDeltaY);
 
     // Cards from top to bottom as shown.
@@ -83,6 +90,14 @@ protected:
 private:
     enum class TListKind { Waiting, Processing, Done };
     void RebuildList(TListKind kind);
+    // Puts the search frame in place of the order list; when it is already shown and has searched,
+    // runs its search again so that its rows show the orders as they are now.
+    void ShowOrderSearch();
+    void FreeOrderSearch();
+    void PlaceOrderSearch();
+    // The cancellation check for open orders, then the order window.
+    void OpenOrder(const QString& logName, const QString& tranId, int status,
+                   const nlohmann::ordered_json& order, const QString& stateJson, const QString& riderJson);
     void FreeListArea();
     void ShowNoOrderImage();
     void FitScrollBoxWidth();
@@ -101,7 +116,7 @@ private:
     std::vector<QPointer<TFrOrderItem>> FRetiredCards;
     int FCardClicksRunning = 0;
     QPointer<TFrmOrderDetail> FOrderWindow;
-    bool FSearchShown = false;
+    QPointer<TFrSearchOrder> FSearchOrder;
 };
 
 } // namespace tav::orders
