@@ -1,0 +1,120 @@
+#include "print/PortProbe.h"
+
+#include <QDir>
+#include <QList>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tav {
+
+namespace {
+
+quint32 BaudOf(speed_t speed) {
+    struct Pair {
+        speed_t Speed;
+        quint32 Baud;
+    };
+    static constexpr Pair kSpeeds[] = {
+        {B110, 110},     {B300, 300},     {B600, 600},       {B1200, 1200},
+        {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},
+        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+    };
+    for (const Pair& pair : kSpeeds)
+        if (pair.Speed == speed)
+            return pair.Baud;
+    return 0;
+}
+
+} // namespace
+
+TSerialLine LineOfTermios(const termios& tio) {
+    TSerialLine line;
+    line.BaudRate = BaudOf(::cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        line.ByteSize = 5;
+        break;
+    case CS6:
+        line.ByteSize = 6;
+        break;
+    case CS7:
+        line.ByteSize = 7;
+        break;
+    default:
+        line.ByteSize = 8;
+        break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        line.Parity = 0;
+    else if (tio.c_cflag & CMSPAR)
+        line.Parity = (tio.c_cflag & PARODD) ? 3 : 4;
+    else
+        line.Parity = (tio.c_cflag & PARODD) ? 1 : 2;
+    // Two stop bits with five data bits are one and a half on the wire.
+    if (!(tio.c_cflag & CSTOPB))
+        line.StopBits = 0;
+    else
+        line.StopBits = line.ByteSize == 5 ? 1 : 2;
+    return line;
+}
+
+namespace {
+
+bool SameDevice(const struct stat& a, const struct stat& b) {
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+} // namespace
+
+QList<qint64> PortHolders(const QString& devicePath) {
+    QList<qint64> holders;
+    struct stat device {};
+    if (::stat(devicePath.toLocal8Bit().constData(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return holders;
+    const qint64 self = ::getpid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pidText : pids) {
+        bool isPid = false;
+        const qint64 pid = pidText.toLongLong(&isPid);
+        if (!isPid || pid == self)
+            continue;
+        const QString fdFolder = QStringLiteral("/proc/") + pidText + QStringLiteral("/fd");
+        // Processes of other users are not readable; they are left out.
+        const QStringList fds = QDir(fdFolder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : fds) {
+            const QByteArray link = (fdFolder + QLatin1Char('/') + fd).toLocal8Bit();
+            char target[256];
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+            if (n <= 0 || std::string_view(target, static_cast<size_t>(n)).substr(0, 5) != "/dev/")
+                continue;
+            struct stat opened {};
+            if (::stat(link.constData(), &opened) == 0 && SameDevice(opened, device)) {
+                holders.append(pid);
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
+TPortState ProbePort(const QString& devicePath, TSerialLine* line) {
+    const QByteArray native = devicePath.toLocal8Bit();
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return TPortState::Missing;
+    if (!PortHolders(devicePath).isEmpty())
+        return TPortState::Busy;
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY ? TPortState::Busy : TPortState::Free;
+    termios tio{};
+    if (line && ::tcgetattr(fd, &tio) == 0)
+        *line = LineOfTermios(tio);
+    ::close(fd);
+    return TPortState::Free;
+}
+
+} // namespace tav
