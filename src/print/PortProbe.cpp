@@ -1,6 +1,8 @@
 #include "print/PortProbe.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <cerrno>
 #include <fcntl.h>
@@ -74,6 +76,10 @@ QList<qint64> PortHolders(const QString& devicePath) {
     struct stat device {};
     if (::stat(devicePath.toLocal8Bit().constData(), &device) != 0 || !S_ISCHR(device.st_mode))
         return holders;
+    // The process at the other end of a pseudo-terminal (holding its master) is the device
+    // itself, such as a virtual printer, not a program using the port.
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    const QString ptsIndex = canonical.startsWith(QStringLiteral("/dev/pts/")) ? canonical.mid(9) : QString();
     const qint64 self = ::getpid();
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pidText : pids) {
@@ -84,18 +90,28 @@ QList<qint64> PortHolders(const QString& devicePath) {
         const QString fdFolder = QStringLiteral("/proc/") + pidText + QStringLiteral("/fd");
         // Processes of other users are not readable; they are left out.
         const QStringList fds = QDir(fdFolder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        bool holds = false;
+        bool serves = false;
         for (const QString& fd : fds) {
             const QByteArray link = (fdFolder + QLatin1Char('/') + fd).toLocal8Bit();
             char target[256];
             const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-            if (n <= 0 || std::string_view(target, static_cast<size_t>(n)).substr(0, 5) != "/dev/")
+            const std::string_view path(target, n > 0 ? static_cast<size_t>(n) : 0);
+            if (path.substr(0, 5) != "/dev/")
                 continue;
-            struct stat opened {};
-            if (::stat(link.constData(), &opened) == 0 && SameDevice(opened, device)) {
-                holders.append(pid);
-                break;
+            if (!ptsIndex.isEmpty() && path.ends_with("ptmx")) {
+                QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pidText, fd));
+                if (info.open(QIODevice::ReadOnly) &&
+                    info.readAll().contains(QByteArrayLiteral("tty-index:\t") + ptsIndex.toLatin1() + '\n'))
+                    serves = true;
+                continue;
             }
+            struct stat opened {};
+            if (!holds && ::stat(link.constData(), &opened) == 0 && SameDevice(opened, device))
+                holds = true;
         }
+        if (holds && !serves)
+            holders.append(pid);
     }
     return holders;
 }

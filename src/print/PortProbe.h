@@ -14,7 +14,8 @@ enum class TPortState { Missing, Free, Busy };
 // last program left on it into `line` (baud rate 0 when the rate has no number in the list of the
 // setup). Another program holds the port when one of its open files is that device (found
 // through /proc/<pid>/fd, which shows every process of the same user, and all of them to root),
-// or when opening the device fails with EBUSY (a holder that asked for exclusive use).
+// or when opening the device fails with EBUSY (a holder that asked for exclusive use). The process
+// serving a pseudo-terminal (holding its master side) does not count.
 TPortState ProbePort(const QString& devicePath, TSerialLine* line);
 
 // The line settings a terminal's attributes describe, in the stored codings (baud rate 0 for a

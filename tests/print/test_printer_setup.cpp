@@ -340,6 +340,29 @@ private Q_SLOTS:
                  shown);
     }
 
+    // A pseudo-terminal served by another process (the virtual printer holds both of its sides)
+    // is free until a program opens it.
+    void servedPseudoTerminalIsFreeUntilOpened() {
+        QProcess printer;
+        printer.start(qEnvironmentVariable("TAV_PROGRAM_DIR") + u"/virtual-printer"_s, {u"--pty"_s});
+        QVERIFY(printer.waitForReadyRead(10000));
+        const QString device = QString::fromLocal8Bit(printer.readLine()).trimmed();
+        QVERIFY2(device.startsWith(u"/dev/pts/"_s), qPrintable(device));
+        TSerialLine line;
+        QVERIFY(PortHolders(device).isEmpty());
+        QCOMPARE(ProbePort(device, &line), TPortState::Free);
+        QProcess user;
+        user.start(u"sh"_s, {u"-c"_s, u"exec 3<>\"$1\"; echo held; sleep 2"_s, u"user"_s, device});
+        QVERIFY(user.waitForReadyRead(5000));
+        QCOMPARE(PortHolders(device), QList<qint64>{user.processId()});
+        QCOMPARE(ProbePort(device, &line), TPortState::Busy);
+        QVERIFY(user.waitForFinished(5000));
+        QCOMPARE(ProbePort(device, &line), TPortState::Free);
+        QCOMPARE(ProbePort(u"/dev/ttyGONE7"_s, &line), TPortState::Missing);
+        printer.terminate();
+        QVERIFY(printer.waitForFinished(5000));
+    }
+
     void detectionFails_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("port stays free until the deadline") << u"deadline"_s;
