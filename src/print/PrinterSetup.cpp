@@ -258,6 +258,19 @@ int TfrmPrinterTest::ShownLineFeed() const {
     return SelectedIndex(cbLineFeed);
 }
 
+TPrintSetting TfrmPrinterTest::ShownSetting() const {
+    TPrintSetting setting;
+    setting.Port = cbComPort->Text().trimmed();
+    setting.PrintType = static_cast<int>(cbComPort->CurrentTag());
+    const TSerialLine line = ShownLine();
+    setting.BaudRate = line.BaudRate;
+    setting.ByteSize = line.ByteSize;
+    setting.ParityBit = line.Parity;
+    setting.StopBit = line.StopBits;
+    setting.LineFeed = ShownLineFeed();
+    return setting;
+}
+
 void TfrmPrinterTest::ApplyPortKind() {
     const qintptr tag = cbComPort->CurrentTag();
     const bool serial = tag == static_cast<qintptr>(TPrintType::ptComPort);
@@ -293,23 +306,17 @@ void TfrmPrinterTest::ShowStatus(const QString& text) {
 }
 
 void TfrmPrinterTest::btnSaveClick() {
-    const QString port = cbComPort->Text().trimmed();
+    TPrintSetting setting = ShownSetting();
+    const QString& port = setting.Port;
     if (port.isEmpty()) {
         ShowStatus(kMsgNoPortToSave);
         return;
     }
-    TPrintSetting setting;
-    setting.Port = port;
-    setting.PrintType = static_cast<int>(std::max<qintptr>(0, cbComPort->CurrentTag()));
-    const TSerialLine line = ShownLine();
-    setting.BaudRate = line.BaudRate;
-    setting.ByteSize = line.ByteSize;
-    setting.ParityBit = line.Parity;
-    setting.StopBit = line.StopBits;
-    setting.LineFeed = ShownLineFeed();
+    setting.PrintType = std::max(0, setting.PrintType);
     if (AppInfo)
-        AppInfo->SetPrintSetting(setting.Port, static_cast<quint8>(setting.PrintType), setting.BaudRate,
-                                 line.ByteSize, line.Parity, line.StopBits,
+        AppInfo->SetPrintSetting(port, static_cast<quint8>(setting.PrintType), setting.BaudRate,
+                                 static_cast<quint8>(setting.ByteSize),
+                                 static_cast<quint8>(setting.ParityBit), static_cast<quint8>(setting.StopBit),
                                  static_cast<quint8>(setting.LineFeed));
     ReplaceCurrentPrinter(setting);
 
@@ -338,21 +345,11 @@ void TfrmPrinterTest::btnSaveClick() {
 
 void TfrmPrinterTest::btnTestPrintClick() {
     // The kind of printer is the kind of the listed port whose name is shown.
-    const QString port = cbComPort->Text().trimmed();
-    const qintptr tag = cbComPort->CurrentTag();
-    if (port.isEmpty() || tag < 0) {
+    const TPrintSetting setting = ShownSetting();
+    if (setting.Port.isEmpty() || setting.PrintType < 0) {
         ShowStatus(kMsgCannotTestPrint);
         return;
     }
-    TPrintSetting setting;
-    setting.Port = port;
-    setting.PrintType = static_cast<int>(tag);
-    const TSerialLine line = ShownLine();
-    setting.BaudRate = line.BaudRate;
-    setting.ByteSize = line.ByteSize;
-    setting.ParityBit = line.Parity;
-    setting.StopBit = line.StopBits;
-    setting.LineFeed = ShownLineFeed();
     std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
     if (!printer || !printer->Open()) {
         ShowStatus(kMsgCannotTestPrint);

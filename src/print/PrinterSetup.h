@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppInfo.h"
 #include "print/PortIo.h"
 
 #include <QDialog>
@@ -69,6 +70,8 @@ public:
     TSerialLine ShownLine() const;
     int ShownLineFeed() const;
     void ShowLine(const TSerialLine& line);
+    // Everything shown, as a stored set-up; the type is -1 when the port is not a listed one.
+    TPrintSetting ShownSetting() const;
 
 protected:
     void done(int result) override;

@@ -79,6 +79,17 @@ class TestPrinterSetup : public QObject {
         settings = std::make_unique<TAppInfo>(dir.filePath(u"Pref.ini"_s));
     }
 
+    // Shows the dialog's lists and chooses a port of the kind: the pseudo-terminal, or a listed
+    // device-file printer or print queue (this machine may have none of them).
+    QString ShowWithPortOfKind(int tag) {
+        dialog->FormShow();
+        const QString caption = tag == 0 ? Port() : tag == 1 ? kParallel : u"RECEIPT58"_s;
+        if (tag != 0)
+            dialog->cbComPort->AddItem(caption, tag);
+        dialog->cbComPort->SetText(caption);
+        return caption;
+    }
+
     QByteArray TestPrintBytes() {
         pty.TakeReceived();
         dialog->btnTestPrint->click();
@@ -146,11 +157,7 @@ private Q_SLOTS:
         QFETCH(bool, serialLists);
         QFETCH(bool, lineFeed);
         QFETCH(bool, autoTest);
-        dialog->FormShow();
-        const QString caption = tag == 0 ? Port() : tag == 1 ? kParallel : u"RECEIPT58"_s;
-        if (tag != 0)
-            dialog->cbComPort->AddItem(caption, tag);
-        dialog->cbComPort->SetText(caption);
+        const QString caption = ShowWithPortOfKind(tag);
         QCOMPARE(int(dialog->cbComPort->CurrentTag()), tag);
         for (const auto* list :
              {dialog->cbBaudRate, dialog->cbByteSize, dialog->cbParityBit, dialog->cbStopBit})
@@ -170,11 +177,7 @@ private Q_SLOTS:
     void saveStoresAllSevenValues() {
         QFETCH(int, tag);
         QFETCH(QString, logLine);
-        dialog->FormShow();
-        const QString caption = tag == 0 ? Port() : tag == 1 ? kParallel : u"RECEIPT58"_s;
-        if (tag != 0)
-            dialog->cbComPort->AddItem(caption, tag);
-        dialog->cbComPort->SetText(caption);
+        const QString caption = ShowWithPortOfKind(tag);
         // The serial values shown are stored whatever the kind, even from disabled lists.
         dialog->ShowLine({19200, 7, 2, 2});
         dialog->cbLineFeed->SetItemIndex(1);
@@ -352,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(PortHolders(device).isEmpty());
         QCOMPARE(ProbePort(device, &line), TPortState::Free);
         QProcess user;
-        user.start(u"sh"_s, {u"-c"_s, u"exec 3<>\"$1\"; echo held; sleep 2"_s, u"user"_s, device});
+        user.start(u"sh"_s, {u"-c"_s, u"exec 3<>\"$1\"; echo held; exec sleep 2"_s, u"user"_s, device});
         QVERIFY(user.waitForReadyRead(5000));
         QCOMPARE(PortHolders(device), QList<qint64>{user.processId()});
         QCOMPARE(ProbePort(device, &line), TPortState::Busy);
