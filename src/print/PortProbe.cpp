@@ -1,11 +1,13 @@
 #include "print/PortProbe.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,40 +81,51 @@ QList<qint64> PortHolders(const QString& devicePath) {
     // The process at the other end of a pseudo-terminal (holding its master) is the device
     // itself, such as a virtual printer, not a program using the port.
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
-    const QString ptsIndex = canonical.startsWith(QStringLiteral("/dev/pts/")) ? canonical.mid(9) : QString();
-    const qint64 self = ::getpid();
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pidText : pids) {
-        bool isPid = false;
-        const qint64 pid = pidText.toLongLong(&isPid);
-        if (!isPid || pid == self)
+    const QByteArray ptsTag = canonical.startsWith(QStringLiteral("/dev/pts/"))
+                                  ? QByteArrayLiteral("tty-index:\t") + canonical.mid(9).toLatin1() + '\n'
+                                  : QByteArray();
+    const pid_t self = ::getpid();
+    // Plain directory reads: the detection looks every 100 ms at every open file of the machine.
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return holders;
+    while (const dirent* process = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == self)
             continue;
-        const QString fdFolder = QStringLiteral("/proc/") + pidText + QStringLiteral("/fd");
+        const std::string fdFolder = std::string("/proc/") + process->d_name + "/fd";
         // Processes of other users are not readable; they are left out.
-        const QStringList fds = QDir(fdFolder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        DIR* fds = ::opendir(fdFolder.c_str());
+        if (!fds)
+            continue;
         bool holds = false;
         bool serves = false;
-        for (const QString& fd : fds) {
-            const QByteArray link = (fdFolder + QLatin1Char('/') + fd).toLocal8Bit();
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            const std::string link = fdFolder + '/' + fd->d_name;
             char target[256];
-            const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
             const std::string_view path(target, n > 0 ? static_cast<size_t>(n) : 0);
             if (path.substr(0, 5) != "/dev/")
                 continue;
-            if (!ptsIndex.isEmpty() && path.ends_with("ptmx")) {
-                QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pidText, fd));
-                if (info.open(QIODevice::ReadOnly) &&
-                    info.readAll().contains(QByteArrayLiteral("tty-index:\t") + ptsIndex.toLatin1() + '\n'))
+            if (!ptsTag.isEmpty() && path.ends_with("ptmx")) {
+                QFile info(
+                    QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(QString::fromLatin1(fd->d_name)));
+                if (info.open(QIODevice::ReadOnly) && info.readAll().contains(ptsTag))
                     serves = true;
                 continue;
             }
             struct stat opened {};
-            if (!holds && ::stat(link.constData(), &opened) == 0 && SameDevice(opened, device))
+            if (!holds && ::stat(link.c_str(), &opened) == 0 && SameDevice(opened, device))
                 holds = true;
         }
+        ::closedir(fds);
         if (holds && !serves)
             holders.append(pid);
     }
+    ::closedir(proc);
     return holders;
 }
 
