@@ -151,7 +151,8 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
             return;
         }
         frmPrinterTest->cbComPort->SetText(port);
-        frmPrinterTest->btnSave->click();
+        // Saved even when nothing changed (the button is then disabled): the demo's settings persist.
+        frmPrinterTest->btnSaveClick();
     });
     main.ShowDimLayer();
     const bool saved = main.Links().ShowPrinterSetup && main.Links().ShowPrinterSetup(&main);
