@@ -73,7 +73,35 @@ PY
   demo_password="${login#* }"
 }
 
+# Starts the virtual receipt printer on a pseudo-terminal reached as "$printer_port" (a link in the
+# demo folder, offered in the desk's printer setup through TAV_EXTRA_SERIAL_PORTS); every paper it
+# cuts is saved as a PNG in "$papers_dir". Needs the virtual-printer target built.
+demo_printer_start() {
+  papers_dir="$demo_dir/papers"
+  printer_port="$demo_dir/ttyVirtualPrinter"
+  mkdir -p "$papers_dir"
+  rm -f "$printer_port"
+  "$build/bin/virtual-printer" --pty --link "$printer_port" --papers "$papers_dir" \
+    >"$demo_dir/virtual-printer.log" 2>&1 &
+  printer_pid=$!
+  local i
+  for i in $(seq 1 50); do
+    if [ -e "$printer_port" ]; then break; fi
+    sleep 0.1
+  done
+  if [ ! -e "$printer_port" ]; then
+    echo "demo: the virtual printer did not start; see $demo_dir/virtual-printer.log" >&2
+    return 1
+  fi
+  export TAV_EXTRA_SERIAL_PORTS="$printer_port"
+}
+
 demo_stop() {
+  if [ -n "${printer_pid:-}" ] && kill -0 "$printer_pid" 2>/dev/null; then
+    kill "$printer_pid" 2>/dev/null || true
+    wait "$printer_pid" 2>/dev/null || true
+  fi
+  printer_pid=""
   if [ -n "${sim_pid:-}" ] && kill -0 "$sim_pid" 2>/dev/null; then
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true

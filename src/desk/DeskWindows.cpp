@@ -10,6 +10,8 @@
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
+#include "print/CurrentPrinter.h"
+#include "print/PrinterSetup.h"
 
 namespace tav::desk {
 
@@ -57,7 +59,8 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     };
     m_windows.emplace_back(new TfrmBlackLayer(main));
     m_windows.emplace_back(new TFrmBConfirmMessage(main));
-    m_windows.emplace_back(shell("TfrmPrinterTest", "Printer Test"));
+    auto* printerSetup = new TfrmPrinterTest(main);
+    m_windows.emplace_back(printerSetup);
     m_windows.emplace_back(new TFrmStatusPopup(main));
     m_windows.emplace_back(shell("TFrmMediaInfo", "운영정보"));
     auto* alarmConfig = new TFrmAlarmConfig(main);
@@ -71,6 +74,43 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     m_windows.emplace_back(notice);
     m_windows.emplace_back(shell("TDM", ""));
     LinkAlerts(alarmConfig, notice);
+    LinkPrinting(printerSetup);
+}
+
+void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {
+    // The settings object creates the current printer from the stored set-up when it is built.
+    InstallPrinterLoader();
+    TFrmTavdeskMain* main = m_main.get();
+    TPrinterSetupHost host;
+    host.ShowStatus = [](QWidget* over, const QString& text, int timeOut) {
+        if (FrmStatusPopup)
+            FrmStatusPopup->ShowStatus(over, text, timeOut);
+    };
+    setup->SetHost(std::move(host));
+
+    TDeskLinks& links = main->Links();
+    links.ShowPrinterSetup = [setup](QWidget* owner) { return setup->ShowSetup(owner); };
+    links.CurrentPrinterPort = [] {
+        TPrinterHandler* printer = CurrentPrinter();
+        return printer ? printer->PortName() : QString();
+    };
+    links.SetUsePrinterAsking = [main, setup](bool on) {
+        const auto ask = [main](const QString& text, const QString& title) {
+            if (!FrmBConfirmMessage)
+                return false;
+            main->ShowDimLayer();
+            const bool ok = FrmBConfirmMessage->ShowConfirm(text, title) == TFrmBConfirmMessage::mrOk;
+            main->HideDimLayer();
+            return ok;
+        };
+        const auto showSetup = [main, setup] {
+            main->ShowDimLayer();
+            const bool ok = setup->ShowSetup(main);
+            main->HideDimLayer();
+            return ok;
+        };
+        SetUsePrinterAsking(on, ask, showSetup);
+    };
 }
 
 void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* notice) {

@@ -13,6 +13,10 @@ class TFrmAlarmConfig;
 class TfrmEmergencyPopup;
 } // namespace tav::alerts
 
+namespace tav {
+class TfrmPrinterTest;
+}
+
 namespace tav::desk {
 
 // Every window of the desk, created once at start in a fixed order and kept until the end.
@@ -33,6 +37,8 @@ private:
     class TrayHost;
     // Tray notes, sounds and the notice reach the main window only through its links.
     void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
+    // The printer setup, the current printer and the settings tab's printer row.
+    void LinkPrinting(TfrmPrinterTest* setup);
 
     // Declared before the main window so that they outlive it: its destruction still closes the
     // tray notes through its links.

@@ -19,6 +19,7 @@
 #include "net/SingleRequest.h"
 #include "platform/Machine.h"
 #include "platform/Paths.h"
+#include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ void TFrmTavdeskMain::FormDestroy() {
     FDBHandler.reset();
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
+    FreeCurrentPrinter();
     FRestHandler.reset();
     FSingleRequest.reset();
     FTabGroup.reset();

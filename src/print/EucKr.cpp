@@ -10,6 +10,9 @@ namespace {
 // Printed when the code page has no byte sequence for a character.
 constexpr char kReplacement = '?';
 constexpr char16_t kRawByteBase = 0xE000;
+// The printers' Korean code page: EUC-KR widened by the unified Hangul code (all 11,172
+// syllables, such as 똠 or 쐥, which EUC-KR alone lacks), two bytes each as in EUC-KR.
+constexpr char kCodePage[] = "windows-949";
 
 bool IsAscii(QStringView text) {
     for (const QChar c : text)
@@ -35,10 +38,10 @@ QChar RoundTripChar(QChar c) {
     if (known == 0) {
         known = u'?';
         if (!c.isSurrogate() && !IsRawByte(c)) {
-            QStringEncoder encoder("EUC-KR", QStringConverter::Flag::Stateless);
+            QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
             const QByteArray bytes = encoder.encode(QStringView(&c, 1));
             if (!encoder.hasError() && bytes.size() == 2) {
-                QStringDecoder decoder("EUC-KR", QStringConverter::Flag::Stateless);
+                QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
                 const QString back = decoder.decode(bytes);
                 if (!decoder.hasError() && back.size() == 1)
                     known = back.at(0).unicode();
@@ -57,7 +60,7 @@ void EncodeRun(QStringView run, QByteArray& out) {
         return;
     }
     // A fresh encoder per run, so that an error cannot leak into the next text.
-    QStringEncoder encoder("EUC-KR", QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
     const QByteArray whole = encoder.encode(run);
     if (!encoder.hasError()) {
         out += whole;
@@ -73,7 +76,7 @@ void EncodeRun(QStringView run, QByteArray& out) {
             out += static_cast<char>(ch.at(0).unicode());
             continue;
         }
-        QStringEncoder one("EUC-KR", QStringConverter::Flag::Stateless);
+        QStringEncoder one(kCodePage, QStringConverter::Flag::Stateless);
         const QByteArray bytes = one.encode(ch);
         out += (one.hasError() || bytes.isEmpty()) ? QByteArray(1, kReplacement) : bytes;
     }
@@ -102,7 +105,7 @@ QByteArray ToEucKr(const QString& text) {
 }
 
 QString FromEucKr(const QByteArray& bytes) {
-    QStringDecoder decoder("EUC-KR", QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 

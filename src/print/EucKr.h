@@ -5,7 +5,8 @@
 
 namespace tav {
 
-// Receipt printers speak the Korean code page 51949 (EUC-KR). Every conversion goes through here,
+// Receipt printers speak the Korean code page: EUC-KR with every Hangul syllable added (windows-949,
+// which the names below still call EUC-KR). Every conversion goes through here,
 // so that the converter and its replacement for missing characters are chosen in one place.
 // A character the code page lacks becomes one "?"; a character from RawByteChar() becomes its byte.
 QByteArray ToEucKr(const QString& text);

@@ -26,7 +26,12 @@ private Q_SLOTS:
         QTest::newRow("ascii") << QStringLiteral("A 1") << QByteArray("A 1");
         QTest::newRow("missing latin letter") << QStringLiteral("caf\u00e9") << QByteArray("caf?");
         QTest::newRow("emoji is one replacement") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
-        QTest::newRow("syllable outside the code page") << QStringLiteral("똠") << QByteArray("?");
+        QTest::newRow("syllables EUC-KR lacks")
+            << QStringLiteral("똠얌꿍") << QByteArray::fromHex("8c63bee4b2e1");
+        QTest::newRow("test print line")
+            << QStringLiteral("CP949 Test - 똠쐥뀈뷹샾")
+            << QByteArray("CP949 Test - ") + QByteArray::fromHex("8c639c8a8584956698de");
+        QTest::newRow("letter of neither code page") << QStringLiteral("ก") << QByteArray("?");
         QTest::newRow("reverse switches")
             << escpos::ReverseOnText() + QStringLiteral("가") + escpos::ReverseOffText()
             << QByteArray::fromHex("1d42ffb0a11d4200");

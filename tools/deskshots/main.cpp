@@ -1,17 +1,23 @@
 // tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
 // logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
-// (accepting and finishing orders on the way) and the order search. Run it with
-// QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+// (accepting and finishing orders on the way), the order search, and the printer setup with its port
+// list, printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given. Run it
+// with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+#include "controls/QvCombo.h"
+#include "core/AppInfo.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
 #include "desk/orders/SearchOrderFrame.h"
 #include "platform/Paths.h"
+#include "print/PortList.h"
+#include "print/PrinterSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,7 +25,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -133,6 +141,47 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out) {
     return failures;
 }
 
+// The printer setup with its port list open; then the port is saved, printing switched on and the
+// first order in progress printed from its card.
+int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
+    using Main = desk::TFrmTavdeskMain;
+    const QString port = qEnvironmentVariable(kExtraSerialPortsVariable).section(QLatin1Char(':'), 0, 0);
+    int failures = 0;
+    main.SelectTab(Main::ConfigTab);
+    Wait(200);
+    QTimer::singleShot(400, &main, [&] {
+        frmPrinterTest->cbComPort->DropDown();
+        Wait(300);
+        failures +=
+            !Save(Compose(main, {desk::frmBlackLayer, frmPrinterTest, frmPrinterTest->cbComPort->Menu()}),
+                  out, QStringLiteral("15-printer-setup.png"));
+        frmPrinterTest->cbComPort->Menu()->hide();
+        if (port.isEmpty()) {
+            frmPrinterTest->imgCloseClick();
+            return;
+        }
+        frmPrinterTest->cbComPort->SetText(port);
+        // Saved even when nothing changed (the button is then disabled): the demo's settings persist.
+        frmPrinterTest->btnSaveClick();
+    });
+    main.ShowDimLayer();
+    const bool saved = main.Links().ShowPrinterSetup && main.Links().ShowPrinterSetup(&main);
+    main.HideDimLayer();
+    if (port.isEmpty())
+        return failures;
+    if (!saved || !AppInfo)
+        return failures + 1;
+    AppInfo->SetUsePrinter(true);
+    main.SelectTab(Main::OrdersTab);
+    main.SelectList(Main::ListProcessing);
+    Wait(200);
+    const auto cards = main.OrdersFrame()->Cards();
+    if (cards.empty())
+        return failures + 1;
+    main.OrderLink().OrderPrintClick(cards.front());
+    return failures + (main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -214,6 +263,7 @@ int main(int argc, char* argv[]) {
     desk::FrmStatusPopup->hide();
 
     failures += ShootOrders(main, out);
+    failures += ShootPrinting(main, out);
 
     main.SetSkipCloseQuestion(true);
     main.close();

@@ -9,7 +9,8 @@ constexpr char kEsc = 0x1B;
 constexpr char kGs = 0x1D;
 
 QString DecodeEucKr(const QByteArray& bytes) {
-    QStringDecoder decoder("EUC-KR", QStringConverter::Flag::Stateless);
+    // The printers' code page: EUC-KR with every Hangul syllable (windows-949).
+    QStringDecoder decoder("windows-949", QStringConverter::Flag::Stateless);
     return decoder.decode(bytes);
 }
 

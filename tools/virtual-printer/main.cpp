@@ -1,7 +1,9 @@
 // virtual-printer: a receipt printer for tests and the demo.
-//   virtual-printer --pty [--link PATH] [--raw FILE] [--png FILE]
+//   virtual-printer --pty [--link PATH] [--raw FILE] [--png FILE] [--papers FOLDER]
 //       serves a pseudo-terminal (its device path is printed first) and prints every received
 //       line with its styles until interrupted; then writes the raw bytes and the paper picture.
+//       With --papers, each piece of paper is saved as "paper-<time>-<n>.png" in FOLDER as soon as
+//       it is cut.
 //   virtual-printer --decode FILE [--png FILE]
 //       decodes a file of ESC/POS bytes the same way.
 #include "EscPosDecoder.h"
@@ -9,6 +11,8 @@
 #include "PseudoTerminalPrinter.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -46,6 +50,28 @@ bool WriteOutputs(const QByteArray& raw, const tav::vprinter::TEscPosDecoder& de
 }
 } // namespace
 
+// Saves every paper cut since the last call as a picture of its own.
+static void SaveCutPapers(std::mutex& lock, const tav::vprinter::TEscPosDecoder& decoder,
+                          const QString& folder, int& saved, QTextStream& out) {
+    QList<QList<tav::vprinter::TPrintedLine>> sheets;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int i = saved; i < decoder.Cuts(); ++i)
+            sheets.append(decoder.Sheet(i));
+    }
+    for (QList<tav::vprinter::TPrintedLine>& sheet : sheets) {
+        for (tav::vprinter::TPrintedLine& line : sheet)
+            line.Sheet = 0;
+        ++saved;
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("paper-%1-%2.png")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                .arg(saved));
+        if (tav::vprinter::RenderPaper(sheet, 1).save(path, "PNG"))
+            out << QStringLiteral("paper saved: ") << path << Qt::endl;
+    }
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -62,7 +88,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("file"));
     const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save a picture of the paper."),
                                  QStringLiteral("file"));
-    parser.addOptions({pty, link, decode, raw, png});
+    const QCommandLineOption papers(QStringLiteral("papers"), QStringLiteral("Save each cut paper here."),
+                                    QStringLiteral("folder"));
+    parser.addOptions({pty, link, decode, raw, png, papers});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -101,8 +129,13 @@ int main(int argc, char** argv) {
     out << printer.DevicePath() << Qt::endl;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!gStop)
+    const QString paperFolder = parser.value(papers);
+    int saved = 0;
+    while (!gStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!paperFolder.isEmpty())
+            SaveCutPapers(lock, decoder, paperFolder, saved, out);
+    }
     printer.Stop();
     std::lock_guard<std::mutex> guard(lock);
     return WriteOutputs(printer.Received(), decoder, parser.value(raw), parser.value(png)) ? 0 : 1;

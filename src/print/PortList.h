@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPageSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tav {
+
+// Names of the environment variable that adds serial ports the system does not list (for example
+// the pseudo-terminal of a virtual receipt printer): device paths separated by ":".
+inline constexpr char kExtraSerialPortsVariable[] = "TAV_EXTRA_SERIAL_PORTS";
+
+// Serial ports as the setup offers them, sorted as text: every port the system lists (ttyS,
+// ttyUSB, ttyACM, …) by its device name, plus the paths of kExtraSerialPortsVariable and of the
+// installed extra source, as they are written.
+QStringList SerialPortNames();
+// Replaces the extra source of serial ports (tests add pseudo-terminals); empty to remove it.
+void SetExtraSerialPortSource(std::function<QStringList()> source);
+
+// Printers reached through a device file: /dev/lp* and /dev/usb/lp*, by path, sorted as text.
+// `root` stands for "/dev" in tests.
+QStringList DeviceFilePrinters(const QString& root = QStringLiteral("/dev"));
+
+// Receipt printers keep a page narrower than kReceiptWidthLimit device pixels at the resolution of
+// a thermal print head, 203 dots per inch: up to 125 mm, so that 58 mm and 80 mm rolls (and the
+// 112 mm wide ones) pass, while A5, A4 and Letter paper (148 mm and wider) are office printers.
+inline constexpr int kReceiptDpi = 203;
+inline constexpr int kReceiptWidthLimit = 1000;
+int ReceiptPixelWidth(const QPageSize& page);
+bool IsReceiptWidth(const QPageSize& page);
+
+// The system's print queues in the spooler's order whose default page is receipt-width. `log`
+// gets one line per queue looked at: "<name> handle: <width in receipt pixels as %08X>".
+QStringList ReceiptSpoolerPrinters(const std::function<void(const QString&)>& log);
+
+} // namespace tav

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/AppInfo.h"
+#include "print/PortIo.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace tav::controls {
+class TFrQvCombo;
+}
+
+namespace tav {
+
+class TComPortMon;
+
+// What the printer setup asks of the desk: the status popup over a window.
+struct TPrinterSetupHost {
+    std::function<void(QWidget* over, const QString& text, int timeOut)> ShowStatus;
+};
+
+// "POS 인쇄설정": the choice of the receipt printer (serial port, device-file printer or print
+// queue), the serial line settings and the paper feed before the cut, with a test print and the
+// automatic detection of the serial settings. Saving stores the set-up and replaces the current
+// printer. Created once; shown modally.
+class TfrmPrinterTest : public QDialog {
+    Q_OBJECT
+public:
+    static const QString kMsgNoPortToSave;
+    static const QString kMsgCannotTestPrint;
+    static const QString kMsgDetectNoPort;
+    static const QString kMsgDetected;
+    static const QString kMsgDetectFailed;
+    static const QString kCaptionAutoTest;
+    static const QString kCaptionDetecting;
+
+    explicit TfrmPrinterTest(QWidget* parent = nullptr);
+    ~TfrmPrinterTest() override;
+
+    void SetHost(TPrinterSetupHost host) { FHost = std::move(host); }
+    // Shows the dialog modally, centred over `over`; true when it ended with a save.
+    bool ShowSetup(QWidget* over = nullptr);
+
+    // Fills the lists and selects the stored set-up (done on every show).
+    void FormShow();
+    void btnAutoTestClick();
+    void btnTestPrintClick();
+    void btnSaveClick();
+    void imgCloseClick();
+    // Deadline of the automatic detection (3 minutes unless a test shortens it).
+    void SetDetectionDeadlineMs(int ms) { FDetectionDeadlineMs = ms; }
+    bool IsDetecting() const { return !FMonitor.isNull(); }
+
+    controls::TFrQvCombo* cbComPort = nullptr;
+    controls::TFrQvCombo* cbBaudRate = nullptr;
+    controls::TFrQvCombo* cbByteSize = nullptr;
+    controls::TFrQvCombo* cbParityBit = nullptr;
+    controls::TFrQvCombo* cbStopBit = nullptr;
+    controls::TFrQvCombo* cbLineFeed = nullptr;
+    QPushButton* btnAutoTest = nullptr;
+    QPushButton* btnTestPrint = nullptr;
+    QPushButton* btnSave = nullptr;
+    QLabel* imgClose = nullptr;
+
+    // The line settings the lists show, in the stored codings.
+    TSerialLine ShownLine() const;
+    int ShownLineFeed() const;
+    void ShowLine(const TSerialLine& line);
+    // Everything shown, as a stored set-up; the type is -1 when the port is not a listed one.
+    TPrintSetting ShownSetting() const;
+
+protected:
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void cbComPortChange();
+    void ComboBoxChanged();
+    void ApplyPortKind();
+    void SetSaveEnabled(bool enabled);
+    void ShowStatus(const QString& text);
+    void StopDetection();
+    void DetectionEnded(bool detected);
+    void SetCloseImage(bool pressed);
+
+    TPrinterSetupHost FHost;
+    QPointer<TComPortMon> FMonitor;
+    int FDetectionDeadlineMs;
+    bool FLoading = false;
+};
+
+// The program's one printer setup, set by its first creation.
+extern TfrmPrinterTest* frmPrinterTest;
+
+// Switching printing on or off from the settings tab: off, or on with a printer set up, is stored
+// at once; on without a printer asks `askSetUp` first and, when the owner agrees, opens the setup
+// through `showSetup`; printing is switched on only when that ends with a save.
+void SetUsePrinterAsking(bool on, const std::function<bool(const QString& text, const QString& title)>& ask,
+                         const std::function<bool()>& showSetup);
+inline const QString kMsgAskPrinterSetup =
+    QStringLiteral("POS 프린터가 설정되지 않았습니다. 지금 설정하시겠습니까?");
+
+} // namespace tav

@@ -1,0 +1,523 @@
+// The printer setup dialog: its port list and setting lists, saving, the test print on a
+// pseudo-terminal and on a CUPS receipt queue, the automatic detection against another program
+// holding the pseudo-terminal, and switching printing on.
+#include "../desk/LogLines.h"
+#include "EscPosDecoder.h"
+#include "PrivateCups.h"
+#include "PseudoTerminalPrinter.h"
+#include "controls/QvCombo.h"
+#include "core/AppInfo.h"
+#include "platform/UserSettings.h"
+#include "print/CurrentPrinter.h"
+#include "print/EucKr.h"
+#include "print/PortList.h"
+#include "print/PortProbe.h"
+#include "print/PrinterSetup.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tav;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kParallel = u"/dev/usb/lp9"_s;
+const QString kQueue = u"POS80"_s;
+
+// The log line of a queue whose default page is `widthMm` wide: its width in 203-dpi pixels.
+QString HandleLine(const QString& queue, double widthMm) {
+    const long pixels = std::lround(widthMm / 25.4 * 203);
+    return queue + u" handle: "_s + QString::number(pixels, 16).toUpper().rightJustified(8, u'0');
+}
+
+// A row of a picture with ink on it.
+bool RowHasInk(const QImage& image, int y) {
+    int dark = 0;
+    for (int x = 0; x < image.width(); ++x)
+        dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark * 500 > image.width();
+}
+} // namespace
+
+class TestPrinterSetup : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    test::TPrivateCups cups;
+    QString cupsSkip;
+    vprinter::TPseudoTerminalPrinter pty;
+    std::unique_ptr<TAppInfo> settings;
+    std::unique_ptr<TfrmPrinterTest> dialog;
+    QStringList statuses;
+
+    QString Port() const { return pty.DevicePath(); }
+
+    void NewDialog() {
+        dialog = std::make_unique<TfrmPrinterTest>();
+        TPrinterSetupHost host;
+        host.ShowStatus = [this](QWidget* over, const QString& text, int timeOut) {
+            QCOMPARE(over, dialog.get());
+            QCOMPARE(timeOut, 5);
+            statuses << text;
+        };
+        dialog->SetHost(std::move(host));
+    }
+
+    // A fresh settings object over a fresh user store, optionally with a stored printer.
+    void NewSettings() {
+        static int n = 0;
+        settings.reset();
+        FreeCurrentPrinter();
+        platform::SetUserSettingsFileOverride(dir.filePath(u"user%1.ini"_s.arg(++n)));
+        settings = std::make_unique<TAppInfo>(dir.filePath(u"Pref.ini"_s));
+    }
+
+    // Shows the dialog's lists and chooses a port of the kind: the pseudo-terminal, or a listed
+    // device-file printer or print queue (this machine may have none of them).
+    QString ShowWithPortOfKind(int tag) {
+        dialog->FormShow();
+        const QString caption = tag == 0 ? Port() : tag == 1 ? kParallel : u"RECEIPT58"_s;
+        if (tag != 0)
+            dialog->cbComPort->AddItem(caption, tag);
+        dialog->cbComPort->SetText(caption);
+        return caption;
+    }
+
+    QByteArray TestPrintBytes() {
+        pty.TakeReceived();
+        dialog->btnTestPrint->click();
+        pty.WaitForQuiet(300, 5000);
+        return pty.TakeReceived();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // The CUPS client library keeps the first server it talks to: the private one starts first.
+        if (cups.Start(cupsSkip) && cups.AddPdfQueue(kQueue, 80, cupsSkip) &&
+            cups.AddPdfQueue(u"OFFICEA4"_s, 210, cupsSkip) && QPrinterInfo::printerInfo(kQueue).isNull())
+            cupsSkip = u"the private CUPS queue is not visible to Qt PrintSupport"_s;
+        QString error;
+        QVERIFY2(pty.Start(&error), qPrintable(error));
+        SetExtraSerialPortSource([this] { return QStringList{Port()}; });
+        InstallPrinterLoader();
+    }
+    void init() {
+        statuses.clear();
+        NewSettings();
+        NewDialog();
+    }
+    void cleanup() {
+        dialog.reset();
+        FreeCurrentPrinter();
+        settings.reset();
+    }
+    void cleanupTestCase() {
+        SetExtraSerialPortSource({});
+        platform::SetUserSettingsFileOverride({});
+        cups.Stop();
+    }
+
+    void listsAndDefaults() {
+        dialog->FormShow();
+        QVERIFY(dialog->cbComPort->IndexOf(Port()) >= 0);
+        QCOMPARE(dialog->cbComPort->Text(), dialog->cbComPort->ItemCaption(0));
+        QStringList serial;
+        for (int i = 0; i < dialog->cbComPort->ItemCount(); ++i)
+            serial << dialog->cbComPort->ItemCaption(i);
+        QCOMPARE(serial, SerialPortNames() + DeviceFilePrinters() + ReceiptSpoolerPrinters({}));
+        QCOMPARE(dialog->cbBaudRate->ItemCount(), 16);
+        QCOMPARE(dialog->cbBaudRate->ItemCaption(0), u"Custom"_s);
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        QCOMPARE(dialog->cbByteSize->Text(), u"8"_s);
+        QCOMPARE(dialog->cbParityBit->Text(), u"None"_s);
+        QCOMPARE(dialog->cbStopBit->Text(), u"1"_s);
+        QCOMPARE(dialog->cbLineFeed->Text(), u"3칸"_s);
+        // Nothing stored: the first port is chosen, which differs from the store.
+        QVERIFY(dialog->btnSave->isEnabled());
+    }
+
+    void enableRulesPerKind_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("serialLists");
+        QTest::addColumn<bool>("lineFeed");
+        QTest::addColumn<bool>("autoTest");
+        QTest::newRow("serial port") << 0 << true << true << true;
+        QTest::newRow("device-file printer") << 1 << false << true << true;
+        QTest::newRow("print queue") << 2 << false << false << false;
+    }
+    void enableRulesPerKind() {
+        QFETCH(int, tag);
+        QFETCH(bool, serialLists);
+        QFETCH(bool, lineFeed);
+        QFETCH(bool, autoTest);
+        const QString caption = ShowWithPortOfKind(tag);
+        QCOMPARE(int(dialog->cbComPort->CurrentTag()), tag);
+        for (const auto* list :
+             {dialog->cbBaudRate, dialog->cbByteSize, dialog->cbParityBit, dialog->cbStopBit})
+            QCOMPARE(list->isEnabled(), serialLists);
+        QCOMPARE(dialog->cbLineFeed->isEnabled(), lineFeed);
+        QCOMPARE(dialog->btnAutoTest->isEnabled(), autoTest);
+        QVERIFY(dialog->btnSave->isEnabled());
+    }
+
+    void saveStoresAllSevenValues_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("serial") << 0 << u"Printer Configuration is Changed - %1, 19200, 7, 2, 2, 1"_s;
+        QTest::newRow("parallel") << 1 << u"Printer Configuration is Changed - %1, 1"_s;
+        QTest::newRow("spooler") << 2 << u"Printer Configuration is Changed - %1"_s;
+    }
+    void saveStoresAllSevenValues() {
+        QFETCH(int, tag);
+        QFETCH(QString, logLine);
+        const QString caption = ShowWithPortOfKind(tag);
+        // The serial values shown are stored whatever the kind, even from disabled lists.
+        dialog->ShowLine({19200, 7, 2, 2});
+        dialog->cbLineFeed->SetItemIndex(1);
+        dialog->btnSave->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+        TPrintSetting stored;
+        QVERIFY(settings->GetPrintSetting(stored));
+        QCOMPARE(stored.Port, caption);
+        QCOMPARE(stored.PrintType, tag);
+        QCOMPARE(stored.BaudRate, 19200u);
+        QCOMPARE(stored.ByteSize, 7);
+        QCOMPARE(stored.ParityBit, 2);
+        QCOMPARE(stored.StopBit, 2);
+        QCOMPARE(stored.LineFeed, 1);
+        QVERIFY(CurrentPrinter());
+        QCOMPARE(int(CurrentPrinter()->PrintType()), tag);
+        QCOMPARE(CurrentPrinter()->PortName(), caption);
+        QVERIFY(test::TodayLogLines().contains(logLine.arg(caption)));
+    }
+
+    void storedValuesAreShown_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<quint32>("baud");
+        QTest::addColumn<QString>("shownPort");
+        QTest::addColumn<QString>("shownBaud");
+        QTest::addColumn<quint32>("savedBaud");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::newRow("stored as listed") << Port() << 9600u << Port() << u"9600"_s << 9600u << false;
+        QTest::newRow("baud rate not in the list")
+            << Port() << 12345u << Port() << u"Custom"_s << 0u << false;
+        QTest::newRow("port that is gone")
+            << u"/dev/ttyGONE7"_s << 38400u << QString() << u"38400"_s << 38400u << true;
+    }
+    void storedValuesAreShown() {
+        QFETCH(QString, port);
+        QFETCH(quint32, baud);
+        QFETCH(QString, shownPort);
+        QFETCH(QString, shownBaud);
+        QFETCH(quint32, savedBaud);
+        QFETCH(bool, saveEnabled);
+        settings->SetPrintSetting(port, 0, baud, 6, 1, 1, 5);
+        dialog->FormShow();
+        QCOMPARE(dialog->cbComPort->Text(),
+                 shownPort.isEmpty() ? dialog->cbComPort->ItemCaption(0) : shownPort);
+        QCOMPARE(dialog->cbBaudRate->Text(), shownBaud);
+        QCOMPARE(dialog->cbByteSize->Text(), u"6"_s);
+        QCOMPARE(dialog->cbParityBit->Text(), u"Odd"_s);
+        QCOMPARE(dialog->cbStopBit->Text(), u"1.5"_s);
+        QCOMPARE(dialog->cbLineFeed->Text(), u"5칸"_s);
+        QCOMPARE(dialog->btnSave->isEnabled(), saveEnabled);
+        dialog->btnSaveClick();
+        TPrintSetting stored;
+        QVERIFY(settings->GetPrintSetting(stored));
+        QCOMPARE(stored.BaudRate, savedBaud);
+        QCOMPARE(stored.Port, dialog->cbComPort->Text());
+    }
+
+    void emptyPortIsReported() {
+        dialog->FormShow();
+        dialog->cbComPort->ClearItem();
+        dialog->cbComPort->SetText(QString());
+        dialog->btnSaveClick();
+        dialog->btnTestPrintClick();
+        dialog->btnAutoTestClick();
+        QCOMPARE(statuses,
+                 (QStringList{TfrmPrinterTest::kMsgNoPortToSave, TfrmPrinterTest::kMsgCannotTestPrint,
+                              TfrmPrinterTest::kMsgDetectNoPort}));
+        QVERIFY(!settings->IsPrinterSetted());
+        QVERIFY(dialog->result() != int(QDialog::Accepted));
+        QVERIFY(!dialog->IsDetecting());
+    }
+
+    void testPrintOnSerialPort() {
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        dialog->cbLineFeed->SetText(u"2칸"_s);
+        const QByteArray bytes = TestPrintBytes();
+        vprinter::TEscPosDecoder paper;
+        paper.Feed(bytes);
+        QStringList lines;
+        for (const vprinter::TPrintedLine& line : paper.Lines())
+            lines << line.Markup();
+        QCOMPARE(lines, (QStringList{QString(42, u'='), u"<b>Bold Text Test - 굵은 글자 테스트</b>"_s,
+                                     u"Normal Size Text - 일반 글자 테스트"_s, u"CP949 Test - 똠쐥뀈뷹샾"_s,
+                                     u"테스트를 완료했습니다."_s, QString(42, u'-'), QString(), QString()}));
+        QCOMPARE(paper.Cuts(), 1);
+        QVERIFY(bytes.endsWith(QByteArray("\x0A\x0D\x1B\x69")));
+        QVERIFY(bytes.contains(QByteArray::fromHex("8c639c8a8584956698de")));
+        QVERIFY(!bytes.contains('?'));
+        QVERIFY(statuses.isEmpty());
+        // The test print changes nothing stored.
+        QVERIFY(!settings->IsPrinterSetted());
+        QVERIFY(!CurrentPrinter());
+    }
+
+    void testPrintOnMissingPort() {
+        dialog->FormShow();
+        dialog->cbComPort->AddItem(u"/dev/ttyGONE7"_s, 0);
+        dialog->cbComPort->SetText(u"/dev/ttyGONE7"_s);
+        dialog->btnTestPrintClick();
+        QCOMPARE(statuses, QStringList{TfrmPrinterTest::kMsgCannotTestPrint});
+    }
+
+    void detectionReadsTheOtherProgramsSettings() {
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        dialog->SetDetectionDeadlineMs(30000);
+        dialog->btnAutoTest->click();
+        QCOMPARE(dialog->btnAutoTest->text(), TfrmPrinterTest::kCaptionDetecting);
+        QVERIFY(!dialog->cbComPort->isEnabled());
+        QVERIFY(!dialog->btnSave->isEnabled());
+        // Another program takes the port, sets 19200 baud, 7 bits, even parity and 2 stop bits,
+        // writes and lets go. A pseudo-terminal keeps the rate and the stop bits but always has 8
+        // bits without parity (its driver forces them; stty says so), so those two are expected
+        // as the port holds them; the mapping of 7 bits and parity is checked on terminal
+        // attributes in lineSettingsOfTerminalAttributes.
+        QProcess pos;
+        pos.start(u"sh"_s, {u"-c"_s,
+                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 19200 cs7 parenb -parodd cstopb; "
+                            "printf 'POS' >&3; sleep 1; exec 3>&-; stty -F \"$1\" -a"_s,
+                            u"pos"_s, Port()});
+        QVERIFY(pos.waitForFinished(10000));
+        const QString held = QString::fromLocal8Bit(pos.readAllStandardOutput());
+        QVERIFY2(held.contains(u"speed 19200 baud"_s) && held.contains(u" cstopb"_s), qPrintable(held));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
+        QCOMPARE(dialog->cbBaudRate->Text(), u"19200"_s);
+        QCOMPARE(dialog->cbByteSize->Text(), held.contains(u" cs7"_s) ? u"7"_s : u"8"_s);
+        QCOMPARE(dialog->cbParityBit->Text(), held.contains(u" parenb"_s) ? u"Even"_s : u"None"_s);
+        QCOMPARE(dialog->cbStopBit->Text(), u"2"_s);
+        QCOMPARE(dialog->btnAutoTest->text(), TfrmPrinterTest::kCaptionAutoTest);
+        QVERIFY(dialog->cbComPort->isEnabled());
+        QVERIFY(dialog->btnSave->isEnabled());
+        QTRY_VERIFY(!dialog->IsDetecting());
+        QVERIFY(test::TodayLogLines().contains(u"btnAutoTestClick On"_s));
+    }
+
+    void lineSettingsOfTerminalAttributes_data() {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("shown"); // baud, bits, parity, stop bits as the lists show them
+        QTest::newRow("19200 7E2") << int(B19200) << int(CS7 | PARENB | CSTOPB) << u"19200 7 Even 2"_s;
+        QTest::newRow("9600 8N1") << int(B9600) << int(CS8) << u"9600 8 None 1"_s;
+        QTest::newRow("115200 8O1") << int(B115200) << int(CS8 | PARENB | PARODD) << u"115200 8 Odd 1"_s;
+        QTest::newRow("mark parity") << int(B2400) << int(CS8 | PARENB | PARODD | CMSPAR)
+                                     << u"2400 8 Mark 1"_s;
+        QTest::newRow("space parity") << int(B4800) << int(CS6 | PARENB | CMSPAR) << u"4800 6 Space 1"_s;
+        QTest::newRow("1.5 stop bits") << int(B1200) << int(CS5 | CSTOPB) << u"1200 5 None 1.5"_s;
+        QTest::newRow("rate not in the list") << int(B230400) << int(CS8) << u"Custom 8 None 1"_s;
+    }
+    void lineSettingsOfTerminalAttributes() {
+        QFETCH(int, speed);
+        QFETCH(int, flags);
+        QFETCH(QString, shown);
+        termios tio{};
+        ::cfsetospeed(&tio, static_cast<speed_t>(speed));
+        tio.c_cflag |= static_cast<tcflag_t>(flags);
+        dialog->FormShow();
+        dialog->ShowLine(LineOfTermios(tio));
+        QCOMPARE(QStringList({dialog->cbBaudRate->Text(), dialog->cbByteSize->Text(),
+                              dialog->cbParityBit->Text(), dialog->cbStopBit->Text()})
+                     .join(u' '),
+                 shown);
+    }
+
+    // A pseudo-terminal served by another process (the virtual printer holds both of its sides)
+    // is free until a program opens it.
+    void servedPseudoTerminalIsFreeUntilOpened() {
+        QProcess printer;
+        printer.start(qEnvironmentVariable("TAV_PROGRAM_DIR") + u"/virtual-printer"_s, {u"--pty"_s});
+        QVERIFY(printer.waitForReadyRead(10000));
+        const QString device = QString::fromLocal8Bit(printer.readLine()).trimmed();
+        QVERIFY2(device.startsWith(u"/dev/pts/"_s), qPrintable(device));
+        TSerialLine line;
+        QVERIFY(PortHolders(device).isEmpty());
+        QCOMPARE(ProbePort(device, &line), TPortState::Free);
+        QProcess user;
+        user.start(u"sh"_s, {u"-c"_s, u"exec 3<>\"$1\"; echo held; exec sleep 2"_s, u"user"_s, device});
+        QVERIFY(user.waitForReadyRead(5000));
+        QCOMPARE(PortHolders(device), QList<qint64>{user.processId()});
+        QCOMPARE(ProbePort(device, &line), TPortState::Busy);
+        QVERIFY(user.waitForFinished(5000));
+        QCOMPARE(ProbePort(device, &line), TPortState::Free);
+        QCOMPARE(ProbePort(u"/dev/ttyGONE7"_s, &line), TPortState::Missing);
+        printer.terminate();
+        QVERIFY(printer.waitForFinished(5000));
+    }
+
+    void detectionFails_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("port stays free until the deadline") << u"deadline"_s;
+        QTest::newRow("stop from the button") << u"button"_s;
+        QTest::newRow("dialog closed") << u"close"_s;
+    }
+    void detectionFails() {
+        QFETCH(QString, how);
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        const int deadline = how == u"deadline"_s ? 1000 : 120000;
+        dialog->SetDetectionDeadlineMs(deadline);
+        QElapsedTimer clock;
+        clock.start();
+        dialog->btnAutoTest->click();
+        QTest::qWait(300);
+        QVERIFY(statuses.isEmpty());
+        if (how == u"button"_s)
+            dialog->btnAutoTest->click();
+        else if (how == u"close"_s)
+            dialog->imgCloseClick();
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetectFailed}, 5000);
+        QVERIFY(clock.elapsed() < 5000);
+        if (how == u"deadline"_s)
+            QVERIFY(clock.elapsed() >= deadline);
+        QCOMPARE(dialog->btnAutoTest->text(), TfrmPrinterTest::kCaptionAutoTest);
+        QVERIFY(dialog->cbComPort->isEnabled());
+        QTRY_VERIFY(!dialog->IsDetecting());
+    }
+
+    void setUsePrinterAsking_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("printerSet");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("saveInSetup");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("off is always off") << false << false << true << true << true << false << false;
+        QTest::newRow("off with a printer") << false << true << true << true << true << false << false;
+        QTest::newRow("on with a printer") << true << true << false << false << false << false << true;
+        QTest::newRow("on without printer, cancel")
+            << true << false << false << false << true << true << false;
+        QTest::newRow("on without printer, setup closed")
+            << true << false << false << true << false << true << false;
+        QTest::newRow("on without printer, setup saved")
+            << true << false << false << true << true << true << true;
+    }
+    void setUsePrinterAsking() {
+        QFETCH(bool, on);
+        QFETCH(bool, printerSet);
+        QFETCH(bool, before);
+        QFETCH(bool, answer);
+        QFETCH(bool, saveInSetup);
+        QFETCH(bool, asked);
+        QFETCH(bool, after);
+        if (printerSet)
+            settings->SetPrintSetting(Port(), 0, 9600, 8, 0, 0, 3);
+        settings->SetUsePrinter(before);
+        QStringList questions;
+        const auto ask = [&](const QString& text, const QString& title) {
+            questions << text + u'|' + title;
+            return answer;
+        };
+        const auto showSetup = [&] {
+            QTimer::singleShot(100, dialog.get(), [&] {
+                if (saveInSetup)
+                    dialog->btnSave->click();
+                else
+                    dialog->imgCloseClick();
+            });
+            return dialog->ShowSetup();
+        };
+        SetUsePrinterAsking(on, ask, showSetup);
+        QCOMPARE(settings->UsePrinter(), after);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(questions.first(), kMsgAskPrinterSetup + u"|PC 접수"_s);
+        QCOMPARE(settings->IsPrinterSetted(), printerSet || (asked && answer && saveInSetup));
+    }
+
+    void receiptWidth_data() {
+        QTest::addColumn<QPageSize>("page");
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("58 mm roll") << QPageSize(QSizeF(58, 200), QPageSize::Millimeter) << true;
+        QTest::newRow("80 mm roll") << QPageSize(QSizeF(80, 200), QPageSize::Millimeter) << true;
+        QTest::newRow("A5") << QPageSize(QPageSize::A5) << false;
+        QTest::newRow("A4") << QPageSize(QPageSize::A4) << false;
+        QTest::newRow("Letter") << QPageSize(QPageSize::Letter) << false;
+    }
+    void receiptWidth() {
+        QFETCH(QPageSize, page);
+        QFETCH(bool, receipt);
+        QCOMPARE(IsReceiptWidth(page), receipt);
+    }
+
+    void printQueues() {
+        if (!cupsSkip.isEmpty())
+            QSKIP(qPrintable(u"CUPS cannot run here: "_s + cupsSkip));
+
+        // Only the receipt-width queue is offered; every queue is logged with its width.
+        QStringList logged;
+        QCOMPARE(ReceiptSpoolerPrinters([&](const QString& line) { logged << line; }), QStringList{kQueue});
+        QVERIFY2(logged.contains(HandleLine(kQueue, 80)), qPrintable(logged.join(u'\n')));
+        // A4 as the queue reports it: 8.26 inches, far beyond the limit.
+        QVERIFY2(logged.contains(u"OFFICEA4 handle: 0000068D"_s), qPrintable(logged.join(u'\n')));
+        dialog->FormShow();
+        QCOMPARE(int(dialog->cbComPort->IndexOf(u"OFFICEA4"_s)), -1);
+        QVERIFY(dialog->cbComPort->IndexOf(kQueue) >= 0);
+        QVERIFY(test::TodayLogLines().contains(HandleLine(kQueue, 80)));
+
+        // The test print makes one page with the six printed lines and two empty ones.
+        const QString folder = test::TPrivateCups::PdfOutputFolder();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
+        dialog->cbComPort->SetText(kQueue);
+        dialog->cbLineFeed->SetText(u"2칸"_s);
+        dialog->btnTestPrintClick();
+        QVERIFY(statuses.isEmpty());
+        QString pdf;
+        for (int i = 0; i < 600 && pdf.isEmpty(); ++i) {
+            QDirIterator it(folder, {u"*.pdf"_s}, QDir::Files);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (QFileInfo(path).lastModified() >= since)
+                    pdf = path;
+            }
+            QTest::qWait(100);
+        }
+        QVERIFY2(!pdf.isEmpty(), qPrintable(cups.ErrorLog()));
+        QTest::qWait(1000); // written completely
+        QProcess convert;
+        const QString base = dir.filePath(u"testprint"_s);
+        convert.start(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s, pdf, base});
+        QVERIFY(convert.waitForFinished(60000));
+        QCOMPARE(convert.exitCode(), 0);
+        QFile::remove(pdf);
+        const QImage page(base + u".png"_s);
+        QVERIFY(!page.isNull());
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < page.height(); ++y) {
+            const bool ink = RowHasInk(page, y);
+            bands += ink && !inBand ? 1 : 0;
+            inBand = ink;
+        }
+        QVERIFY2(bands >= 6 && bands <= 8, qPrintable(QString::number(bands)));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestPrinterSetup test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_printer_setup.moc"
