@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/MainWindow.h"
+#include "platform/FloatingLink.h"
 
 #include <QPointer>
 #include <memory>
@@ -28,17 +29,22 @@ public:
     QStringList classNames() const;
 
     alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
+    // The desk's end of the floating button's link.
+    platform::FloatingLinkServer& floatingLink() { return *m_floatingLink; }
 
 private:
     class TrayHost;
     // Tray notes, sounds and the notice reach the main window only through its links.
     void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
+    // The floating button reaches the main window only through this link.
+    void LinkFloatingButton();
 
     // Declared before the main window so that they outlive it: its destruction still closes the
     // tray notes through its links.
     std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<alerts::TTrayPopupList> m_trayPopups;
     std::unique_ptr<alerts::TEmergencyNoticeCheck> m_noticeCheck;
+    std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
     std::unique_ptr<TFrmTavdeskMain> m_main;
     std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
 };
