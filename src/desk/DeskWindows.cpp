@@ -13,6 +13,10 @@
 #include "print/CurrentPrinter.h"
 #include "print/PrinterSetup.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
 namespace tav::desk {
 
 using namespace tav::alerts;
@@ -75,6 +79,7 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     m_windows.emplace_back(shell("TDM", ""));
     LinkAlerts(alarmConfig, notice);
     LinkPrinting(printerSetup);
+    LinkFloatingButton();
 }
 
 void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {
@@ -111,6 +116,29 @@ void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {
         };
         SetUsePrinterAsking(on, ask, showSetup);
     };
+}
+
+void DeskWindows::LinkFloatingButton() {
+    TFrmTavdeskMain* main = m_main.get();
+    m_floatingLink = std::make_unique<platform::FloatingLinkServer>();
+    platform::FloatingLinkServer* link = m_floatingLink.get();
+    QObject::connect(link, &platform::FloatingLinkServer::Problem, link,
+                     [](const QString& text) { PrintLog(9, QStringLiteral("FloatingLink: ") + text); });
+    // Listens under the two numbers the desk starts the button with.
+    link->Listen(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    QObject::connect(link, &platform::FloatingLinkServer::ButtonShown, main, [main](qint64 id) {
+        main->OnFloatingWinActivated(id);
+        // A button that reports itself after the switch went off was started before: it goes.
+        if (AppInfo && !AppInfo->UseFloatingMenu())
+            main->CloseFloatingMenu();
+    });
+    QObject::connect(link, &platform::FloatingLinkServer::SetActiveRequested, main,
+                     &TFrmTavdeskMain::OnSetActiveWindow);
+    main->Links().CloseFloatingWindow = [link](qint64 handle) { link->Close(handle); };
+    // The button hides while one of the desk's windows is the active one.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, link,
+                     [link](QWindow* focus) { link->SetDeskActive(focus != nullptr); });
+    link->SetDeskActive(QGuiApplication::focusWindow() != nullptr);
 }
 
 void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* notice) {

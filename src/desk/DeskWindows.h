@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/MainWindow.h"
+#include "platform/FloatingLink.h"
 
 #include <QPointer>
 #include <memory>
@@ -32,6 +33,8 @@ public:
     QStringList classNames() const;
 
     alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
+    // The desk's end of the floating button's link.
+    platform::FloatingLinkServer& floatingLink() { return *m_floatingLink; }
 
 private:
     class TrayHost;
@@ -39,12 +42,15 @@ private:
     void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
     // The printer setup, the current printer and the settings tab's printer row.
     void LinkPrinting(TfrmPrinterTest* setup);
+    // The floating button reaches the main window only through this link.
+    void LinkFloatingButton();
 
     // Declared before the main window so that they outlive it: its destruction still closes the
     // tray notes through its links.
     std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<alerts::TTrayPopupList> m_trayPopups;
     std::unique_ptr<alerts::TEmergencyNoticeCheck> m_noticeCheck;
+    std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
     std::unique_ptr<TFrmTavdeskMain> m_main;
     std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
 };

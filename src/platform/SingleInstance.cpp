@@ -63,6 +63,14 @@ bool SingleInstance::RequestFront(const QString& name, int waitMs) {
     return written;
 }
 
+bool SingleInstance::IsRunning(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(SocketName(name));
+    const bool reached = socket.waitForConnected(200);
+    socket.abort();
+    return reached;
+}
+
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* client = m_server.nextPendingConnection()) {
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);

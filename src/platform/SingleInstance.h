@@ -22,6 +22,8 @@ public:
 
     // Asks the holder of the lock to come to the front; true when it was reached.
     static bool RequestFront(const QString& name, int waitMs = 2000);
+    // Whether a process holds the lock of that name and listens (it is reached, and asked nothing).
+    static bool IsRunning(const QString& name);
 
     // Folder of the lock files and the socket name, derived from the instance name and the user.
     static QString LockFilePath(const QString& name);

@@ -1,0 +1,231 @@
+#include "platform/FloatingLink.h"
+
+#include <unistd.h>
+
+namespace tav::platform {
+
+namespace {
+const QByteArray kShown = QByteArrayLiteral("SHOWN");
+const QByteArray kSetActive = QByteArrayLiteral("SETACTIVE");
+const QByteArray kActive = QByteArrayLiteral("ACTIVE");
+const QByteArray kClose = QByteArrayLiteral("CLOSE");
+
+// What a problem report may quote of a line: short, and only printable ASCII.
+QString Quote(const QByteArray& line) {
+    QByteArray shown = line.left(40);
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return QString::fromLatin1(shown) + (line.size() > 40 ? QStringLiteral("...") : QString());
+}
+} // namespace
+
+QString FloatingLinkName(qint64 applicationId, qint64 mainWindowId) {
+    return QStringLiteral("tavfloat-%1-%2-%3").arg(getuid()).arg(applicationId).arg(mainWindowId);
+}
+
+std::optional<FloatingLine> ParseFloatingLine(const QByteArray& line) {
+    const QList<QByteArray> words = line.split(' ');
+    const auto number = [&words](qint64* out) {
+        bool ok = false;
+        *out = words.size() == 2 ? words[1].toLongLong(&ok) : 0;
+        return ok;
+    };
+    FloatingLine parsed{FloatingLine::Close};
+    if (words.size() == 1 && words[0] == kClose)
+        return parsed;
+    if (words[0] == kShown && number(&parsed.value)) {
+        parsed.kind = FloatingLine::Shown;
+        return parsed;
+    }
+    if (words[0] == kSetActive && number(&parsed.value) && parsed.value == 1) {
+        parsed.kind = FloatingLine::SetActive;
+        return parsed;
+    }
+    if (words[0] == kActive && number(&parsed.value) && (parsed.value == 0 || parsed.value == 1)) {
+        parsed.kind = FloatingLine::DeskActive;
+        return parsed;
+    }
+    return std::nullopt;
+}
+
+QByteArray FloatingLineText(const FloatingLine& line) {
+    switch (line.kind) {
+    case FloatingLine::Shown:
+        return kShown + ' ' + QByteArray::number(line.value) + '\n';
+    case FloatingLine::SetActive:
+        return kSetActive + " 1\n";
+    case FloatingLine::DeskActive:
+        return kActive + (line.value ? " 1\n" : " 0\n");
+    case FloatingLine::Close:
+        break;
+    }
+    return kClose + '\n';
+}
+
+QList<QByteArray> FloatingLineReader::Feed(const QByteArray& bytes, int* dropped) {
+    QList<QByteArray> lines;
+    m_pending += bytes;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = m_pending.indexOf('\n', start);
+        if (end < 0)
+            break;
+        if (m_skipping)
+            m_skipping = false; // the end of the over-long line: already counted
+        else if (end - start > kFloatingLineLimit)
+            ++*dropped;
+        else
+            lines.append(m_pending.mid(start, end - start));
+        start = end + 1;
+    }
+    m_pending.remove(0, start);
+    if (m_pending.size() > kFloatingLineLimit) {
+        if (!m_skipping)
+            ++*dropped;
+        m_skipping = true;
+        m_pending.clear();
+    }
+    return lines;
+}
+
+FloatingLinkServer::FloatingLinkServer(QObject* parent) : QObject(parent) {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &FloatingLinkServer::OnNewConnection);
+}
+
+FloatingLinkServer::~FloatingLinkServer() {
+    if (m_client)
+        m_client->disconnect(this);
+}
+
+bool FloatingLinkServer::Listen(qint64 applicationId, qint64 mainWindowId) {
+    const QString name = FloatingLinkName(applicationId, mainWindowId);
+    if (m_server.isListening() && m_server.serverName() == name)
+        return true;
+    m_server.close();
+    QLocalServer::removeServer(name); // left behind by a process that had this id before
+    if (!m_server.listen(name)) {
+        Q_EMIT Problem(QStringLiteral("cannot listen on ") + name + QStringLiteral(": ") +
+                       m_server.errorString());
+        return false;
+    }
+    return true;
+}
+
+void FloatingLinkServer::OnNewConnection() {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        if (m_client) {
+            Q_EMIT Problem(QStringLiteral("a second floating button connected; refused"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_client = socket;
+        m_buttonId = -1;
+        m_reader = {};
+        connect(socket, &QLocalSocket::readyRead, this, &FloatingLinkServer::OnReadyRead);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            if (m_client == socket) {
+                m_client = nullptr;
+                m_buttonId = -1;
+            }
+            socket->deleteLater();
+        });
+        Send({FloatingLine::DeskActive, m_deskActive ? 1 : 0});
+    }
+}
+
+void FloatingLinkServer::OnReadyRead() {
+    if (!m_client)
+        return;
+    int dropped = 0;
+    const QList<QByteArray> lines = m_reader.Feed(m_client->readAll(), &dropped);
+    if (dropped > 0)
+        Q_EMIT Problem(QStringLiteral("over-long line from the floating button dropped"));
+    for (const QByteArray& line : lines) {
+        const std::optional<FloatingLine> parsed = ParseFloatingLine(line);
+        if (parsed && parsed->kind == FloatingLine::Shown) {
+            m_buttonId = parsed->value;
+            Q_EMIT ButtonShown(parsed->value);
+        } else if (parsed && parsed->kind == FloatingLine::SetActive) {
+            Q_EMIT SetActiveRequested();
+        } else {
+            Q_EMIT Problem(QStringLiteral("unknown line from the floating button: ") + Quote(line));
+        }
+        if (!m_client)
+            return; // a handler closed it
+    }
+}
+
+void FloatingLinkServer::Send(const FloatingLine& line) {
+    if (!m_client)
+        return;
+    m_client->write(FloatingLineText(line));
+    m_client->flush(); // hands the bytes over without waiting for the button
+}
+
+bool FloatingLinkServer::Close(qint64 buttonId) {
+    if (!m_client || m_buttonId != buttonId)
+        return false;
+    Send({FloatingLine::Close});
+    return true;
+}
+
+void FloatingLinkServer::SetDeskActive(bool active) {
+    if (active == m_deskActive)
+        return;
+    m_deskActive = active;
+    Send({FloatingLine::DeskActive, active ? 1 : 0});
+}
+
+FloatingLinkClient::FloatingLinkClient(QObject* parent) : QObject(parent) {
+    connect(&m_socket, &QLocalSocket::connected, this, [this] {
+        if (!m_waiting.isEmpty()) {
+            m_socket.write(m_waiting);
+            m_socket.flush();
+            m_waiting.clear();
+        }
+    });
+    connect(&m_socket, &QLocalSocket::readyRead, this, &FloatingLinkClient::OnReadyRead);
+}
+
+void FloatingLinkClient::Connect(const QString& name) {
+    m_socket.connectToServer(name);
+}
+
+void FloatingLinkClient::SendShown(qint64 buttonId) {
+    Send({FloatingLine::Shown, buttonId});
+}
+
+void FloatingLinkClient::SendSetActive() {
+    Send({FloatingLine::SetActive, 1});
+}
+
+void FloatingLinkClient::Send(const FloatingLine& line) {
+    if (IsConnected()) {
+        m_socket.write(FloatingLineText(line));
+        m_socket.flush();
+    } else if (m_socket.state() == QLocalSocket::ConnectingState) {
+        m_waiting += FloatingLineText(line);
+    }
+}
+
+void FloatingLinkClient::OnReadyRead() {
+    int dropped = 0;
+    const QList<QByteArray> lines = m_reader.Feed(m_socket.readAll(), &dropped);
+    if (dropped > 0)
+        Q_EMIT Problem(QStringLiteral("over-long line from the desk dropped"));
+    for (const QByteArray& line : lines) {
+        const std::optional<FloatingLine> parsed = ParseFloatingLine(line);
+        if (parsed && parsed->kind == FloatingLine::Close)
+            Q_EMIT CloseRequested();
+        else if (parsed && parsed->kind == FloatingLine::DeskActive)
+            Q_EMIT DeskActiveChanged(parsed->value != 0);
+        else
+            Q_EMIT Problem(QStringLiteral("unknown line from the desk: ") + Quote(line));
+    }
+}
+
+} // namespace tav::platform

@@ -1,0 +1,110 @@
+#include "DeskTestSupport.h"
+#include "platform/FloatingLink.h"
+#include "platform/Paths.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Main = desk::TFrmTavdeskMain;
+
+namespace {
+// Processes now running the program file at `path`.
+int RunningCopies(const QString& path) {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    QDirIterator proc(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (proc.hasNext()) {
+        const QString dir = proc.next();
+        bool numeric = false;
+        QFileInfo(dir).fileName().toInt(&numeric);
+        if (numeric && QFileInfo(dir + u"/exe"_s).symLinkTarget() == wanted)
+            ++count;
+    }
+    return count;
+}
+
+void ClickSwitch(DeskSession& s, const char* side) {
+    s.main().SelectTab(Main::ConfigTab);
+    QWidget* panel = s.main().ConfigPage()->findChild<QWidget*>(QLatin1String(side));
+    QVERIFY(panel);
+    QTest::mouseClick(panel, Qt::LeftButton);
+}
+} // namespace
+
+// The desk and the real Tavfloat program together, through the desk's own assembly.
+class TestDeskFloating : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void floatingButtonLifecycle() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const QString built = QDir(qEnvironmentVariable("TAV_PROGRAM_DIR")).filePath(u"Tavfloat"_s);
+        const QString program = platform::SiblingProgramPath(u"Tavfloat"_s);
+        QVERIFY(QFile::copy(built, program));
+        s.Open();
+        QVERIFY(s.Login());
+        platform::FloatingLinkServer& link = s.windows->floatingLink();
+        QCOMPARE(RunningCopies(program), 0);
+
+        // "켜짐": the button starts and reports itself; a second click starts no second one
+        ClickSwitch(s, "pnFloatingOn");
+        QVERIFY(AppInfo->UseFloatingMenu());
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().FloatingWindowHandle() != -1, 10000);
+        QCOMPARE(RunningCopies(program), 1);
+        ClickSwitch(s, "pnFloatingOn");
+        QTest::qWait(1500);
+        QCOMPARE(RunningCopies(program), 1);
+        QVERIFY(link.HasButton());
+
+        // "꺼짐": it ends and the desk forgets it
+        ClickSwitch(s, "pnFloatingOff");
+        QVERIFY(!AppInfo->UseFloatingMenu());
+        QCOMPARE(s.main().FloatingWindowHandle(), qint64(-1));
+        QTRY_COMPARE_WITH_TIMEOUT(RunningCopies(program), 0, 5000);
+        QTRY_VERIFY(!link.HasButton());
+
+        // A double click on the button: the minimised desk comes back. The button's end of the link
+        // is played here, since no mouse reaches another process's window in a headless run.
+        s.main().showMinimized();
+        QTRY_VERIFY(s.main().isMinimized());
+        auto button = std::make_unique<platform::FloatingLinkClient>();
+        button->Connect(link.Name());
+        button->SendSetActive();
+        QTRY_VERIFY(!s.main().isMinimized());
+        QVERIFY(s.main().isVisible());
+        // and a button that reports itself while the switch is off is closed at once
+        QSignalSpy closeRequested(button.get(), &platform::FloatingLinkClient::CloseRequested);
+        button->SendShown(31337);
+        QTRY_COMPARE(closeRequested.count(), 1);
+        QCOMPARE(s.main().FloatingWindowHandle(), qint64(-1));
+        button.reset();
+        QTRY_VERIFY(!link.HasButton());
+
+        // on again, then the desk closes: the button ends with it
+        ClickSwitch(s, "pnFloatingOn");
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().FloatingWindowHandle() != -1, 10000);
+        QCOMPARE(RunningCopies(program), 1);
+        QVERIFY(s.main().close());
+        QTRY_COMPARE_WITH_TIMEOUT(RunningCopies(program), 0, 5000);
+        s.windows.reset();
+
+        // the next start of the desk opens it, since the switch is on; a desk that goes without its
+        // close sequence (as when killed) leaves a button that ends by itself
+        s.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().FloatingWindowHandle() != -1, 10000);
+        QCOMPARE(RunningCopies(program), 1);
+        s.windows.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(RunningCopies(program), 0, 5000);
+    }
+};
+
+QTEST_MAIN(TestDeskFloating)
+#include "test_deskfloating.moc"
