@@ -1,5 +1,6 @@
 #include "alerts/AlarmConfig.h"
 
+#include "alerts/DialogFrame.h"
 #include "alerts/OnOffPair.h"
 #include "alerts/VolumeBar.h"
 #include "core/AppInfo.h"
@@ -125,10 +126,7 @@ QWidget* TFrmAlarmConfig::AddOnOffRow(int top, const QString& caption, const QSt
 }
 
 int TFrmAlarmConfig::ShowConfig(QWidget* over) {
-    if (over) {
-        const QRect g = over->frameGeometry();
-        move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
-    }
+    CentreOver(this, over);
     return exec();
 }
 
