@@ -33,8 +33,10 @@ QStringList Pictures(const TFrmTutorial& tutorial) {
 }
 
 bool Shows(const QLabel* place, const QString& file) {
-    const QImage expected(file);
-    return !expected.isNull() && place->pixmap().toImage().convertToFormat(expected.format()) == expected;
+    // Compared premultiplied, as a shown picture is kept.
+    const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return !expected.isNull() &&
+           place->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected;
 }
 
 } // namespace
