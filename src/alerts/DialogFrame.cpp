@@ -13,13 +13,7 @@ QLabel* AddTitleBar(QWidget* dialog, const QString& title, int height, int close
     bar->setGeometry(0, 0, dialog->width(), height);
     controls::SetBackgroundColor(bar, QColor(0x36, 0x36, 0x36));
 
-    auto* caption = new QLabel(title, bar);
-    caption->setObjectName(QStringLiteral("lbTitle"));
-    QFont font = caption->font();
-    font.setBold(true);
-    font.setPixelSize(16);
-    caption->setFont(font);
-    controls::SetTextColor(caption, Qt::white);
+    QLabel* caption = controls::MakeLabel(bar, QStringLiteral("lbTitle"), title, 16, true, Qt::white);
     caption->setGeometry(20, 0, dialog->width() - closeWidth - 20, height);
 
     auto* close = new QLabel(bar);

@@ -24,14 +24,7 @@ constexpr int kTextMargin = 16;
 const QColor kTextColor(0x33, 0x33, 0x33);
 
 QLabel* BoldLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    controls::SetTextColor(label, kTextColor);
-    return label;
+    return controls::MakeLabel(parent, name, text, pixelSize, true, kTextColor);
 }
 
 } // namespace
