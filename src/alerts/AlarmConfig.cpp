@@ -1,5 +1,6 @@
 #include "alerts/AlarmConfig.h"
 
+#include "alerts/DialogFrame.h"
 #include "alerts/OnOffPair.h"
 #include "alerts/VolumeBar.h"
 #include "core/AppInfo.h"
@@ -133,10 +134,7 @@ void TFrmAlarmConfig::FitHeight() {
 int TFrmAlarmConfig::ShowConfig(QWidget* over) {
     // Centred with the height it is about to show, not the height of its last showing.
     FitHeight();
-    if (over) {
-        const QRect g = over->frameGeometry();
-        move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
-    }
+    CentreOver(this, over);
     return exec();
 }
 

@@ -24,6 +24,20 @@ bool LoadResourcePicture(QWidget* target, const QString& fileName) {
     return true;
 }
 
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
+                  const QColor& color) {
+    auto* label = new QLabel(text, parent);
+    // Labels show text as it is: texts from the server or an order never render as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    SetTextColor(label, color);
+    return label;
+}
+
 void SetBackgroundColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);

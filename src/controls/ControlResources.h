@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace tav::controls {
@@ -12,6 +13,10 @@ namespace tav::controls {
 QString ResourcePath(const QString& fileName);
 // Loads the picture into `target` (a QLabel) when the file exists; otherwise leaves what it shows.
 bool LoadResourcePicture(QWidget* target, const QString& fileName);
+
+// A label with its name, text, pixel size, weight and colour.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
+                  const QColor& color);
 
 // Background colour of a plain widget (fills its background with it).
 void SetBackgroundColor(QWidget* widget, const QColor& color);

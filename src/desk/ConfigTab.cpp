@@ -3,11 +3,11 @@
 #include "controls/QvShape.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "core/Launch.h"
 #include "core/SystemHelpers.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
-#include "core/KeepResponsive.h"
 #include "desk/MainWindow.h"
 #include "net/ServerApi.h"
 #include "platform/Paths.h"
@@ -255,6 +255,27 @@ void TFrmTavdeskMain::RunModal(const std::function<void()>& dialog) {
     FModalOpen = false;
 }
 
+void TFrmTavdeskMain::PlaceShopCount() {
+    // The count text stands between the row's title and its button, measured: in the value column when
+    // it fits there, further left when the row is narrow (the rider row beside it), and wrapped only
+    // when even the space after the title is too short.
+    auto* title = pnShopRow->findChild<QLabel*>(QStringLiteral("pnShopRowTitle"));
+    auto* count = pnShopRow->findChild<QLabel*>(QStringLiteral("lbShopCount"));
+    const auto* button = pnShopRow->findChild<QWidget*>(QStringLiteral("btnShopSetting"));
+    if (!title || !count || !button)
+        return;
+    constexpr int kGap = 12;
+    const int right = button->x() - kGap;
+    const int afterTitle = title->x() + title->fontMetrics().horizontalAdvance(title->text()) + kGap;
+    const int textWidth = count->fontMetrics().horizontalAdvance(count->text());
+    int left = kValueLeft;
+    if (left + textWidth > right)
+        left = std::max(afterTitle, right - textWidth);
+    count->setWordWrap(left + textWidth > right);
+    count->setGeometry(left, 0, std::max(0, right - left), kRowHeight);
+    title->resize(std::max(0, left - title->x()), title->height());
+}
+
 void TFrmTavdeskMain::LoadConfig() {
     PrintLog(3, QStringLiteral("LoadConfig: "));
     if (!AppInfo)
@@ -269,6 +290,7 @@ void TFrmTavdeskMain::LoadConfig() {
     btnLogout->move(lbOwnerName->x() + lbOwnerName->width() + 10, btnLogout->y());
     label("lbShopCount")
         ->setText(QStringLiteral("%1개 업소 주문접수 중").arg(AppInfo->UserInfo().ActiveMediaCount()));
+    PlaceShopCount();
 
     const QString port = FLinks.CurrentPrinterPort ? FLinks.CurrentPrinterPort() : QString();
     label("lbPrinterPort")->setText(port.isEmpty() ? QStringLiteral("미설정") : port);

@@ -27,7 +27,8 @@ struct TDeskLinks {
     std::function<void(QWidget* owner)> ShowAlarmConfig;
     // True when the setup ended with OK.
     std::function<bool(QWidget* owner)> ShowPrinterSetup;
-    std::function<void(QWidget* owner)> ShowTutorial;
+    // True once the tutorial has been shown and closed.
+    std::function<bool(QWidget* owner)> ShowTutorial;
 
     // Printing: port name of the current printer (empty when none), and the on/off switch that may ask
     // the owner first.

@@ -41,20 +41,6 @@ void OnClick(QWidget* target, std::function<void()> action) {
     new TClickFilter(target, std::move(action));
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
-                  const QColor& color) {
-    auto* label = new QLabel(text, parent);
-    // Labels show text as it is: texts from the server or an order never render as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    controls::SetTextColor(label, color);
-    return label;
-}
-
 QFrame* MakePanelButton(QWidget* parent, const QString& name, const QString& text, const QColor& back,
                         const QColor& textColor, int pixelSize) {
     auto* panel = new QFrame(parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlResources.h"
+
 #include <QColor>
 #include <QString>
 #include <functional>
@@ -11,8 +13,7 @@ class QWidget;
 namespace tav::desk {
 
 // Small builders for the desk's flat look.
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
-                  const QColor& color);
+using controls::MakeLabel;
 // A panel with one centred label filling it (the desk's flat buttons).
 QFrame* MakePanelButton(QWidget* parent, const QString& name, const QString& text, const QColor& back,
                         const QColor& textColor, int pixelSize);

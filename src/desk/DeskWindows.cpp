@@ -2,7 +2,9 @@
 
 #include "alerts/AlarmConfig.h"
 #include "alerts/EmergencyNotice.h"
+#include "alerts/MediaInfo.h"
 #include "alerts/TrayPopupList.h"
+#include "alerts/Tutorial.h"
 #include "core/DiagnosticLog.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
@@ -66,18 +68,23 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     auto* printerSetup = new TfrmPrinterTest(main);
     m_windows.emplace_back(printerSetup);
     m_windows.emplace_back(new TFrmStatusPopup(main));
-    m_windows.emplace_back(shell("TFrmMediaInfo", "운영정보"));
+    auto* mediaInfo = new TFrmMediaInfo(main);
+    m_windows.emplace_back(mediaInfo);
     auto* alarmConfig = new TFrmAlarmConfig(main);
     alarmConfig->setObjectName(QStringLiteral("TFrmAlarmConfig"));
     m_windows.emplace_back(alarmConfig);
     m_windows.emplace_back(shell("TForm1", ""));
     m_windows.emplace_back(main->OrderWindow()); // the main window made it for its orders tab
-    m_windows.emplace_back(shell("TFrmTutorial", "Tutorial"));
+    auto* tutorial = new TFrmTutorial(main);
+    m_windows.emplace_back(tutorial);
     auto* notice = new TfrmEmergencyPopup(main);
     notice->setObjectName(QStringLiteral("TfrmEmergencyPopup"));
     m_windows.emplace_back(notice);
     m_windows.emplace_back(shell("TDM", ""));
     LinkAlerts(alarmConfig, notice);
+    TDeskLinks& links = main->Links();
+    links.ShowMediaInfo = [mediaInfo](QWidget* owner) { mediaInfo->ShowMediaInfo(owner); };
+    links.ShowTutorial = [tutorial](QWidget* owner) { return tutorial->ShowTutorial(owner); };
     LinkPrinting(printerSetup);
     LinkFloatingButton();
 }

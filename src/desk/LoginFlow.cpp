@@ -296,6 +296,7 @@ void TFrmTavdeskMain::PlaceShopAndRiderRows() {
     }
     if (auto* button = pnShopRow->findChild<QWidget*>(QStringLiteral("btnShopSetting")))
         button->move(pnShopRow->width() - button->width() - 16, button->y());
+    PlaceShopCount();
 }
 
 void TFrmTavdeskMain::LogoutClick() {

@@ -213,13 +213,13 @@ void TFrmTavdeskMain::OrderWindowClosed(bool reload) {
 }
 
 void TFrmTavdeskMain::ShowTutorialOnce() {
-    if (!AppInfo || !AppInfo->TutorialVersion().isEmpty())
+    if (!AppInfo || !AppInfo->TutorialVersion().isEmpty() || !FLinks.ShowTutorial)
         return;
-    ShowDimLayer();
-    if (FLinks.ShowTutorial)
-        FLinks.ShowTutorial(this);
-    HideDimLayer();
-    AppInfo->SetTutorialVersion(ProgramVersionText());
+    // The version is recorded only once the owner has seen the tutorial and closed it.
+    bool shown = false;
+    RunModal([this, &shown] { shown = FLinks.ShowTutorial(this); });
+    if (shown)
+        AppInfo->SetTutorialVersion(ProgramVersionText());
 }
 
 void TFrmTavdeskMain::GraveNetworkError(int kind) {

@@ -171,6 +171,7 @@ private:
     QLabel* AddLink(QWidget* parent, const QString& name, const QString& text);
     void SelectLoginKind(int serviceType);
     void PlaceShopAndRiderRows();
+    void PlaceShopCount();
     void SetCaptionPicture(QLabel* button, bool pressed);
     void ToggleMaximize();
     bool ScrollListByWheel(const QWheelEvent* event);

@@ -43,6 +43,7 @@ public:
         int imminentPopups = 0;
         int trayClosed = 0;
         int noticeChecks = 0;
+        int tutorials = 0;
     };
 
     explicit DeskSession(QByteArray extraIni = {}, SimulatorFixture::Options options = {})
@@ -65,6 +66,12 @@ public:
         links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
         links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
         links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+        // The tutorial is counted as shown and closed, unless a test wants the real window.
+        if (!realTutorial)
+            links.ShowTutorial = [this](QWidget*) {
+                ++counters.tutorials;
+                return true;
+            };
         main().SetAskFunction([](const QString&, const QString&) { return true; });
         main().SetFreeDiskFunction([this](const QString&) { return freeBytes; });
         main().show();
@@ -87,6 +94,7 @@ public:
     Counters counters;
     qint64 freeBytes = qint64(10) * 1024 * 1024 * 1024;
     bool started = false;
+    bool realTutorial = false;
 };
 
 } // namespace tav::test

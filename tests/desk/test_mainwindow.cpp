@@ -104,7 +104,10 @@ private Q_SLOTS:
         QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), 60);
         // $07ED: the tutorial once, then never again
         int tutorials = 0;
-        main.Links().ShowTutorial = [&](QWidget*) { ++tutorials; };
+        main.Links().ShowTutorial = [&](QWidget*) {
+            ++tutorials;
+            return true;
+        };
         main.ShowTutorialOnce();
         main.ShowTutorialOnce();
         QCOMPARE(tutorials, 1);

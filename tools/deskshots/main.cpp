@@ -1,9 +1,15 @@
 // tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
 // logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
-// (accepting and finishing orders on the way), the order search, and the printer setup with its port
-// list, printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given. Run it
-// with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+// (accepting and finishing orders on the way), the order search, the printer setup with its port list
+// (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
+// information dialog and the tutorial. With --tutorial-sources it also writes the four desk views the
+// tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
+// QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+#include "alerts/MediaInfo.h"
+#include "alerts/TrayPopup.h"
+#include "alerts/TrayPopupList.h"
+#include "alerts/Tutorial.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
 #include "desk/BlackLayer.h"
@@ -30,6 +36,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 using namespace tav;
 
@@ -72,6 +79,36 @@ bool Save(const QImage& image, const QString& folder, const QString& name) {
     return ok;
 }
 
+// The desk with a tray note standing at its lower right corner, as on the owner's screen.
+QImage WithTrayNote(desk::TFrmTavdeskMain& main, alerts::TTrayPopupList& tray) {
+    if (tray.Notes().empty())
+        tray.ShowNewOrder(0, QStringLiteral("새로운 주문이 있습니다."));
+    Wait(700); // the note's slide and colour settle
+    QImage image = Compose(main, {});
+    const std::vector<alerts::TFrmTrayPopup*> notes = tray.Notes();
+    if (!notes.empty()) {
+        QPainter painter(&image);
+        alerts::TFrmTrayPopup* note = notes.front();
+        painter.drawPixmap(image.width() - note->width() - 16, image.height() - note->height() - 16,
+                           note->grab());
+    }
+    return image;
+}
+
+// Shows a modal window of the desk over the dim layer and saves it once it stands.
+int ShootModal(desk::TFrmTavdeskMain& main, QDialog* dialog, const std::function<void()>& show,
+               const QString& out, const QString& name) {
+    int failures = 0;
+    QTimer::singleShot(300, dialog, [&, dialog] {
+        failures += !Save(Compose(main, {desk::frmBlackLayer, dialog}), out, name);
+        dialog->done(QDialog::Accepted);
+    });
+    main.ShowDimLayer();
+    show();
+    main.HideDimLayer();
+    return failures;
+}
+
 // Opens the first card of the list shown in the order window, as a click on it would.
 orders::TFrmOrderDetail* OpenFirstCard(desk::TFrmTavdeskMain& main) {
     const auto cards = main.OrdersFrame()->Cards();
@@ -84,7 +121,7 @@ orders::TFrmOrderDetail* OpenFirstCard(desk::TFrmTavdeskMain& main) {
 }
 
 // The three lists and the order window's pages, moving orders on with the window's own actions.
-int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out) {
+int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out, const QString& sources) {
     using Main = desk::TFrmTavdeskMain;
     int failures = 0;
     const auto shot = [&](const QString& name) {
@@ -101,6 +138,9 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out) {
     window->btnAcceptClick();
     Wait(100);
     shot(QStringLiteral("08-order-accept.png"));
+    if (!sources.isEmpty())
+        failures += !Save(Compose(main, {desk::frmBlackLayer, main.OrderWindow()}), sources,
+                          QStringLiteral("tutorial-3-time-choice.png"));
     window->BackToOrderPage();
     window->btnDenyClick();
     Wait(100);
@@ -196,7 +236,15 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("user"), QStringLiteral("login id"), QStringLiteral("id")});
     parser.addOption(
         {QStringLiteral("password"), QStringLiteral("login password"), QStringLiteral("password")});
+    parser.addOption({QStringLiteral("tutorial-sources"),
+                      QStringLiteral("folder for the desk views the tutorial pages are drawn from"),
+                      QStringLiteral("dir")});
     parser.process(app);
+    const QString sources = parser.value(QStringLiteral("tutorial-sources"));
+    if (!sources.isEmpty() && !QDir().mkpath(sources)) {
+        std::fprintf(stderr, "tav-deskshots: cannot make %s\n", qPrintable(sources));
+        return 2;
+    }
     const QString out = parser.value(QStringLiteral("out"));
     if (out.isEmpty() || !QDir().mkpath(out)) {
         std::fprintf(stderr, "tav-deskshots: --out is required\n");
@@ -215,6 +263,10 @@ int main(int argc, char* argv[]) {
 
     main.IdEdit()->setText(parser.value(QStringLiteral("user")));
     main.PasswordEdit()->setText(parser.value(QStringLiteral("password")));
+    if (!sources.isEmpty())
+        failures += !Save(Compose(main, {}), sources, QStringLiteral("tutorial-1-login.png"));
+    // The tutorial is shot below, on purpose; the login does not open it (and records nothing).
+    main.Links().ShowTutorial = [](QWidget*) { return false; };
     main.lbOkClick();
     if (main.CurrentPage() != desk::TFrmTavdeskMain::MainPage) {
         std::fprintf(stderr, "tav-deskshots: login failed: %s\n", qPrintable(main.LoginMessage()));
@@ -227,10 +279,25 @@ int main(int argc, char* argv[]) {
     while (main.CountText(desk::TFrmTavdeskMain::ListWaiting).toInt() < 4 && waited.elapsed() < 40000)
         Wait(250);
     failures += !Save(Compose(main, {}), out, QStringLiteral("02-orders.png"));
+    if (!sources.isEmpty())
+        failures += !Save(WithTrayNote(main, windows.trayPopups()), sources,
+                          QStringLiteral("tutorial-2-new-order.png"));
+    windows.trayPopups().CloseAllTray();
 
     main.SelectTab(desk::TFrmTavdeskMain::ConfigTab);
     Wait(200);
     failures += !Save(Compose(main, {}), out, QStringLiteral("03-settings.png"));
+    if (!sources.isEmpty())
+        failures += !Save(Compose(main, {}), sources, QStringLiteral("tutorial-4-settings.png"));
+
+    // "운영정보" from the settings tab, and the tutorial on its second page.
+    auto* mediaInfo = main.findChild<alerts::TFrmMediaInfo*>();
+    failures += ShootModal(
+        main, mediaInfo, [&] { mediaInfo->ShowMediaInfo(&main); }, out, QStringLiteral("17-shop-info.png"));
+    auto* tutorial = main.findChild<alerts::TFrmTutorial*>();
+    tutorial->SetActivePage(1);
+    failures += ShootModal(
+        main, tutorial, [&] { tutorial->ShowTutorial(&main); }, out, QStringLiteral("18-tutorial.png"));
 
     // The close question over the dim layer.
     QTimer::singleShot(300, &main, [&] {
@@ -262,7 +329,7 @@ int main(int argc, char* argv[]) {
     failures += !Save(Compose(main, {desk::FrmStatusPopup}), out, QStringLiteral("06-status-popup.png"));
     desk::FrmStatusPopup->hide();
 
-    failures += ShootOrders(main, out);
+    failures += ShootOrders(main, out, sources);
     failures += ShootPrinting(main, out);
 
     main.SetSkipCloseQuestion(true);
