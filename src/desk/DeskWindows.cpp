@@ -11,6 +11,8 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
 
+#include <QGuiApplication>
+
 namespace tav::desk {
 
 using namespace tav::alerts;
@@ -49,6 +51,9 @@ private:
 };
 
 DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
+    // The desk ends the program itself when its main window has closed (FormClose), once no wait
+    // runs; Qt's own quit on the last window would land inside a nested wait and be lost there.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     TFrmTavdeskMain* main = m_main.get();
     m_windows.emplace_back(main);
     // The other windows in the order they are created; the ones of later subsystems are shells here.

@@ -7,6 +7,7 @@
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
+#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
@@ -40,6 +41,7 @@ const QColor kCaptionColor(0x22, 0x22, 0x22);
 
 TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TFrmTavdeskMain"));
+    ResetProgramExit(); // a new desk in this process has not been asked to end
     setWindowTitle(QStringLiteral("모락 PC접수"));
     resize(1024, 768);
     controls::SetBackgroundColor(this, Qt::white);
@@ -109,6 +111,7 @@ TFrmTavdeskMain::~TFrmTavdeskMain() {
 void TFrmTavdeskMain::FormDestroy() {
     // Fixed order; the settings object goes last so that every step before it can still log.
     FDBHandler.reset();
+    FRetiredStore.reset();
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     FRestHandler.reset();
@@ -292,6 +295,9 @@ void TFrmTavdeskMain::FormClose() {
     if (AppInfo)
         AppInfo->PrintLog(
             1, QStringLiteral("=========================SYSTEM FINALIZED========================="));
+    // The desk ends here, also when the close came during a wait of a cycle, a login or an action:
+    // those waits stop, and the application's loop ends once control is back in it.
+    RequestProgramExit(0);
 }
 
 void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {
