@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "net/SingleRequest.h"
 #include "platform/Clock.h"
 
@@ -40,8 +41,13 @@ TScopeExit(F) -> TScopeExit<F>;
 } // namespace
 
 QString FetchNoticeDocument(const QString& url) {
-    TSingleRequest request;
-    return request.Get(url);
+    // On a worker, like every other request: the window keeps painting and its timers run meanwhile.
+    // The request object carries no login token to the notice's web server (it only goes to the
+    // order server's and the delivery agency's addresses).
+    return RunKeepingResponsive([url] {
+        TSingleRequest request;
+        return request.Get(url);
+    });
 }
 
 QDateTime NoticeTime(const QString& text) {
@@ -145,7 +151,7 @@ void TfrmEmergencyPopup::FillNotice(QWidget* Parent, const nlohmann::ordered_jso
     const QString title = JsonPairText(json, "Title");
     FTitle->setText(title);
     FMessage->setText(JsonPairText(json, "Content"));
-    PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + title);
+    PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + LogQuote(title));
 
     for (TButton& button : FButtons)
         button.Label->setVisible(true);
@@ -206,9 +212,16 @@ void TfrmEmergencyPopup::lbBtn1Click(int index) {
 }
 
 void TfrmEmergencyPopup::tmCheckCloseTimer() {
-    if (!FFetch)
+    // The fetch waits with the window responsive: a tick during it starts no second fetch.
+    if (!FFetch || FChecking)
         return;
-    const nlohmann::ordered_json document = ParseJson(FFetch(FNoticeUrl));
+    FChecking = true;
+    const QString text = FFetch(FNoticeUrl);
+    FChecking = false;
+    // A button (or the desk's end) closed the popup during the fetch: its result stands.
+    if (!isVisible())
+        return;
+    const nlohmann::ordered_json document = ParseJson(text);
     QDateTime start;
     QDateTime end;
     if (document.is_discarded() || !ReadNoticeWindow(document, start, end))

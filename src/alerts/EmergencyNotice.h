@@ -15,7 +15,8 @@ namespace tav::alerts {
 
 // Fetches the notice document's text (GET); empty when nothing came.
 using TNoticeFetch = std::function<QString(const QString& url)>;
-// The desk's own fetch: the synchronous request object with the installation's settings.
+// The desk's own fetch: a request object with the installation's settings, run on a worker while
+// the calling thread keeps handling its events.
 QString FetchNoticeDocument(const QString& url);
 
 // "Unix_Tm_S"/"Unix_Tm_E" as local time: whole seconds since 1970 UTC; a text that is not a
@@ -83,6 +84,7 @@ private:
     std::array<TButton, 3> FButtons;
     QTimer tmCheckClose;
     TNoticeFetch FFetch;
+    bool FChecking = false;
     QString FNoticeUrl;
     std::function<void(const QString&)> FOpenUrl;
 };
