@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tav::test {
 
@@ -32,6 +36,42 @@ inline void AnswerWhenShown(desk::TFrmBConfirmMessage& box, std::function<void()
         answer();
     });
     poll->start();
+}
+
+// The requests the simulator saw after sequence number `since` with this method and path part.
+inline std::vector<nlohmann::ordered_json> MatchingRequests(const SimulatorFixture& sim, long long since,
+                                                            const std::string& method,
+                                                            const std::string& pathPart) {
+    std::vector<nlohmann::ordered_json> found;
+    for (const auto& entry : sim.Requests(since))
+        if (entry.value("method", "") == method &&
+            entry.value("path", "").find(pathPart) != std::string::npos)
+            found.push_back(entry);
+    return found;
+}
+inline int CountRequests(const SimulatorFixture& sim, long long since, const std::string& method,
+                         const std::string& pathPart) {
+    return static_cast<int>(MatchingRequests(sim, since, method, pathPart).size());
+}
+// The sequence number of the last request the simulator saw.
+inline long long LastSeq(const SimulatorFixture& sim) {
+    long long last = 0;
+    for (const auto& entry : sim.Requests(0))
+        last = std::max(last, entry.value("seq", 0LL));
+    return last;
+}
+
+// Runs `step` every 20 ms, inside whichever loop runs, until it answers true. The timer is stopped
+// while the step runs, so a step that waits (a nested loop) is not entered twice.
+inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, step] {
+        timer->stop();
+        if (!step())
+            timer->start();
+    });
+    timer->start();
 }
 
 // A desk pointed at a running simulator: its own program folder and "Pref.ini", all twelve windows,
@@ -57,14 +97,16 @@ public:
         sim.WritePrefIni(env.iniPath());
     }
 
-    // Creates the windows and shows the main one.
-    void Open() {
+    // Creates the windows and shows the main one. `realNotice`: the assembly's own notice check
+    // (fetching the simulator's notice) stays linked instead of a counter.
+    void Open(bool realNotice = false) {
         windows = std::make_unique<desk::DeskWindows>();
         auto& links = main().Links();
         links.ShowNewOrder = [this](const QString&, int) { ++counters.newOrderPopups; };
         links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
         links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
-        links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+        if (!realNotice)
+            links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
         main().SetAskFunction([](const QString&, const QString&) { return true; });
         main().SetFreeDiskFunction([this](const QString&) { return freeBytes; });
         main().show();
