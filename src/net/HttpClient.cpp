@@ -239,7 +239,7 @@ THttpClient::~THttpClient() = default;
 TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                                      const QByteArray& body) {
     bool staleConnection = false;
-    TTransferResult r = PerformOnce(method, url, contentType, body, staleConnection);
+    TTransferResult r = PerformOnce(method, url, contentType, body, false, staleConnection);
     // A kept-alive connection the server had already closed: a GET is safe to send again. An action
     // (POST, PUT, DELETE) might have arrived and is never repeated.
     if (method == THttpMethod::Get && staleConnection && !ProgramExitRequested()) {
@@ -247,15 +247,13 @@ TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, con
                  QStringLiteral("HTTP: a kept connection broke before the answer (%1), sending the GET again "
                                 "on a new one")
                      .arg(r.Message.simplified()));
-        curl_easy_setopt(FHandle->curl, CURLOPT_FRESH_CONNECT, 1L);
-        r = PerformOnce(method, url, contentType, body, staleConnection);
-        curl_easy_setopt(FHandle->curl, CURLOPT_FRESH_CONNECT, 0L);
+        r = PerformOnce(method, url, contentType, body, true, staleConnection);
     }
     return r;
 }
 
 TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
-                                         const QByteArray& contentType, const QByteArray& body,
+                                         const QByteArray& contentType, const QByteArray& body, bool fresh,
                                          bool& staleConnection) {
     TTransferResult r;
     staleConnection = false;
@@ -279,6 +277,9 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
 
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    // Anything but a GET goes on a new connection: libcurl sends a request again by itself when a
+    // reused connection turns out dead, and an action must never arrive twice.
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, fresh || method != THttpMethod::Get ? 1L : 0L);
 
     curl_slist* headers = nullptr;
     auto add = [&headers](const QByteArray& line) { headers = curl_slist_append(headers, line.constData()); };

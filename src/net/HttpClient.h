@@ -66,7 +66,7 @@ public:
 
     // `contentType` empty sends no content type. Never throws. A GET whose reused connection broke
     // before any byte of the answer came is sent once more on a new connection; other methods never
-    // are. Every transfer stops at once when the program is ending.
+    // are: they always go on a new connection. Every transfer stops at once when the program ends.
     TTransferResult Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                             const QByteArray& body);
     // A header of the last answer; empty when it had none.
@@ -77,7 +77,7 @@ public:
 private:
     struct THandle;
     TTransferResult PerformOnce(THttpMethod method, const QString& url, const QByteArray& contentType,
-                                const QByteArray& body, bool& staleConnection);
+                                const QByteArray& body, bool fresh, bool& staleConnection);
     TClientSettings FSettings;
     std::unique_ptr<THandle> FHandle;
 };
