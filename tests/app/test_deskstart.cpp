@@ -15,21 +15,27 @@
 using namespace tav;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Every line the desks of this test wrote, all days.
+QString AllLogs() {
+    QString text;
+    const QDir dir(LogFolderPath());
+    for (const QString& name : dir.entryList({u"*.log"_s}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+} // namespace
+
 // Runs the real Tavdesk program twice, headless, in this test's private home.
 class TestDeskStart : public QObject {
     Q_OBJECT
 
     static QString Program() { return QDir(qEnvironmentVariable("TAV_PROGRAM_DIR")).filePath(u"Tavdesk"_s); }
-    static QString AllLogs() {
-        QString text;
-        const QDir dir(LogFolderPath());
-        for (const QString& name : dir.entryList({u"*.log"_s}, QDir::Files)) {
-            QFile file(dir.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
 
 private Q_SLOTS:
     void init() { QDir(LogFolderPath()).removeRecursively(); }
@@ -223,18 +229,6 @@ private Q_SLOTS:
             again.kill();
             again.waitForFinished(5000);
         }
-    }
-
-private:
-    static QString AllLogs() {
-        QString text;
-        const QDir dir(LogFolderPath());
-        for (const QString& name : dir.entryList({u"*.log"_s}, QDir::Files)) {
-            QFile file(dir.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
     }
 };
 

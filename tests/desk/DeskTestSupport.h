@@ -74,6 +74,20 @@ inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
     timer->start();
 }
 
+// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
+inline bool PollOnce(desk::TFrmTavdeskMain& main) {
+    const int before = main.CyclesRun();
+    for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
+        main.tmCheckNewOrderTimer();
+    return main.CyclesRun() == before + 1;
+}
+
+// Stops the poll and auto-commit timers, so that the test drives the ticks itself.
+inline void StopTimers(desk::TFrmTavdeskMain& main) {
+    main.PollTimer().stop();
+    main.AutoCommitTimer().stop();
+}
+
 // A desk pointed at a running simulator: its own program folder and "Pref.ini", all twelve windows,
 // the main window shown and past its auto-login tick. Tray popups are counted instead of shown.
 class DeskSession {

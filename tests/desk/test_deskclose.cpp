@@ -163,8 +163,7 @@ private Q_SLOTS:
                                 {"path", "/api/v2/ord/rpt"},
                                 {"method", "POST"},
                                 {"count", 1}}));
-        s.main().PollTimer().stop();
-        s.main().AutoCommitTimer().stop();
+        StopTimers(s.main());
         const long long before = LastSeq(s.sim);
 
         TActionPostResult result;

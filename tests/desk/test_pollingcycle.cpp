@@ -22,11 +22,6 @@ using Json = nlohmann::ordered_json;
 class TestPollingCycle : public QObject {
     Q_OBJECT
 
-    static void StopTimers(Main& main) {
-        main.PollTimer().stop();
-        main.AutoCommitTimer().stop();
-    }
-
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QDir(LogFolderPath()).removeRecursively(); }
