@@ -41,13 +41,14 @@ TScopeExit(F) -> TScopeExit<F>;
 } // namespace
 
 QString FetchNoticeDocument(const QString& url) {
-    // On a worker, like every other request: the window keeps painting and its timers run meanwhile.
-    // The request object carries no login token to the notice's web server (it only goes to the
+    // The request object carries no login token to the notice's web server (tokens only go to the
     // order server's and the delivery agency's addresses).
-    return RunKeepingResponsive([url] {
-        TSingleRequest request;
-        return request.Get(url);
-    });
+    TSingleRequest request;
+    return request.Get(url);
+}
+
+QString FetchNoticeDocumentKeepingResponsive(const QString& url) {
+    return RunKeepingResponsive([url] { return FetchNoticeDocument(url); });
 }
 
 QDateTime NoticeTime(const QString& text) {

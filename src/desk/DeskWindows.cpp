@@ -94,7 +94,8 @@ void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* n
         main->SetSkipCloseQuestion(true);
         main->close();
     };
-    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host));
+    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host),
+                                                            FetchNoticeDocumentKeepingResponsive);
     TEmergencyNoticeCheck* check = m_noticeCheck.get();
 
     TDeskLinks& links = main->Links();

@@ -106,6 +106,7 @@ TFrmTavdeskMain::~TFrmTavdeskMain() {
     edId = nullptr;
     edPassword = nullptr;
     FormDestroy();
+    ResetProgramExit(); // the end this desk asked for is over with it
 }
 
 void TFrmTavdeskMain::FormDestroy() {

@@ -300,7 +300,7 @@ private Q_SLOTS:
         int ticks = 0;
         connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
         tick.start(50);
-        const QString text = alerts::FetchNoticeDocument(s.sim.NoticeHttpUrl());
+        const QString text = alerts::FetchNoticeDocumentKeepingResponsive(s.sim.NoticeHttpUrl());
         QCOMPARE(text, u"{\"Title\":\"t\"}"_s);
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
