@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/KeepResponsive.h"
 #include "net/SingleRequest.h"
 #include "platform/Clock.h"
 
@@ -40,8 +41,14 @@ TScopeExit(F) -> TScopeExit<F>;
 } // namespace
 
 QString FetchNoticeDocument(const QString& url) {
+    // The request object carries no login token to the notice's web server (tokens only go to the
+    // order server's and the delivery agency's addresses).
     TSingleRequest request;
     return request.Get(url);
+}
+
+QString FetchNoticeDocumentKeepingResponsive(const QString& url) {
+    return RunKeepingResponsive([url] { return FetchNoticeDocument(url); });
 }
 
 QDateTime NoticeTime(const QString& text) {
@@ -152,7 +159,7 @@ void TfrmEmergencyPopup::FillNotice(QWidget* Parent, const nlohmann::ordered_jso
     const QString title = JsonPairText(json, "Title");
     FTitle->setText(title);
     FMessage->setText(JsonPairText(json, "Content"));
-    PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + title);
+    PrintLog(5, QStringLiteral("EmergencyPopup.ShowNotice: ") + LogQuote(title));
 
     // Every notice starts from the three-button layout: a notice without a list of its own shows
     // the three buttons side by side, also after a notice that widened the middle one.
@@ -211,9 +218,16 @@ void TfrmEmergencyPopup::lbBtn1Click(int index) {
 }
 
 void TfrmEmergencyPopup::tmCheckCloseTimer() {
-    if (!FFetch)
+    // The fetch waits with the window responsive: a tick during it starts no second fetch.
+    if (!FFetch || FChecking)
         return;
-    const nlohmann::ordered_json document = ParseJson(FFetch(FNoticeUrl));
+    FChecking = true;
+    const QString text = FFetch(FNoticeUrl);
+    FChecking = false;
+    // A button (or the desk's end) closed the popup during the fetch: its result stands.
+    if (!isVisible())
+        return;
+    const nlohmann::ordered_json document = ParseJson(text);
     QDateTime start;
     QDateTime end;
     if (document.is_discarded() || !ReadNoticeWindow(document, start, end))

@@ -15,8 +15,11 @@ namespace tav::alerts {
 
 // Fetches the notice document's text (GET); empty when nothing came.
 using TNoticeFetch = std::function<QString(const QString& url)>;
-// The desk's own fetch: the synchronous request object with the installation's settings.
+// A fetch with a request object of the installation's settings, on the calling thread.
 QString FetchNoticeDocument(const QString& url);
+// The desk's own fetch: the same on a worker while the calling thread keeps handling its events
+// (painting, timers), like every other request of the desk.
+QString FetchNoticeDocumentKeepingResponsive(const QString& url);
 
 // "Unix_Tm_S"/"Unix_Tm_E" as local time: whole seconds since 1970 UTC; a text that is not a
 // 32-bit integer counts as 0.
@@ -85,6 +88,7 @@ private:
     std::array<TButton, 3> FButtons;
     QTimer tmCheckClose;
     TNoticeFetch FFetch;
+    bool FChecking = false;
     QString FNoticeUrl;
     std::function<void(const QString&)> FOpenUrl;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tav {
 
@@ -67,6 +68,17 @@ int TDiagnosticLog::PurgeOld() {
             ++deleted;
     }
     return deleted;
+}
+
+QString LogQuote(const QString& text, int maxBytes) {
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= maxBytes)
+        return text;
+    qsizetype cut = std::max(0, maxBytes);
+    // Back up over continuation bytes so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(utf8.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(utf8.left(cut)) + QStringLiteral("…(%1 bytes)").arg(utf8.size());
 }
 
 void PrintLog(int level, const QString& message) {

@@ -32,6 +32,12 @@ private:
     QMutex m_lock;
 };
 
+// A text from outside (a server's answer) as it may be quoted in a log line: at most `maxBytes`
+// bytes of its UTF-8 form, cut at a character boundary, then "…(n bytes)" with its whole size, so
+// that one huge answer cannot flood the log. Shorter texts come back unchanged.
+inline constexpr int kLogQuoteBytes = 2048;
+QString LogQuote(const QString& text, int maxBytes = kLogQuoteBytes);
+
 // Writes through the settings object's log when one exists; otherwise the line is dropped,
 // since nothing may write a log before the settings object is created.
 void PrintLog(int level, const QString& message);

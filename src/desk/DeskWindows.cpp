@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <QGuiApplication>
+
 namespace tav::desk {
 
 using namespace tav::alerts;
@@ -57,6 +59,9 @@ private:
 };
 
 DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
+    // The desk ends the program itself when its main window has closed (FormClose), once no wait
+    // runs; Qt's own quit on the last window would land inside a nested wait and be lost there.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     TFrmTavdeskMain* main = m_main.get();
     m_windows.emplace_back(main);
     // The other windows in the order they are created; the ones of later subsystems are shells here.
@@ -164,7 +169,8 @@ void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* n
         main->SetSkipCloseQuestion(true);
         main->close();
     };
-    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host));
+    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host),
+                                                            FetchNoticeDocumentKeepingResponsive);
     TEmergencyNoticeCheck* check = m_noticeCheck.get();
 
     TDeskLinks& links = main->Links();

@@ -6,11 +6,13 @@
 #include "core/KeepResponsive.h"
 #include "core/Launch.h"
 #include "core/Messages.h"
+#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "core/TimeText.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
+#include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
@@ -49,6 +51,9 @@ void TFrmTavdeskMain::tmAutoLoginTimer() {
     TWaitCursor cursor;
     if (FLinks.CheckEmergencyNotice)
         FLinks.CheckEmergencyNotice();
+    // The notice's "close" ends the desk: no login after it.
+    if (ProgramExitRequested())
+        return;
     if (AppInfo && AppInfo->IsAutoLogin()) {
         edId->setText(AppInfo->UserId());
         edPassword->setText(AppInfo->Password());
@@ -95,12 +100,16 @@ bool TFrmTavdeskMain::LoginOwner() {
     const QString version = ProgramVersionText();
     const QString answer =
         RunKeepingResponsive([&] { return RequestLogin(uid, pwd, version, GetMacAddress(), authKey); });
+    // The desk was closed while the login waited: nothing of it is taken in.
+    if (ProgramExitRequested())
+        return false;
     SetXAuthToken(authKey);
     if (AppInfo)
         AppInfo->SetAuthKey(authKey);
-    if (!ProcessLoginProcess(answer, false))
+    if (!ProcessLoginProcess(answer, false) || ProgramExitRequested())
         return false;
-    if (CheckForUpdate() > 0) {
+    // The updater runs on a worker while the window stays responsive.
+    if (RunKeepingResponsive([] { return QString::number(CheckForUpdate()); }).toInt() > 0) {
         FSkipCloseQuestion = true;
         close();
         return false;
@@ -110,9 +119,10 @@ bool TFrmTavdeskMain::LoginOwner() {
     AppInfo->SetPassword(FAutoLogin ? pwd : QString());
 
     pnTabButtons[OrdersTab]->show();
-    FDBHandler.reset();
+    RetireStore();
     try {
         FDBHandler = std::make_unique<TDBHandler>(FNotifier);
+        DBHandler = FDBHandler.get(); // also while a retired store finishes a running poll
     } catch (const std::exception& e) {
         PrintLog(1, QStringLiteral("LoginOwner: database failed - ") + QString::fromUtf8(e.what()));
         ShowStatus(QStringLiteral("주문 저장소를 열 수 없습니다."), 5);
@@ -144,7 +154,7 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
     const nlohmann::ordered_json root = ParseJson(answer);
     if (!root.is_object())
         return false;
-    PrintLog(5, QStringLiteral("ProcessLoginProcess: ") + answer);
+    PrintLog(5, QStringLiteral("ProcessLoginProcess: ") + LogQuote(answer));
 
     const QString resultCd = JsonPairText(root, "resultCd");
     if (resultCd != QLatin1String("200")) {
@@ -230,9 +240,10 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
     } else {
         FRestHandler = std::make_unique<TRestHandler>(ids, *this);
         FRestHandler->SetEvents(this);
+        FRestHandler->SetHandOverHold([this] { return FOrderLink->RequestRunning(); });
     }
     // The live check's shared request carries the tokens of this login.
-    FSingleRequest = std::make_unique<TSingleRequest>();
+    FSingleRequest = std::make_shared<TSingleRequest>();
     return true;
 }
 
@@ -260,7 +271,7 @@ bool TFrmTavdeskMain::LoginCrowd() {
     const nlohmann::ordered_json root = ParseJson(answer);
     if (root.is_discarded()) {
         lbLoginMessage->setText(kAbnormalAnswer);
-        PrintLog(9, QStringLiteral("LoginCrowd Failed Invalid Json - ") + answer);
+        PrintLog(9, QStringLiteral("LoginCrowd Failed Invalid Json - ") + LogQuote(answer));
         return false;
     }
     if (!root.is_object())
@@ -268,7 +279,7 @@ bool TFrmTavdeskMain::LoginCrowd() {
     const QString rspCode = JsonPairText(root, "rspCode");
     if (!rspCode.isEmpty()) {
         lbLoginMessage->setText(ResultCodeToMessage(rspCode));
-        PrintLog(9, QStringLiteral("LoginCrowd Failed - ") + answer);
+        PrintLog(9, QStringLiteral("LoginCrowd Failed - ") + LogQuote(answer));
         return false;
     }
     SetAppToken(JsonPairText(root, "accessToken"));
@@ -318,7 +329,7 @@ void TFrmTavdeskMain::LogoutClick() {
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     ++FSession;
-    FDBHandler.reset();
+    RetireStore();
 }
 
 void TFrmTavdeskMain::SendLogout() {

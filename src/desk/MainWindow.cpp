@@ -7,6 +7,7 @@
 #include "controls/VirtualButtonGroup.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
+#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
@@ -41,6 +42,7 @@ const QColor kCaptionColor(0x22, 0x22, 0x22);
 
 TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TFrmTavdeskMain"));
+    ResetProgramExit(); // a new desk in this process has not been asked to end
     setWindowTitle(QStringLiteral("모락 PC접수"));
     resize(1024, 768);
     controls::SetBackgroundColor(this, Qt::white);
@@ -105,11 +107,13 @@ TFrmTavdeskMain::~TFrmTavdeskMain() {
     edId = nullptr;
     edPassword = nullptr;
     FormDestroy();
+    ResetProgramExit(); // the end this desk asked for is over with it
 }
 
 void TFrmTavdeskMain::FormDestroy() {
     // Fixed order; the settings object goes last so that every step before it can still log.
     FDBHandler.reset();
+    FRetiredStore.reset();
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     FreeCurrentPrinter();
@@ -294,6 +298,9 @@ void TFrmTavdeskMain::FormClose() {
     if (AppInfo)
         AppInfo->PrintLog(
             1, QStringLiteral("=========================SYSTEM FINALIZED========================="));
+    // The desk ends here, also when the close came during a wait of a cycle, a login or an action:
+    // those waits stop, and the application's loop ends once control is back in it.
+    RequestProgramExit(0);
 }
 
 void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {

@@ -189,6 +189,8 @@ private:
     void StopNewOrderAlarm();
     void RunLiveCheck();
     bool CheckDiskSpace();
+    int PollStoringInto(TDBHandler* store);
+    void RetireStore();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
     void RunUpdateButton();
@@ -197,8 +199,13 @@ private:
 
     std::unique_ptr<TAppInfo> FAppInfo;
     std::unique_ptr<TDBHandler> FDBHandler;
+    // The store of the owner whose poll is running: its documents go there even when a logout or
+    // another owner's login came during the poll. A store closed meanwhile is kept until it ends.
+    TDBHandler* FPollStore = nullptr;
+    std::unique_ptr<TDBHandler> FRetiredStore;
     std::unique_ptr<TRestHandler> FRestHandler;
-    std::unique_ptr<TSingleRequest> FSingleRequest;
+    // Shared with the worker of a running live check, which keeps it alive past a new login.
+    std::shared_ptr<TSingleRequest> FSingleRequest;
     std::unique_ptr<controls::TVirtualButtonGroup> FTabGroup;
     std::unique_ptr<orders::TOrderDeskLink> FOrderLink;
     alerts::TNewOrderAlarm* FAlarm = nullptr;

@@ -7,6 +7,7 @@
 #include "core/JsonText.h"
 #include "core/KeepResponsive.h"
 #include "core/Messages.h"
+#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -28,7 +29,31 @@ constexpr int kListChangeBits = 2 | 4 | 8 | 16;
 } // namespace
 
 int TFrmTavdeskMain::InsertNewOrder(const QString& json) {
-    return FDBHandler ? FDBHandler->InsertNewOrder(json) : 0;
+    TDBHandler* store = FPollStore ? FPollStore : FDBHandler.get();
+    return store ? store->InsertNewOrder(json) : 0;
+}
+
+int TFrmTavdeskMain::PollStoringInto(TDBHandler* store) {
+    FPollStore = store;
+    struct TEnd {
+        TFrmTavdeskMain& main;
+        ~TEnd() {
+            main.FPollStore = nullptr;
+            main.FRetiredStore.reset();
+        }
+    } end{*this};
+    return FRestHandler ? FRestHandler->CheckNewOrder() : 0;
+}
+
+void TFrmTavdeskMain::RetireStore() {
+    if (!FDBHandler || FDBHandler.get() != FPollStore) {
+        FDBHandler.reset();
+        return;
+    }
+    // The running poll still hands this owner's documents over: the store closes when it ends.
+    if (DBHandler == FDBHandler.get())
+        DBHandler = nullptr;
+    FRetiredStore = std::move(FDBHandler);
 }
 
 void TFrmTavdeskMain::tmCheckNewOrderTimer() {
@@ -48,7 +73,10 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     FCycleRunning = true;
     ++FCyclesRun;
     const int session = FSession;
-    const auto stillLoggedIn = [this, session] { return FSession == session && FDBHandler; };
+    // A close of the desk during any wait of the cycle ends the cycle at the next step.
+    const auto stillLoggedIn = [this, session] {
+        return FSession == session && FDBHandler && !ProgramExitRequested();
+    };
 
     CheckServerCommand();
     if (stillLoggedIn() && CheckDiskSpace()) {
@@ -56,7 +84,7 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
             FLinks.CheckEmergencyNotice();
         if (!tmIminentCancelation.isActive())
             tmIminentCancelation.start();
-        const int f = FRestHandler ? FRestHandler->CheckNewOrder() : 0;
+        const int f = PollStoringInto(FDBHandler.get());
         if (stillLoggedIn() && f != 0) {
             int waiting = 0;
             UpdateCounters(&waiting);
@@ -133,11 +161,12 @@ QString TFrmTavdeskMain::CountText(int listIndex) const {
 void TFrmTavdeskMain::RunLiveCheck() {
     if (!FSingleRequest)
         return;
-    TSingleRequest& shared = *FSingleRequest;
-    const QString answer = RunKeepingResponsive([&shared] { return RequestLiveCheck(shared); });
+    // The worker holds its own reference: a login during the wait replaces the window's.
+    const QString answer =
+        RunKeepingResponsive([shared = FSingleRequest] { return RequestLiveCheck(*shared); });
     const nlohmann::ordered_json root = ParseJson(answer);
     if (root.is_discarded()) {
-        PrintLog(1, QStringLiteral("tmCheckNewOrderTimer Failed. Invalid Json String - ") + answer);
+        PrintLog(1, QStringLiteral("tmCheckNewOrderTimer Failed. Invalid Json String - ") + LogQuote(answer));
         return;
     }
     if (!root.is_object())
@@ -203,7 +232,8 @@ void TFrmTavdeskMain::UpdateStoreList() {
 }
 
 void TFrmTavdeskMain::RequestLogUpload(const nlohmann::ordered_json& load) {
-    PrintLog(7, QStringLiteral("Request Upload System Log - ") + QString::fromStdString(load.dump()));
+    PrintLog(7,
+             QStringLiteral("Request Upload System Log - ") + LogQuote(QString::fromStdString(load.dump())));
     PrintLog(7, QStringLiteral("AppInfo: "));
     PrintLog(7, QStringLiteral("\tUserId: ") + AppInfo->UserId());
     PrintLog(7, QStringLiteral("\tUseSoundAlert: %1").arg(AppInfo->UseSoundAlert()));

@@ -1,7 +1,11 @@
 #include "net/HttpClient.h"
 
 #include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
+#include "core/ProgramExit.h"
 
+#include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
@@ -110,9 +114,36 @@ TClientSettings CurrentClientSettings() {
         s.CaFile = AppInfo->CaFile();
         s.ConnectTimeoutSec = AppInfo->ConnectTimeoutSec();
         s.RequestTimeoutSec = AppInfo->RequestTimeoutSec();
+        s.MaxConnectionAgeSec = AppInfo->OrderCheckTerm();
+        for (const QString& base : {AppInfo->BaseURL(), AppInfo->BaseCrowdURL()})
+            if (!base.isEmpty())
+                s.TokenBases << base;
     }
     s.Headers = TokenHeaders();
     return s;
+}
+
+bool IsUnderBase(const QString& url, const QStringList& bases) {
+    const QUrl target(url);
+    if (!target.isValid() || target.host().isEmpty())
+        return false;
+    const QString scheme = target.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    for (const QString& text : bases) {
+        const QUrl base(text);
+        if (!base.isValid() || base.scheme().toLower() != scheme ||
+            base.host().compare(target.host(), Qt::CaseInsensitive) != 0 ||
+            base.port(defaultPort) != target.port(defaultPort))
+            continue;
+        QString path = base.path();
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        const QString targetPath =
+            target.path().endsWith(QLatin1Char('/')) ? target.path() : target.path() + QLatin1Char('/');
+        if (targetPath.startsWith(path))
+            return true;
+    }
+    return false;
 }
 
 bool JsonNestedDeeperThan(const QByteArray& text, int limit) {
@@ -147,6 +178,11 @@ struct THttpClient::THandle {
     QByteArray body;
     qint64 cap = 0;
     bool overflow = false;
+
+    // Called by libcurl while a transfer runs: a non-zero answer stops it.
+    static int Progress(void* /*user*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return ProgramExitRequested() ? 1 : 0;
+    }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<THandle*>(user);
@@ -193,16 +229,46 @@ THttpClient::THttpClient(TClientSettings settings)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FSettings.ConnectTimeoutSec) * 1000L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(FSettings.RequestTimeoutSec) * 1000L);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FSettings.MaxAnswerBytes));
+    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(std::max(1, FSettings.MaxConnectionAgeSec)));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &THandle::Progress);
 }
 
 THttpClient::~THttpClient() = default;
 
 TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                                      const QByteArray& body) {
+    bool staleConnection = false;
+    TTransferResult r = PerformOnce(method, url, contentType, body, false, staleConnection);
+    // A kept-alive connection the server had already closed: a GET is safe to send again. An action
+    // (POST, PUT, DELETE) might have arrived and is never repeated.
+    if (method == THttpMethod::Get && staleConnection && !ProgramExitRequested()) {
+        PrintLog(13,
+                 QStringLiteral("HTTP: a kept connection broke before the answer (%1), sending the GET again "
+                                "on a new one")
+                     .arg(r.Message.simplified()));
+        r = PerformOnce(method, url, contentType, body, true, staleConnection);
+    }
+    return r;
+}
+
+TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
+                                         const QByteArray& contentType, const QByteArray& body, bool fresh,
+                                         bool& staleConnection) {
     TTransferResult r;
+    staleConnection = false;
     CURL* c = FHandle->curl;
     if (!c) {
         SetClientFailure(r, QStringLiteral("The HTTP client could not be created."));
+        return r;
+    }
+    if (ProgramExitRequested()) {
+        SetClientFailure(r, QStringLiteral("Transfer stopped: the program is ending."));
+        return r;
+    }
+    const bool withTokens = !FSettings.Headers.empty() && IsUnderBase(url, FSettings.TokenBases);
+    if (withTokens && !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        SetClientFailure(r, QStringLiteral("Refused: login tokens are never sent over plain http."));
         return r;
     }
     FHandle->body.clear();
@@ -211,14 +277,18 @@ TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, con
 
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    // Anything but a GET goes on a new connection: libcurl sends a request again by itself when a
+    // reused connection turns out dead, and an action must never arrive twice.
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, fresh || method != THttpMethod::Get ? 1L : 0L);
 
     curl_slist* headers = nullptr;
     auto add = [&headers](const QByteArray& line) { headers = curl_slist_append(headers, line.constData()); };
     add(QByteArrayLiteral("Accept: application/json, text/javascript, */*"));
     add(contentType.isEmpty() ? QByteArrayLiteral("Content-Type:") : "Content-Type: " + contentType);
     add(QByteArrayLiteral("Expect:"));
-    for (const auto& [name, value] : FSettings.Headers)
-        add(name + ": " + value);
+    if (withTokens)
+        for (const auto& [name, value] : FSettings.Headers)
+            add(name + ": " + value);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
     switch (method) {
@@ -260,12 +330,20 @@ TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, con
         return r;
     }
 
+    long newConnections = 0;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
+    // The connection was an old one and broke before any byte of the answer came.
+    staleConnection = newConnections == 0 && r.Status == 0 && r.Body.isEmpty() &&
+                      (rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING);
+
     long osErrno = 0;
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
 
-    if (FHandle->overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+        SetClientFailure(r, QStringLiteral("Transfer stopped: the program is ending."));
+    } else if (FHandle->overflow || rc == CURLE_FILESIZE_EXCEEDED) {
         SetClientFailure(
             r, QStringLiteral("Answer refused: larger than %1 bytes.").arg(FSettings.MaxAnswerBytes));
     } else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tav {
@@ -37,7 +38,16 @@ struct TClientSettings {
     qint64 MaxAnswerBytes = kDefaultMaxAnswerBytes;
     int MaxJsonDepth = kDefaultMaxJsonDepth;
     THeaderList Headers; // the token headers, fixed when the client is made
+    // The only addresses the token headers go to (the order server's and the delivery agency's
+    // bases); every other request (notice, update, log storage) carries none. A request that would
+    // carry them over plain http is refused.
+    QStringList TokenBases;
+    // A kept-alive connection idle longer than this is not used again (servers close idle ones).
+    int MaxConnectionAgeSec = 30;
 };
+
+// True when `url` lies under one of `bases` (same scheme, host and port, path below the base's).
+bool IsUnderBase(const QString& url, const QStringList& bases);
 
 // The installation's settings (or the defaults when no settings object exists) with the token
 // headers of this moment.
@@ -54,7 +64,9 @@ public:
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
-    // `contentType` empty sends no content type. Never throws.
+    // `contentType` empty sends no content type. Never throws. A GET whose reused connection broke
+    // before any byte of the answer came is sent once more on a new connection; other methods never
+    // are: they always go on a new connection. Every transfer stops at once when the program ends.
     TTransferResult Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                             const QByteArray& body);
     // A header of the last answer; empty when it had none.
@@ -64,6 +76,8 @@ public:
 
 private:
     struct THandle;
+    TTransferResult PerformOnce(THttpMethod method, const QString& url, const QByteArray& contentType,
+                                const QByteArray& body, bool fresh, bool& staleConnection);
     TClientSettings FSettings;
     std::unique_ptr<THandle> FHandle;
 };

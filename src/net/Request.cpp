@@ -52,7 +52,7 @@ void TGetRequest::Execute() {
         const TTransferResult r = FClient->Perform(THttpMethod::Get, FUrl,
                                                    QByteArrayLiteral("application/json; charset=UTF-8"), {});
         if (r.Failure != TTransferFailure::None) {
-            PrintLog(13, QStringLiteral("TGetRequest.Execute Error: ") + r.Message);
+            PrintLog(13, QStringLiteral("TGetRequest.Execute Error: ") + LogQuote(r.Message));
             HandleError(r.Message);
             return;
         }

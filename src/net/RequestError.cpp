@@ -24,7 +24,7 @@ void MapRequestError(const TTransferResult& failure, QString& result) {
         return;
     case TTransferFailure::HttpStatus: {
         const QString body = QString::fromUtf8(failure.Body);
-        PrintLog(kLogLevel, QStringLiteral("http error - (%1)%2").arg(failure.Status).arg(body));
+        PrintLog(kLogLevel, QStringLiteral("http error - (%1)%2").arg(failure.Status).arg(LogQuote(body)));
         result = failure.Status == 500 ? body : ErrorEnvelope(QString::number(failure.Status), body);
         return;
     }
@@ -37,7 +37,7 @@ void MapRequestError(const TTransferResult& failure, QString& result) {
     case TTransferFailure::ClosedGracefully:
         return;
     case TTransferFailure::Client:
-        PrintLog(kLogLevel, QStringLiteral("Error: ") + failure.Message);
+        PrintLog(kLogLevel, QStringLiteral("Error: ") + LogQuote(failure.Message));
         result = ErrorEnvelope(QStringLiteral("0"), failure.Message);
         return;
     }

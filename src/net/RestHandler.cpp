@@ -104,7 +104,7 @@ int TRestHandler::CheckNewOrder(const QString& pollUrl) {
 int TRestHandler::OnOrderData(const QString& id, const QString& value) {
     const nlohmann::ordered_json document = ParseJson(value);
     if (value.isEmpty() || document.is_discarded()) {
-        PrintLog(13, QStringLiteral("Process Order Info Failed: ") + value);
+        PrintLog(13, QStringLiteral("Process Order Info Failed: ") + LogQuote(value));
         return 0;
     }
     if (!document.is_object())

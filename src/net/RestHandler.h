@@ -30,6 +30,9 @@ public:
     void SetStoreList(const QStringList& ids);
     QStringList StoreList() const;
     void SetEvents(IPollEvents* events) { FEvents = events; }
+    // While `hold` answers true (an order action on its way), the threads' answers wait before they
+    // are stored, so that no document changes an order under the action; the threads wait with them.
+    void SetHandOverHold(std::function<bool()> hold) { FHandOver->SetHold(std::move(hold)); }
 
     // One poll against the settings' poll address; returns the union of the change bits.
     int CheckNewOrder();

@@ -94,7 +94,7 @@ QString RequestLogout(const QString& mac) {
                                                       {"pwd", OwnerNumber()},
                                                       {"typ", QStringLiteral("out")},
                                                       {"mac", mac}}));
-    PrintLog(5, QStringLiteral("Logout Result: ") + answer);
+    PrintLog(5, QStringLiteral("Logout Result: ") + LogQuote(answer));
     return answer;
 }
 

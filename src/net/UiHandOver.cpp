@@ -1,8 +1,13 @@
 #include "net/UiHandOver.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace tav {
+
+namespace {
+constexpr int kHoldRetryMs = 50;
+}
 
 TUiHandOver::TUiHandOver(QObject* parent) : QObject(parent) {}
 
@@ -40,6 +45,11 @@ void TUiHandOver::Close() {
 }
 
 void TUiHandOver::Drain() {
+    if (FHold && FHold()) {
+        // The wake stays posted: tasks that come meanwhile join the queue and wait too.
+        QTimer::singleShot(kHoldRetryMs, this, &TUiHandOver::Drain);
+        return;
+    }
     std::deque<std::shared_ptr<TTask>> batch;
     {
         QMutexLocker guard(&FLock);

@@ -24,6 +24,9 @@ public:
     int Run(std::function<int()> task);
     // Refuses further tasks and fails the waiting ones, so that no worker waits for ever.
     void Close();
+    // While `hold` answers true, queued tasks wait (looked at again every 50 ms); they then run in
+    // the order they came. Empty: never held.
+    void SetHold(std::function<bool()> hold) { FHold = std::move(hold); }
 
 private:
     struct TTask {
@@ -32,6 +35,7 @@ private:
     };
     void Drain();
 
+    std::function<bool()> FHold; // read on this object's thread only
     QMutex FLock;
     std::deque<std::shared_ptr<TTask>> FQueue;
     bool FClosed = false;

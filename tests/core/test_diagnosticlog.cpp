@@ -97,6 +97,25 @@ private Q_SLOTS:
                  (QStringList{u"20230101.log"_s, u"20231231.txt"_s, u"20240102.log"_s, u"20240401.log"_s}));
     }
 
+    void logQuoteCapsLongTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short") << QStringLiteral("{\"rspCode\":\"200\"}")
+                               << QStringLiteral("{\"rspCode\":\"200\"}");
+        QTest::newRow("exactly the cap")
+            << QString(2048, QLatin1Char('a')) << QString(2048, QLatin1Char('a'));
+        QTest::newRow("one byte over") << QString(2049, QLatin1Char('a'))
+                                       << QString(2048, QLatin1Char('a')) + QStringLiteral("…(2049 bytes)");
+        // 700 three-byte characters: the cut falls inside the 683rd, which is left out whole.
+        QTest::newRow("Korean, cut at a character")
+            << QString(700, QChar(0xAC00)) << QString(682, QChar(0xAC00)) + QStringLiteral("…(2100 bytes)");
+    }
+    void logQuoteCapsLongTexts() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(LogQuote(text), expected);
+    }
+
     void purgeWithoutFolderDoesNothing() {
         QTemporaryDir root;
         TDiagnosticLog log(root.filePath(u"absent"_s), true);

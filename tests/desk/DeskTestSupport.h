@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tav::test {
 
@@ -32,6 +36,56 @@ inline void AnswerWhenShown(desk::TFrmBConfirmMessage& box, std::function<void()
         answer();
     });
     poll->start();
+}
+
+// The requests the simulator saw after sequence number `since` with this method and path part.
+inline std::vector<nlohmann::ordered_json> MatchingRequests(const SimulatorFixture& sim, long long since,
+                                                            const std::string& method,
+                                                            const std::string& pathPart) {
+    std::vector<nlohmann::ordered_json> found;
+    for (const auto& entry : sim.Requests(since))
+        if (entry.value("method", "") == method &&
+            entry.value("path", "").find(pathPart) != std::string::npos)
+            found.push_back(entry);
+    return found;
+}
+inline int CountRequests(const SimulatorFixture& sim, long long since, const std::string& method,
+                         const std::string& pathPart) {
+    return static_cast<int>(MatchingRequests(sim, since, method, pathPart).size());
+}
+// The sequence number of the last request the simulator saw.
+inline long long LastSeq(const SimulatorFixture& sim) {
+    long long last = 0;
+    for (const auto& entry : sim.Requests(0))
+        last = std::max(last, entry.value("seq", 0LL));
+    return last;
+}
+
+// Runs `step` every 20 ms, inside whichever loop runs, until it answers true. The timer is stopped
+// while the step runs, so a step that waits (a nested loop) is not entered twice.
+inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, step] {
+        timer->stop();
+        if (!step())
+            timer->start();
+    });
+    timer->start();
+}
+
+// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
+inline bool PollOnce(desk::TFrmTavdeskMain& main) {
+    const int before = main.CyclesRun();
+    for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
+        main.tmCheckNewOrderTimer();
+    return main.CyclesRun() == before + 1;
+}
+
+// Stops the poll and auto-commit timers, so that the test drives the ticks itself.
+inline void StopTimers(desk::TFrmTavdeskMain& main) {
+    main.PollTimer().stop();
+    main.AutoCommitTimer().stop();
 }
 
 // A desk pointed at a running simulator: its own program folder and "Pref.ini", all twelve windows,
@@ -58,14 +112,16 @@ public:
         sim.WritePrefIni(env.iniPath());
     }
 
-    // Creates the windows and shows the main one.
-    void Open() {
+    // Creates the windows and shows the main one. `realNotice`: the assembly's own notice check
+    // (fetching the simulator's notice) stays linked instead of a counter.
+    void Open(bool realNotice = false) {
         windows = std::make_unique<desk::DeskWindows>();
         auto& links = main().Links();
         links.ShowNewOrder = [this](const QString&, int) { ++counters.newOrderPopups; };
         links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
         links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
-        links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+        if (!realNotice)
+            links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
         // The tutorial is counted as shown and closed, unless a test wants the real window.
         if (!realTutorial)
             links.ShowTutorial = [this](QWidget*) {

@@ -34,14 +34,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
-bool PollOnce(Main& main) {
-    const int before = main.CyclesRun();
-    for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
-        main.tmCheckNewOrderTimer();
-    return main.CyclesRun() == before + 1;
-}
-
 orders::TFrOrderItem* CardOf(orders::TFrOrdersTab& tab, const QString& tranId) {
     for (orders::TFrOrderItem* card : tab.Cards())
         if (card->TranId() == tranId)

@@ -25,28 +25,6 @@ using Json = nlohmann::ordered_json;
 class TestPollingCycle : public QObject {
     Q_OBJECT
 
-    static void StopTimers(Main& main) {
-        main.PollTimer().stop();
-        main.AutoCommitTimer().stop();
-    }
-
-    // Requests the simulator saw after sequence number `since` with this method and path part.
-    static int CountRequests(const SimulatorFixture& sim, long long since, const std::string& method,
-                             const std::string& pathPart) {
-        int n = 0;
-        for (const auto& entry : sim.Requests(since))
-            if (entry.value("method", "") == method &&
-                entry.value("path", "").find(pathPart) != std::string::npos)
-                ++n;
-        return n;
-    }
-    static long long LastSeq(const SimulatorFixture& sim) {
-        long long last = 0;
-        for (const auto& entry : sim.Requests(0))
-            last = std::max(last, entry.value("seq", 0LL));
-        return last;
-    }
-
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QDir(LogFolderPath()).removeRecursively(); }

@@ -2,12 +2,14 @@
 #include "NetTestEnv.h"
 #include "SimulatorFixture.h"
 #include "core/JsonText.h"
+#include "net/OrderAction.h"
 #include "net/RequestError.h"
 #include "net/ServerApi.h"
 #include "net/SingleRequest.h"
 #include "net/Tokens.h"
 
 #include <QTest>
+#include <QUrl>
 
 using namespace tav;
 
@@ -58,6 +60,12 @@ private Q_SLOTS:
     void putKeepsPreviousContentType();
     void formPost();
     void serverApi();
+    void tokensGoOnlyToTheServers_data();
+    void tokensGoOnlyToTheServers();
+    void tokensNeverOverPlainHttp();
+    void droppedKeptConnection_data();
+    void droppedKeptConnection();
+    void logQuotesOfAnswersAreCapped();
 
 private:
     QString LoginAndKeepToken();
@@ -359,6 +367,89 @@ void TestNetRequest::serverApi() {
 
     QCOMPARE(FSim.Control("PUT", "update", {{"version", "1.0.2.0"}, {"bom", "true"}}).Status, 200L);
     QCOMPARE(ReadUpdateVersion(RequestUpdateVersion()), QStringLiteral("1.0.2.0"));
+}
+
+void TestNetRequest::tokensGoOnlyToTheServers_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("withTokens");
+    QTest::newRow("order API") << Address(QStringLiteral("/api/v2/node/PC/%1/alert").arg(kOwner)) << true;
+    QTest::newRow("delivery-agency API") << FSim.CrowdApiUrl() + QStringLiteral("auth/token") << true;
+    QTest::newRow("notice over http") << FSim.NoticeHttpUrl() << false;
+    QTest::newRow("notice over https") << FSim.NoticeUrl() << false;
+    QTest::newRow("update source") << FSim.UpdateUrl() << false;
+}
+
+void TestNetRequest::tokensGoOnlyToTheServers() {
+    QFETCH(QString, url);
+    QFETCH(bool, withTokens);
+    LoginAndKeepToken();
+    SetAppToken(QStringLiteral("app-token"));
+    TSingleRequest http;
+    test::TakeRequests(FSim, FSeen);
+    if (url.startsWith(FSim.CrowdApiUrl()))
+        http.Post(url, QStringLiteral(R"({"bizRegistrationNumber":"1208812345"})"));
+    else
+        http.Get(url);
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
+    QCOMPARE(requests.size(), size_t(1));
+    for (const char* name : {"X-Auth", "X-MchN", "X-APP-TOKEN"})
+        QVERIFY2(HasHeader(requests[0], name) == withTokens, name);
+}
+
+void TestNetRequest::tokensNeverOverPlainHttp() {
+    LoginAndKeepToken();
+    TClientSettings settings = CurrentClientSettings();
+    const QUrl notice(FSim.NoticeHttpUrl());
+    settings.TokenBases = {QStringLiteral("http://%1:%2/").arg(notice.host()).arg(notice.port())};
+    THttpClient client(settings);
+    test::TakeRequests(FSim, FSeen);
+    const TTransferResult r = client.Perform(THttpMethod::Get, FSim.NoticeHttpUrl(), {}, {});
+    QCOMPARE(r.Failure, TTransferFailure::Client);
+    QVERIFY2(r.Message.startsWith(QLatin1String("Refused:")), qPrintable(r.Message));
+    QVERIFY(test::TakeRequests(FSim, FSeen).empty()); // nothing left the desk
+}
+
+void TestNetRequest::droppedKeptConnection_data() {
+    QTest::addColumn<bool>("get");
+    QTest::newRow("a poll GET is sent again on a new connection") << true;
+    QTest::newRow("an action POST is reported failed, sent once") << false;
+}
+
+void TestNetRequest::droppedKeptConnection() {
+    QFETCH(bool, get);
+    LoginAndKeepToken();
+    const QString url = get ? Address(PollPath()) : FEnv->Info().OrderConfirmURL();
+    const std::string path = get ? PollPath().toStdString() : std::string("/api/v2/ord/rpt");
+    const QByteArray body = get ? QByteArray() : QByteArrayLiteral(R"({"tranid":"none"})");
+    const THttpMethod method = get ? THttpMethod::Get : THttpMethod::Post;
+    THttpClient client(CurrentClientSettings());
+    const QByteArray json = QByteArrayLiteral("application/json; charset=UTF-8");
+    client.Perform(method, url, json, body); // the connection is kept after this one
+    QVERIFY(
+        FSim.AddFault({{"kind", "drop"}, {"path", path}, {"method", get ? "GET" : "POST"}, {"count", 1}}));
+    test::TakeRequests(FSim, FSeen);
+    const TTransferResult r = client.Perform(method, url, json, body);
+    const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
+    if (get) {
+        QCOMPARE(r.Failure, TTransferFailure::None);
+        QCOMPARE(JsonPairText(ParseJson(QString::fromUtf8(r.Body)), "rspCode"), QStringLiteral("204"));
+    } else {
+        QVERIFY(r.Failure != TTransferFailure::None);
+        QCOMPARE(requests.size(), size_t(1));
+    }
+}
+
+void TestNetRequest::logQuotesOfAnswersAreCapped() {
+    const std::string huge(100000, 'x');
+    QVERIFY(FSim.AddFault(
+        {{"kind", "status"}, {"status", 502}, {"body", huge}, {"path", PollPath().toStdString()}}));
+    TSingleRequest http;
+    const QString result = http.Get(Address(PollPath()));
+    QCOMPARE(JsonPairText(ParseJson(result), "rspMsg").size(), qsizetype(100000)); // the caller gets it all
+    const QStringList entries = FEnv->NewLogEntries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first(), QStringLiteral("http error - (502)") + QString(2048, QLatin1Char('x')) +
+                                  QStringLiteral("…(100000 bytes)"));
 }
 
 QTEST_GUILESS_MAIN(TestNetRequest)

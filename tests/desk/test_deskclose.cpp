@@ -1,0 +1,197 @@
+// Closing the desk while a cycle, a poll or an order action waits: the application's loop ends,
+// every wait stops and no thread is left. A watchdog ends the program if a case hangs instead.
+#include "DeskTestSupport.h"
+#include "alerts/EmergencyNotice.h"
+#include "core/ProgramExit.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "net/OrderAction.h"
+#include "net/Tokens.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Ends the whole test program when it is not disarmed in time: a hang fails instead of blocking.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_lock);
+              if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; })) {
+                  std::fprintf(stderr, "FAIL: the desk did not end within %lld s (watchdog)\n",
+                               static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_lock);
+            m_disarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+int ThreadCount() {
+    return static_cast<int>(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class TestDeskClose : public QObject {
+    Q_OBJECT
+
+    // Runs the application's loop until the desk ends it; the time it took.
+    static qint64 RunUntilTheDeskEnds() {
+        Watchdog watchdog(std::chrono::seconds(60));
+        QElapsedTimer clock;
+        clock.start();
+        QApplication::exec();
+        return clock.elapsed();
+    }
+
+    // What every case checks after the loop ended: the window is gone, the end banner is written,
+    // and once the windows are freed no thread of the desk is left.
+    static void CheckEnded(DeskSession& s, int threadsBefore) {
+        QVERIFY(ProgramExitRequested());
+        QVERIFY(!s.main().isVisible());
+        QVERIFY(TodayLogLines().contains(
+            u"=========================SYSTEM FINALIZED========================="_s));
+        s.windows.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { QDir(LogFolderPath()).removeRecursively(); }
+    void cleanup() {
+        ClearTokens();
+        ResetProgramExit();
+    }
+
+    void noticeCloseDuringCycle() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const int threadsBefore = ThreadCount();
+        s.Open(true);
+        QVERIFY(s.Login());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        Json notice = {{"Title", "긴급 점검"},
+                       {"Content", "서비스 점검 중입니다."},
+                       {"Unix_Tm_S", std::to_string(now - 60)},
+                       {"Unix_Tm_E", std::to_string(now + 3600)},
+                       {"Btn_List", Json::array({{{"Btn_Nm", "종료"}, {"Land_Ty", "close"}}})}};
+        QVERIFY(s.sim.SetNotice(notice.dump()));
+        const long long before = LastSeq(s.sim);
+
+        auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
+        QVERIFY(popup);
+        bool shown = false;
+        // The owner presses the one button ("close") once the cycle shows the notice.
+        RepeatUntil(&s.main(), [popup, &shown] {
+            if (!popup->isVisible())
+                return false;
+            shown = true;
+            popup->lbBtn1Click(1);
+            return true;
+        });
+        RunUntilTheDeskEnds();
+        QVERIFY(shown);
+        // The cycle stopped at the notice: no poll after it.
+        QCOMPARE(CountRequests(s.sim, before, "GET", "/cache/info/sb/"), 1);
+        QCOMPARE(CountRequests(s.sim, before, "GET", "/api/v2/ord/PC/"), 0);
+        CheckEnded(s, threadsBefore);
+    }
+
+    void closeDuringDelayedPoll() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const int threadsBefore = ThreadCount();
+        s.Open();
+        QVERIFY(s.Login());
+        // The poll of one shop waits 40 s for its answer.
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 40000},
+                                {"path", std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop},
+                                {"method", "GET"},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        RepeatUntil(&s.main(), [&s, before] {
+            if (CountRequests(s.sim, before, "GET", "/api/v2/ord/PC/") == 0)
+                return false;
+            s.main().close(); // the close button: asked (answered yes), logged out, closed
+            return true;
+        });
+        const qint64 took = RunUntilTheDeskEnds();
+        QVERIFY2(took < 30000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/auth/PC/"), 1); // the logout
+        CheckEnded(s, threadsBefore);
+    }
+
+    void closeDuringActionWait() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const int threadsBefore = ThreadCount();
+        s.Open();
+        QVERIFY(s.Login());
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 40000},
+                                {"path", "/api/v2/ord/rpt"},
+                                {"method", "POST"},
+                                {"count", 1}}));
+        StopTimers(s.main());
+        const long long before = LastSeq(s.sim);
+
+        TActionPostResult result;
+        result.Sent = true;
+        bool actionReturned = false;
+        QTimer::singleShot(0, &s.main(), [&] {
+            TActionTarget target;
+            target.TranId = QString::fromStdString(tranId);
+            target.MediaId = QString::fromLatin1(SimulatorFixture::kChickenShop);
+            target.Domain = u"qveatout"_s;
+            result = s.main().OrderLink().PostOrderAction(BuildActionRequest(
+                TOrderAction::Accept, target, 30, u"demo"_s, QDateTime::currentDateTime()));
+            actionReturned = true;
+        });
+        RepeatUntil(&s.main(), [&s, before] {
+            if (CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt") == 0)
+                return false;
+            s.main().close();
+            return true;
+        });
+        const qint64 took = RunUntilTheDeskEnds();
+        QVERIFY2(took < 30000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
+        QVERIFY(actionReturned);
+        QVERIFY(!result.Sent); // stopped by the end, reported as not sent
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);
+        CheckEnded(s, threadsBefore);
+    }
+};
+
+QTEST_MAIN(TestDeskClose)
+#include "test_deskclose.moc"

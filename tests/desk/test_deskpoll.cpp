@@ -1,0 +1,310 @@
+// The running desk's polling against the simulator when something happens in the middle of it: the
+// owner's tokens stay with the order server, a logout, another login or an order action during a
+// poll, a live check replaced under its worker, a kept connection the server dropped.
+#include "DeskTestSupport.h"
+#include "alerts/EmergencyNotice.h"
+#include "desk/StatusPopup.h"
+#include "desk/orders/OrderActions.h"
+#include "desk/orders/OrderDeskLink.h"
+#include "net/Tokens.h"
+#include "platform/Paths.h"
+#include "store/DBHandler.h"
+#include "store/OrderNotifier.h"
+#include "store/OrderStatus.h"
+
+#include <QDateTime>
+#include <QStandardPaths>
+
+using namespace tav;
+using namespace tav::test;
+using namespace Qt::StringLiterals;
+using Main = desk::TFrmTavdeskMain;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char* const kTokenHeaders[] = {"X-Auth", "X-MchN", "X-APP-TOKEN"};
+
+bool HasHeader(const Json& request, const char* name) {
+    if (!request.contains("headers"))
+        return false;
+    for (const auto& [key, value] : request["headers"].items())
+        if (QString::fromStdString(key).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The status of an order in an owner's database; -1 when the order is not there.
+int StoredStatus(const char* ownerNo, const std::string& tranId) {
+    const QString folder = TDBHandler::DatabaseFolder(QString::fromLatin1(ownerNo));
+    if (!QFile::exists(QDir(folder).filePath(TDBHandler::DatabaseFileName())))
+        return -1;
+    TDBHandler store({QString::fromLatin1(ownerNo), QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
+    const auto row = store.GetItem(QString::fromStdString(tranId));
+    return row ? row->OrderStatus : -1;
+}
+
+// The owner's notes, in order.
+class NoteRecorder : public TOrderNotifier {
+public:
+    void ShowStateChange(TMessageType type, const QString& orderNo, const QString& message) override {
+        notes.append(u"%1 %2 %3"_s.arg(int(type)).arg(orderNo, message));
+    }
+    QStringList notes;
+};
+
+} // namespace
+
+class TestDeskPoll : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        QDir(LogFolderPath()).removeRecursively();
+        QDir(platform::GetLocalAppDataPath() + u"/Tavdesk/DB"_s).removeRecursively();
+    }
+    void cleanup() { ClearTokens(); }
+
+    // The notice (plain http), its close check and the version check carry no login token, while the
+    // order server's requests do.
+    void tokensOnlyToTheOrderServer() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open(true);
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(!AppToken().isEmpty()); // the demo owner has a business number: both tokens are set
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const Json notice = {{"Title", "안내"},
+                             {"Content", "공지"},
+                             {"Unix_Tm_S", std::to_string(now - 60)},
+                             {"Unix_Tm_E", std::to_string(now + 3600)},
+                             {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
+        QVERIFY(s.sim.SetNotice(notice.dump()));
+        const long long before = LastSeq(s.sim);
+        auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
+        QVERIFY(popup);
+        RepeatUntil(&s.main(), [popup] {
+            if (!popup->isVisible())
+                return false;
+            popup->tmCheckCloseTimer(); // the 10-second close check, once
+            popup->lbBtn1Click(1);      // "확인": continue
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        s.main().SelectTab(Main::ConfigTab); // the version row asks the update source
+
+        const std::vector<Json> notices =
+            MatchingRequests(s.sim, before, "GET", "/cache/info/sb/pcnotice_v1.json");
+        const std::vector<Json> versions = MatchingRequests(s.sim, before, "GET", "/update/version.json");
+        const std::vector<Json> polls = MatchingRequests(s.sim, before, "GET", "/api/v2/ord/PC/");
+        QCOMPARE(notices.size(), size_t(2));
+        QCOMPARE(notices[0].value("server", ""), std::string("http"));
+        QCOMPARE(versions.size(), size_t(1));
+        QVERIFY(!polls.empty());
+        const std::pair<const char*, Json> rows[] = {
+            {"notice GET of the cycle", notices[0]},
+            {"close check GET", notices[1]},
+            {"version GET", versions[0]},
+        };
+        for (const auto& [row, request] : rows)
+            for (const char* header : kTokenHeaders)
+                QVERIFY2(!HasHeader(request, header),
+                         qPrintable(u"%1 carries %2"_s.arg(QLatin1String(row), QLatin1String(header))));
+        for (const char* header : kTokenHeaders)
+            QVERIFY2(HasHeader(polls.front(), header), header);
+    }
+
+    // A logout, or another owner's login, while a poll waits for a document: the document the server
+    // handed out is stored once, in the database of the owner whose poll fetched it.
+    void handOversGoToThePollingOwner_data() {
+        QTest::addColumn<bool>("otherOwnerLogsIn");
+        QTest::newRow("logout mid-poll") << false;
+        QTest::newRow("another owner's login mid-poll") << true;
+    }
+    void handOversGoToThePollingOwner() {
+        QFETCH(bool, otherOwnerLogsIn);
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 1500},
+                                {"path", std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop},
+                                {"method", "GET"},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        bool switched = false;
+        RepeatUntil(&s.main(), [&] {
+            if (MatchingRequests(s.sim, before, "GET",
+                                 std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop)
+                    .empty())
+                return false;
+            s.main().LogoutClick();
+            if (otherOwnerLogsIn) {
+                s.Login(SimulatorFixture::kOtherUid, SimulatorFixture::kOtherPassword);
+                StopTimers(s.main());
+            }
+            switched = true;
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(switched);
+        QCOMPARE(s.main().CurrentPage(), otherOwnerLogsIn ? int(Main::MainPage) : int(Main::LoginPage));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
+        QCOMPARE(StoredStatus(SimulatorFixture::kOtherOwnerNo, tranId), -1);
+        if (otherOwnerLogsIn) {
+            // The new owner's desk works on its own database.
+            QVERIFY(DBHandler);
+            QVERIFY(DBHandler->FileName().contains(QLatin1String(SimulatorFixture::kOtherOwnerNo)));
+        }
+    }
+
+    // A platform cancellation fetched by a poll that was running when the owner accepted: it is
+    // stored after the accept, so the order ends cancelled and the owner is told.
+    void pollWaitsForAnAction() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        NoteRecorder recorder;
+        s.main().SetOrderNotifier(&recorder);
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
+
+        const std::string shopPath = std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop;
+        QVERIFY(s.sim.AddFault(
+            {{"kind", "delay"}, {"delay_ms", 2500}, {"path", shopPath}, {"method", "GET"}, {"count", 1}}));
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 4000},
+                                {"path", "/api/v2/ord/rpt"},
+                                {"method", "POST"},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        bool accepted = false;
+        bool cancelled = false;
+        // The poll runs; the owner accepts; while the accept waits, the platform cancels the order,
+        // and the running poll fetches that cancellation.
+        RepeatUntil(&s.main(), [&] {
+            if (MatchingRequests(s.sim, before, "GET", shopPath).empty())
+                return false;
+            RepeatUntil(&s.main(), [&] {
+                if (cancelled || MatchingRequests(s.sim, before, "POST", "/api/v2/ord/rpt").empty())
+                    return cancelled;
+                cancelled = s.sim.CancelOnPlatform(tranId);
+                return true;
+            });
+            TActionTarget target;
+            target.TranId = QString::fromStdString(tranId);
+            target.MediaId = QString::fromLatin1(SimulatorFixture::kChickenShop);
+            target.Domain = u"qveatout"_s;
+            orders::TOrderDeskLink& link = s.main().OrderLink();
+            // The order window's steps around the link's requests.
+            struct Host : orders::IOrderActionHost {
+                orders::TOrderDeskLink& link;
+                explicit Host(orders::TOrderDeskLink& l) : link(l) {}
+                bool IsCancelOrder(const QString& t, const QString& d) override {
+                    return link.IsCancelOrder(t, d);
+                }
+                TActionPostResult PostOrderAction(const Json& r) override { return link.PostOrderAction(r); }
+                bool MoveToOrderStatus(int status, const QString& t, const Json& r) override {
+                    return DBHandler && DBHandler->MoveToOrderStatus(status, t, r);
+                }
+                void ShowStatusPopup(const QString&, int) override {}
+                void SetBusyCursor(bool) override {}
+                void CloseWindow() override {}
+                void RequestListReload() override {}
+            } host(link);
+            accepted = orders::RunOrderAction(host, TOrderAction::Accept, target, 30, u"demo"_s);
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(accepted);
+        QVERIFY(cancelled);
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osCanceledByPlatform));
+        QVERIFY(recorder.notes.contains(
+            u"%1 %2 주문이 취소되었습니다."_s.arg(int(mtCancelOrder)).arg(QString::fromStdString(tranId))));
+    }
+
+    // The live check's request object is replaced by a login while the check waits: the worker keeps
+    // its own (this case is meant for the sanitizer build, which reports a use after free).
+    void liveCheckOutlivesALogin() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 1500},
+                                {"path", "/api/v2/node/PC/"},
+                                {"method", "PUT"},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        bool relogged = false;
+        RepeatUntil(&s.main(), [&] {
+            if (MatchingRequests(s.sim, before, "PUT", "/api/v2/node/PC/").empty())
+                return false;
+            s.main().LogoutClick();
+            relogged = s.Login();
+            StopTimers(s.main());
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(relogged);
+        const long long second = LastSeq(s.sim);
+        QVERIFY(PollOnce(s.main())); // the new login's own live check
+        QCOMPARE(MatchingRequests(s.sim, second, "PUT", "/api/v2/node/PC/").size(), size_t(1));
+        QCOMPARE(s.main().CurrentPage(), int(Main::MainPage));
+    }
+
+    // The server closed a kept connection: the next poll's first GET on it breaks before any byte of
+    // its answer; it is sent again on a new connection, the order is stored and no error is shown.
+    void pollSurvivesADroppedKeptConnection() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(PollOnce(s.main())); // the shop's client now keeps a connection
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        const std::string shopPath = std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop;
+        QVERIFY(s.sim.AddFault({{"kind", "drop"}, {"path", shopPath}, {"method", "GET"}, {"count", 1}}));
+        const int linesBefore = TodayLogLines().size();
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
+        const QStringList lines = TodayLogLines().mid(linesBefore);
+        for (const QString& line : lines)
+            QVERIFY2(!line.startsWith(u"TGetRequest.Execute Error"_s), qPrintable(line));
+        QVERIFY(!desk::FrmStatusPopup || !desk::FrmStatusPopup->isVisible());
+    }
+
+    // The notice fetch waits on a worker: the window's timers keep running during a slow answer.
+    void noticeFetchKeepsTheWindowResponsive() {
+        DeskSession s;
+        QVERIFY(s.started);
+        QVERIFY(s.sim.SetNotice(R"({"Title":"t"})"));
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 1000},
+                                {"path", "/cache/info/sb/"},
+                                {"method", "GET"},
+                                {"count", 1}}));
+        QTimer tick;
+        int ticks = 0;
+        connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        tick.start(50);
+        const QString text = alerts::FetchNoticeDocumentKeepingResponsive(s.sim.NoticeHttpUrl());
+        QCOMPARE(text, u"{\"Title\":\"t\"}"_s);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    }
+};
+
+QTEST_MAIN(TestDeskPoll)
+#include "test_deskpoll.moc"
