@@ -188,6 +188,7 @@ private:
     void StopNewOrderAlarm();
     void RunLiveCheck();
     bool CheckDiskSpace();
+    int StoreKeptOrders();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
     void RunUpdateButton();
