@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
+#include "store/DBStatements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +21,6 @@ namespace {
 QString TranIdOf(const QString& json) {
     const nlohmann::ordered_json document = ParseJson(json);
     return document.is_object() ? JsonPairText(document, "tranid") : QString();
-}
-
-QString ErrorText(const TSqliteError& error) {
-    return QStringLiteral("Class Name: ") + QLatin1String(TSqliteError::ClassName()) + QStringLiteral(", ") +
-           QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -50,8 +46,8 @@ int TDBHandler::StoreKeptLocked() {
             PrepareStatements();
             FReopen = false;
         } catch (const TSqliteError& error) {
-            PrintLog(0,
-                     QStringLiteral("StoreKept: the database cannot be opened again - ") + ErrorText(error));
+            PrintLog(0, QStringLiteral("StoreKept: the database cannot be opened again - ") +
+                            ExceptionLine(TSqliteError::ClassName(), error));
             return 0;
         }
     }
@@ -63,7 +59,7 @@ int TDBHandler::StoreKeptLocked() {
         } catch (const TSqliteError& error) {
             FReopen = error.IsConnectionFault();
             PrintLog(0, QStringLiteral("StoreKept: %1 document(s) still kept - ").arg(FKept.size()) +
-                            ErrorText(error));
+                            ExceptionLine(TSqliteError::ClassName(), error));
             return result;
         }
         PrintLog(0, QStringLiteral("StoreKept: stored ") + TranIdOf(document.JSON));

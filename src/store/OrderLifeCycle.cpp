@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kAutoCommitMinutes = 180;
 
-QString ExceptionLine(const char* className, const std::exception& error) {
-    return QStringLiteral("Class Name: ") + QLatin1String(className) + QStringLiteral(", ") +
-           QString::fromUtf8(error.what());
-}
-
 QString MaskedPhone(const QString& phone) {
     return PhoneAreaCode(phone) + QStringLiteral("********");
 }

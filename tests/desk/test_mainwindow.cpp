@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -38,6 +40,28 @@ private Q_SLOTS:
         QCOMPARE(windows.main().windowTitle(), u"모락 PC접수"_s);
         QVERIFY(desk::frmBlackLayer && desk::FrmBConfirmMessage && desk::FrmStatusPopup);
         QCOMPARE(desk::frmBlackLayer->parentWidget(), &windows.main());
+    }
+
+    // The assembly main() runs sets every link but those listed as left empty; a listed link that is
+    // set now must leave the list.
+    void assemblySetsEveryLink() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        const auto entries = windows.main().Links().Entries();
+        QVERIFY(!entries.empty());
+        for (const auto& [name, set] : entries) {
+            const bool allowedEmpty = std::find_if(std::begin(desk::kLinksLeftEmpty),
+                                                   std::end(desk::kLinksLeftEmpty), [name](const char* left) {
+                                                       return std::strcmp(left, name) == 0;
+                                                   }) != std::end(desk::kLinksLeftEmpty);
+            QVERIFY2(set || allowedEmpty, qPrintable(u"link left empty: "_s + QLatin1String(name)));
+            QVERIFY2(!set || !allowedEmpty,
+                     qPrintable(u"link now set, take it off kLinksLeftEmpty: "_s + QLatin1String(name)));
+        }
+        for (const char* left : desk::kLinksLeftEmpty)
+            QVERIFY2(std::any_of(entries.begin(), entries.end(),
+                                 [left](const auto& entry) { return std::strcmp(entry.first, left) == 0; }),
+                     left);
     }
 
     void closeQuestionOverDimLayer() {
