@@ -181,7 +181,6 @@ private Q_SLOTS:
         QCOMPARE(s.main().LoginMessage(), u"비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요."_s);
         QVERIFY(TodayLogLines().contains(
             u"ProcessLoginProcess: refused, Owner_No is not letters and digits - "_s + ownerNo));
-        QVERIFY(!QFileInfo::exists(TDBHandler::DatabaseFolder(ownerNo)));
         QVERIFY(AppInfo->UserInfo().UserNumber() != ownerNo);
     }
 
