@@ -72,6 +72,10 @@ int TDBHandler::InsertNewOrder(const QString& JSON) {
         // Documents kept earlier go first: a cancellation must never be stored before its order.
         result = StoreKeptLocked();
         if (!FKept.empty()) {
+            // A text that names no order writes nothing and need not wait behind them.
+            const nlohmann::ordered_json document = ParseJson(JSON);
+            if (!document.is_object() || !document.contains("tranid") || !document.contains("trancode"))
+                return result | StoreDocument(JSON, receivedAt);
             Keep(JSON, receivedAt, QStringLiteral("earlier documents are still kept"));
             return result;
         }
