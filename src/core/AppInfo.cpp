@@ -47,14 +47,17 @@ TAppInfo::TAppInfo(const QString& IniPath) : FIniPath(IniPath), FUserInfo(std::m
     AppInfo = this;
     ReadIni();
     FLog = std::make_unique<TDiagnosticLog>(LogFolderPath(), FIsDebug);
+    platform::SetUserSettingsReport([](const QString& message) { tav::PrintLog(3, message); });
     ReadUserSettings();
     FillDefaultLists();
     FLog->PurgeOld();
 }
 
 TAppInfo::~TAppInfo() {
-    if (AppInfo == this)
+    if (AppInfo == this) {
         AppInfo = nullptr;
+        platform::SetUserSettingsReport({});
+    }
 }
 
 void TAppInfo::ReadIni() {
@@ -153,6 +156,7 @@ void TAppInfo::SetPrintSetting(const QString& APort, quint8 APrintType, quint32 
     settings->setValue(QStringLiteral("LineFeed"), int{ALineFeed});
     settings->endGroup();
     settings->sync();
+    platform::MakeUserSettingsPrivate(*settings);
 }
 
 bool TAppInfo::GetPrintSetting(TPrintSetting& out) {
@@ -226,6 +230,7 @@ void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     settings->setValue(QLatin1String(name), value);
     settings->endGroup();
     settings->sync();
+    platform::MakeUserSettingsPrivate(*settings);
 }
 
 void TAppInfo::SetIsAutoLogin(bool v) {

@@ -28,12 +28,16 @@ void TDiagnosticLog::Write(int /*level*/, const QString& message) {
         return;
     QMutexLocker lock(&m_lock);
     const QDateTime now = platform::Now();
-    if (!QDir().mkpath(m_folder)) {
+    if (!platform::MakePrivateFolder(m_folder)) {
         platform::WriteDebugOutput(QStringLiteral("Tavdesk: log folder unavailable: ") + m_folder);
     } else {
         QFile file(QDir(m_folder).filePath(LogFileName(now.date())));
         const bool existed = file.exists();
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // The log quotes orders and answers of the server: the owner's alone.
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly)) {
+            if (existed) // written by an older version with wider rights
+                file.setPermissions(ownerOnly);
             QByteArray bytes;
             if (!existed || file.size() == 0)
                 bytes = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -48,20 +52,20 @@ void TDiagnosticLog::Write(int /*level*/, const QString& message) {
     platform::WriteDebugOutput(QStringLiteral("Tavdesk: [%1] %2").arg(stamp, message));
 }
 
-int TDiagnosticLog::PurgeOld() {
-    QDir dir(m_folder);
+int PurgeDatedFiles(const QString& folder, const QStringList& patterns,
+                    const std::function<QString(const QString& fileName)>& dayOfName) {
+    QDir dir(folder);
     if (!dir.exists())
         return 0;
     const int cutoff = platform::Now().date().addDays(-90).toString(QStringLiteral("yyyyMMdd")).toInt();
     int deleted = 0;
-    const QFileInfoList entries = dir.entryInfoList(
-        {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList entries =
+        dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         if (!entry.isFile() || entry.isSymLink())
             continue;
-        const QString stem = entry.fileName().section(QLatin1Char('.'), 0, 0);
         bool ok = false;
-        int day = stem.toInt(&ok);
+        int day = dayOfName(entry.fileName()).toInt(&ok);
         if (!ok)
             day = 1;
         if (day < cutoff && QFile::remove(entry.absoluteFilePath()))
@@ -79,6 +83,11 @@ QString LogQuote(const QString& text, int maxBytes) {
     while (cut > 0 && (static_cast<unsigned char>(utf8.at(cut)) & 0xC0) == 0x80)
         --cut;
     return QString::fromUtf8(utf8.left(cut)) + QStringLiteral("…(%1 bytes)").arg(utf8.size());
+}
+
+int TDiagnosticLog::PurgeOld() {
+    return PurgeDatedFiles(m_folder, {QStringLiteral("*.log")},
+                           [](const QString& name) { return name.section(QLatin1Char('.'), 0, 0); });
 }
 
 void PrintLog(int level, const QString& message) {

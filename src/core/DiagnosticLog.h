@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace tav {
 
@@ -10,6 +12,12 @@ namespace tav {
 QString LogFolderPath();
 // "YYYYMMDD.log" of a local date.
 QString LogFileName(const QDate& day);
+
+// Deletes the files of `folder` matching `patterns` whose day, the "YYYYMMDD" that `dayOfName` takes
+// from the file name, lies before the day 90 days ago (a day that is no number counts as 1). Logs and
+// damaged database copies are kept this long. Returns how many were deleted.
+int PurgeDatedFiles(const QString& folder, const QStringList& patterns,
+                    const std::function<QString(const QString& fileName)>& dayOfName);
 
 // The daily diagnostic log: one UTF-8 file per local day, "[yyyy-mm-dd hh:nn:ss] message" lines.
 class TDiagnosticLog {

@@ -22,8 +22,7 @@ QString InstalledKeyPrefix() {
 }
 
 bool ValidOwner(const QString& owner) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9A-Za-z_-]{1,32}$"));
-    return digits.match(owner).hasMatch();
+    return TDBHandler::IsValidOwnerNumber(owner);
 }
 
 namespace {

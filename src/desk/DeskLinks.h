@@ -2,14 +2,16 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
 namespace tav::desk {
 
 // What the main window asks of windows and subsystems that live elsewhere (tray popups, sounds,
-// notice, shop and alarm dialogs, printer setup, tutorial). An empty entry does nothing,
-// so the desk runs while those parts are still placeholders.
+// notice, shop and alarm dialogs, printer setup, tutorial). The desk's assembly sets every one; an
+// empty entry (a test's own wiring) does nothing.
 struct TDeskLinks {
     // Emergency notice: the check run before auto-login and in each poll cycle, and the flag that
     // pauses the ticks while the notice is open.
@@ -37,6 +39,26 @@ struct TDeskLinks {
 
     // Floating button: asks the window it reported to close and waits for it.
     std::function<void(qint64 handle)> CloseFloatingWindow;
+
+    // Every link by name and whether it is set; an unset link is a button that silently does nothing.
+    std::vector<std::pair<const char*, bool>> Entries() const {
+        return {{"CheckEmergencyNotice", bool(CheckEmergencyNotice)},
+                {"NoticeShowing", bool(NoticeShowing)},
+                {"ShowNewOrder", bool(ShowNewOrder)},
+                {"ShowImminentCancelation", bool(ShowImminentCancelation)},
+                {"CloseAllNewOrder", bool(CloseAllNewOrder)},
+                {"CloseAllTrayPopups", bool(CloseAllTrayPopups)},
+                {"ShowMediaInfo", bool(ShowMediaInfo)},
+                {"ShowAlarmConfig", bool(ShowAlarmConfig)},
+                {"ShowPrinterSetup", bool(ShowPrinterSetup)},
+                {"ShowTutorial", bool(ShowTutorial)},
+                {"CurrentPrinterPort", bool(CurrentPrinterPort)},
+                {"SetUsePrinterAsking", bool(SetUsePrinterAsking)},
+                {"CloseFloatingWindow", bool(CloseFloatingWindow)}};
+    }
 };
+
+// A link added above must be listed in Entries() too.
+static_assert(sizeof(TDeskLinks) == 13 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

@@ -194,8 +194,17 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
         QString name = JsonPairText(body, "Owner_nm");
         if (name.isEmpty())
             name = JsonPairText(body, "Owner_Nm");
+        // The number names the owner's database folder: anything but letters and digits is refused.
+        const QString ownerNo = JsonPairText(body, "Owner_No");
+        if (!TDBHandler::IsValidOwnerNumber(ownerNo)) {
+            PrintLog(5,
+                     QStringLiteral("ProcessLoginProcess: refused, Owner_No is not letters and digits - ") +
+                         ownerNo);
+            lbLoginMessage->setText(kAbnormalAnswer);
+            return false;
+        }
         user.SetUserName(name);
-        user.SetUserNumber(JsonPairText(body, "Owner_No"));
+        user.SetUserNumber(ownerNo);
         pnShopRow->show();
         const QString businessNo = JsonPairText(body, "Business_No");
         if (!businessNo.isEmpty())

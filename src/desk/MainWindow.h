@@ -191,6 +191,7 @@ private:
     bool CheckDiskSpace();
     int PollStoringInto(TDBHandler* store);
     void RetireStore();
+    int StoreKeptOrders();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
     void RunUpdateButton();

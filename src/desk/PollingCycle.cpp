@@ -26,6 +26,7 @@ namespace tav::desk {
 namespace {
 constexpr int kNewOrderBit = 1;
 constexpr int kListChangeBits = 2 | 4 | 8 | 16;
+constexpr int kKeptFailuresShown = 3;
 } // namespace
 
 int TFrmTavdeskMain::InsertNewOrder(const QString& json) {
@@ -56,6 +57,16 @@ void TFrmTavdeskMain::RetireStore() {
     FRetiredStore = std::move(FDBHandler);
 }
 
+// Documents the store could not write earlier are stored before the poll brings newer ones; the
+// owner is told when the store keeps failing.
+int TFrmTavdeskMain::StoreKeptOrders() {
+    const int result = FDBHandler->StoreKept();
+    if (FDBHandler->KeptFailures() >= kKeptFailuresShown)
+        ShowStatus(QStringLiteral("주문을 저장하지 못했습니다.\r받은 주문은 보관 중이며 다시 저장합니다."),
+                   AppInfo ? AppInfo->OrderCheckTerm() : 30);
+    return result;
+}
+
 void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     if (FLinks.NoticeShowing && FLinks.NoticeShowing())
         return;
@@ -84,7 +95,8 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
             FLinks.CheckEmergencyNotice();
         if (!tmIminentCancelation.isActive())
             tmIminentCancelation.start();
-        const int f = PollStoringInto(FDBHandler.get());
+        const int kept = StoreKeptOrders();
+        const int f = kept | PollStoringInto(FDBHandler.get());
         if (stillLoggedIn() && f != 0) {
             int waiting = 0;
             UpdateCounters(&waiting);

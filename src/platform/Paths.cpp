@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -33,6 +34,19 @@ QString GetLocalAppDataPath() {
     while (path.endsWith(QLatin1Char('/')) && path.size() > 1)
         path.chop(1);
     return path;
+}
+
+bool MakePrivateFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool MakePrivateFile(const QString& path) {
+    // Only narrows: a file made read-only on purpose stays read-only.
+    const QFileDevice::Permissions rights = QFile::permissions(path);
+    return QFile::setPermissions(path, rights & (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 QString SiblingProgramPath(const QString& baseName) {

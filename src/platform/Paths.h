@@ -12,6 +12,12 @@ void SetProgramFolderOverride(const QString& folder);
 // The user's local application-data folder, without a trailing separator.
 QString GetLocalAppDataPath();
 
+// What the desk writes for the owner is the owner's alone: folders 0700, files 0600.
+// Creates the folder (with its parents) when missing; false when it cannot be created.
+bool MakePrivateFolder(const QString& path);
+// Narrows an existing file to the owner (never widens it); false when the file is missing or cannot be changed.
+bool MakePrivateFile(const QString& path);
+
 // Full path of a sibling program in the program folder ("Tavfloat", "Tavlogs", "Tavupdate").
 QString SiblingProgramPath(const QString& baseName);
 

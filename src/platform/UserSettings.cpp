@@ -1,5 +1,9 @@
 #include "platform/UserSettings.h"
 
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
 #include <QMutex>
 
 namespace tav::platform {
@@ -7,27 +11,58 @@ namespace tav::platform {
 namespace {
 QMutex g_lock;
 QString g_overrideFile;
+std::function<void(const QString&)> g_report;
 
 bool Usable(const QSettings& settings) {
     return settings.status() == QSettings::NoError;
 }
+
+std::unique_ptr<QSettings> OpenSettingsFile(const QString& overrideFile) {
+    if (!overrideFile.isEmpty())
+        return std::make_unique<QSettings>(overrideFile, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Pelmora"), QStringLiteral("DADurar"));
+}
+
 } // namespace
 
 std::unique_ptr<QSettings> OpenUserSettings() {
     QString overrideFile;
+    std::function<void(const QString&)> report;
     {
         QMutexLocker lock(&g_lock);
         overrideFile = g_overrideFile;
+        report = g_report;
     }
-    std::unique_ptr<QSettings> settings;
-    if (!overrideFile.isEmpty())
-        settings = std::make_unique<QSettings>(overrideFile, QSettings::IniFormat);
-    else
-        settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                               QStringLiteral("Pelmora"), QStringLiteral("DADurar"));
+    std::unique_ptr<QSettings> settings = OpenSettingsFile(overrideFile);
+    if (settings->status() == QSettings::FormatError) {
+        // A damaged file would zero every choice and swallow every later write: set it aside for
+        // support and start again from the defaults.
+        const QString path = settings->fileName();
+        settings.reset();
+        const QString aside =
+            path + QStringLiteral(".damaged-") + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const bool moved = QFile::rename(path, aside);
+        if (report)
+            report(moved ? QStringLiteral("UserSettings: damaged settings file set aside as ") + aside +
+                               QStringLiteral(", defaults apply")
+                         : QStringLiteral("UserSettings: damaged settings file ") + path +
+                               QStringLiteral(" cannot be set aside"));
+        settings = OpenSettingsFile(overrideFile);
+    }
     if (!Usable(*settings))
         return nullptr;
     return settings;
+}
+
+void SetUserSettingsReport(std::function<void(const QString&)> report) {
+    QMutexLocker lock(&g_lock);
+    g_report = std::move(report);
+}
+
+void MakeUserSettingsPrivate(const QSettings& settings) {
+    if (QFile::exists(settings.fileName()))
+        MakePrivateFile(settings.fileName());
 }
 
 void SetUserSettingsFileOverride(const QString& iniFile) {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tav::platform {
@@ -12,8 +13,15 @@ inline constexpr const char* kGroupParams = "Params";
 inline constexpr const char* kGroupPrinter = "Printer";
 inline constexpr const char* kGroupFloatingButton = "FloatingButton";
 
-// The store; nullptr when it cannot be opened at all.
+// The store; nullptr when it cannot be opened at all. A damaged (malformed) file is set aside as
+// "<file>.damaged-YYYYMMDD-HHMMSS" and a new one started, so that defaults apply and writes work.
 std::unique_ptr<QSettings> OpenUserSettings();
+
+// Where the store reports what it did on its own (a damaged file set aside); the settings object logs.
+void SetUserSettingsReport(std::function<void(const QString&)> report);
+
+// Narrows the store's file to the owner after a write (it holds the stored password).
+void MakeUserSettingsPrivate(const QSettings& settings);
 
 // Tests point the store at a file of their own; an empty text restores the real one.
 void SetUserSettingsFileOverride(const QString& iniFile);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -71,9 +72,12 @@ void BindDoneRange(TSqliteStatement& statement) {
 TDBHandler::TDBHandler(TOrderNotifier* notifier) : TDBHandler(OptionsFromSettings(notifier)) {}
 
 TDBHandler::TDBHandler(TOptions options)
-    : FEncKey(options.KeyPrefix + options.UserNumber), FMode(options.Mode), FNotifier(options.Notifier) {
-    if (options.UserNumber.isEmpty())
-        throw std::invalid_argument("TDBHandler needs an owner number");
+    : FEncKey(options.KeyPrefix + options.UserNumber), FMode(options.Mode), FNotifier(options.Notifier),
+      FBusyWaitMs(options.BusyWaitMs) {
+    // The number names a folder: "..", "a/b" or "" must never reach the file system.
+    if (!IsValidOwnerNumber(options.UserNumber))
+        throw std::invalid_argument("TDBHandler needs an owner number of letters and digits, not \"" +
+                                    options.UserNumber.toStdString() + "\"");
     QString folder = options.Folder.isEmpty() ? DatabaseFolder(options.UserNumber) : options.Folder;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -83,11 +87,14 @@ TDBHandler::TDBHandler(TOptions options)
             throw TSqliteError(SQLITE_CANTOPEN, "no database at " + FDBFileName.toStdString());
         FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadOnly);
     } else {
-        if (!QDir().mkpath(folder))
+        if (!platform::MakePrivateFolder(folder))
             throw TSqliteError(SQLITE_CANTOPEN, "cannot create " + folder.toStdString());
         OpenLogin();
+        PurgeDamagedFiles(folder);
     }
     PrepareStatements();
+    if (FMode == TOpenMode::Login)
+        ReadKeptFile();
     if (!DBHandler)
         DBHandler = this;
 }
@@ -95,6 +102,26 @@ TDBHandler::TDBHandler(TOptions options)
 TDBHandler::~TDBHandler() {
     if (DBHandler == this)
         DBHandler = nullptr;
+}
+
+bool TDBHandler::IsValidOwnerNumber(const QString& userNumber) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z_-]{1,32}$"));
+    return pattern.match(userNumber).hasMatch();
+}
+
+int TDBHandler::PurgeDamagedFiles(const QString& folder) {
+    // "<file>.damaged-YYYYMMDD-HHMMSS[-n][-journal]": the day follows the mark.
+    const QString mark = QStringLiteral(".damaged-");
+    const int deleted =
+        PurgeDatedFiles(folder, {QLatin1Char('*') + mark + QLatin1Char('*')}, [&mark](const QString& name) {
+            const qsizetype at = name.indexOf(mark);
+            return at < 0 ? QString() : name.mid(at + mark.size(), 8);
+        });
+    if (deleted > 0)
+        PrintLog(0, QStringLiteral("PurgeDamagedFiles: %1 damaged copies older than 90 days deleted from %2")
+                        .arg(deleted)
+                        .arg(folder));
+    return deleted;
 }
 
 QString TDBHandler::DatabaseFolder(const QString& userNumber) {
@@ -116,15 +143,24 @@ void TDBHandler::OpenLogin() {
     }
 }
 
-void TDBHandler::CreateNewDatabase() {
+void TDBHandler::OpenConnection() {
+    FStmt.reset();
+    FListStatements.clear();
     FDb.reset();
     FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadWriteCreate);
+    FDb->SetBusyTimeout(FBusyWaitMs);
+    // Masked customer data must leave the file, not linger in freed space.
+    FDb->Exec("PRAGMA secure_delete=ON");
+    platform::MakePrivateFile(FDBFileName);
+}
+
+void TDBHandler::CreateNewDatabase() {
+    OpenConnection();
     FDb->Exec("BEGIN;\n" + OrderSchema::CreateScript() + "COMMIT;");
 }
 
 void TDBHandler::OpenExistingDatabase() {
-    FDb.reset();
-    FDb = std::make_unique<TSqliteDb>(FDBFileName, TSqliteDb::TMode::ReadWriteCreate);
+    OpenConnection();
     FDb->Exec("PRAGMA page_size=16384");
     FDb->Exec("VACUUM");
     OrderSchema::TInspection inspection = OrderSchema::Inspect(*FDb);
@@ -162,6 +198,7 @@ void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
         if (QFileInfo::exists(side))
             QFile::rename(side, kept + QLatin1String(suffix));
     }
+    platform::MakePrivateFile(kept);
     FDamagedFileKept = kept;
     PrintLog(0, QStringLiteral("OpenExistingDatabase: damaged database kept as ") + kept +
                     QStringLiteral(" (") + QString::fromStdString(error.what()) +

@@ -4,6 +4,7 @@
 #include "store/OrderRow.h"
 #include "store/Sqlite.h"
 
+#include <QDateTime>
 #include <QString>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -28,6 +30,7 @@ public:
         QString Folder; // empty: DatabaseFolder(UserNumber)
         TOpenMode Mode = TOpenMode::Login;
         TOrderNotifier* Notifier = nullptr;
+        int BusyWaitMs = 5000; // how long a write waits for another connection's lock
     };
 
     // The logged-in owner of the settings object. Throws TSqliteError when the database cannot be made
@@ -41,6 +44,10 @@ public:
     // "<local app data>/Tavdesk/DB/<user number>/"
     static QString DatabaseFolder(const QString& userNumber);
     static QString DatabaseFileName() { return QStringLiteral("OrderList.db"); }
+    // An owner number fit to name a folder: letters, digits, "_" and "-", at most 32.
+    static bool IsValidOwnerNumber(const QString& userNumber);
+    // Deletes damaged files kept in `folder` more than 90 days ago; the number deleted.
+    static int PurgeDamagedFiles(const QString& folder);
 
     const QString& FileName() const { return FDBFileName; }
     // Where a damaged file was kept when this login replaced it; empty otherwise. The desk tells the
@@ -75,6 +82,15 @@ public:
     bool HidePrivateInfo(const QString& ATranId);
     bool AutoCommit();
 
+    // Documents that could not be written (busy, full or read-only file) are kept in memory and in
+    // `KeptFileName()` beside the database, in the order they came, and stored before any later one.
+    // Stores what is kept, oldest first, stopping at the first failure; the OR of their results.
+    int StoreKept();
+    int KeptCount() const { return static_cast<int>(FKept.size()); }
+    // Tries in a row that ended with documents still kept; 0 once they are stored.
+    int KeptFailures() const { return FKeptFailures; }
+    QString KeptFileName() const;
+
     // The connection, for support checks that read the file as a whole.
     TSqliteDb& Database() { return *FDb; }
 
@@ -83,6 +99,18 @@ private:
     void CreateNewDatabase();
     void OpenExistingDatabase();
     void KeepDamagedFile(const TSqliteError& error);
+    void OpenConnection();
+    struct TKeptDocument {
+        QString JSON;         // the document as the server sent it
+        QDateTime ReceivedAt; // when the poll handed it over
+    };
+    int StoreDocument(const QString& JSON, const QDateTime& receivedAt);
+    int ApplyStatus(const QString& ATranCode, const nlohmann::ordered_json& JSONObj);
+    bool MaskStored(const QString& ATranId);
+    int StoreKeptLocked();
+    void Keep(const QString& JSON, const QDateTime& receivedAt, const QString& reason);
+    void WriteKeptFile();
+    void ReadKeptFile();
     void PrepareStatements();
     TOrderRows ReadRows(TSqliteStatement& statement);
     TSqliteStatement& ListStatement(const TListFilter& filter);
@@ -96,6 +124,10 @@ private:
     TOpenMode FMode;
     TOrderNotifier* FNotifier;
     int FLastProcessingCount = 0;
+    int FBusyWaitMs;
+    std::vector<TKeptDocument> FKept;
+    int FKeptFailures = 0;
+    bool FReopen = false; // the last failure may be the connection's own: open it again before a retry
     std::unique_ptr<TSqliteDb> FDb;
 
     struct TStatements;

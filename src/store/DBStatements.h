@@ -4,6 +4,12 @@
 
 namespace tav {
 
+// "Class Name: <class>, <message>": how the store logs a failure it caught.
+inline QString ExceptionLine(const char* className, const std::exception& error) {
+    return QStringLiteral("Class Name: ") + QLatin1String(className) + QStringLiteral(", ") +
+           QString::fromUtf8(error.what());
+}
+
 // The handler's statements, prepared once when the database is open.
 struct TDBHandler::TStatements {
     std::unique_ptr<TSqliteStatement> OrderList, ProcessingList, DoneList, Item;

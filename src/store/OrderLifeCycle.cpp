@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kAutoCommitMinutes = 180;
 
-QString ExceptionLine(const char* className, const std::exception& error) {
-    return QStringLiteral("Class Name: ") + QLatin1String(className) + QStringLiteral(", ") +
-           QString::fromUtf8(error.what());
-}
-
 QString MaskedPhone(const QString& phone) {
     return PhoneAreaCode(phone) + QStringLiteral("********");
 }
@@ -41,10 +36,60 @@ void MarkRelayNumber(nlohmann::ordered_json& document) {
     }
 }
 
+// One write transaction; rolled back unless committed. IMMEDIATE takes the write lock at once, so a
+// busy database fails before anything is changed.
+class TWriteTransaction {
+public:
+    explicit TWriteTransaction(TSqliteDb& db) : m_db(db) { m_db.Exec("BEGIN IMMEDIATE"); }
+    ~TWriteTransaction() {
+        if (m_open) {
+            try {
+                m_db.Exec("ROLLBACK");
+            } catch (const TSqliteError&) {
+                // SQLite already rolled back after the failed statement.
+            }
+        }
+    }
+    TWriteTransaction(const TWriteTransaction&) = delete;
+    TWriteTransaction& operator=(const TWriteTransaction&) = delete;
+    void Commit() {
+        m_db.Exec("COMMIT");
+        m_open = false;
+    }
+
+private:
+    TSqliteDb& m_db;
+    bool m_open = true;
+};
+
 } // namespace
 
 int TDBHandler::InsertNewOrder(const QString& JSON) {
     std::lock_guard<std::mutex> lock(FCS);
+    const QDateTime receivedAt = platform::Now();
+    int result = srNothing;
+    if (!FKept.empty()) {
+        // Documents kept earlier go first: a cancellation must never be stored before its order.
+        result = StoreKeptLocked();
+        if (!FKept.empty()) {
+            // A text that names no order writes nothing and need not wait behind them.
+            const nlohmann::ordered_json document = ParseJson(JSON);
+            if (!document.is_object() || !document.contains("tranid") || !document.contains("trancode"))
+                return result | StoreDocument(JSON, receivedAt);
+            Keep(JSON, receivedAt, QStringLiteral("earlier documents are still kept"));
+            return result;
+        }
+    }
+    try {
+        return result | StoreDocument(JSON, receivedAt);
+    } catch (const TSqliteError& error) {
+        FReopen = error.IsConnectionFault();
+        Keep(JSON, receivedAt, ExceptionLine(TSqliteError::ClassName(), error));
+        return result;
+    }
+}
+
+int TDBHandler::StoreDocument(const QString& JSON, const QDateTime& receivedAt) {
     nlohmann::ordered_json document = ParseJson(JSON);
     if (document.is_discarded())
         return srNewOrder;
@@ -58,7 +103,7 @@ int TDBHandler::InsertNewOrder(const QString& JSON) {
     const QString tranCode = JsonPairText(document, "trancode");
     if (tranCode != QLatin1String("1")) {
         if (tranCode == QLatin1String("2"))
-            document["receptTime"] = LocalToIsoUtc(platform::Now()).toStdString();
+            document["receptTime"] = LocalToIsoUtc(receivedAt).toStdString();
         return UpdateOrderStatus(tranCode, document);
     }
     MarkRelayNumber(document);
@@ -76,8 +121,6 @@ int TDBHandler::InsertNewOrder(const QString& JSON) {
         s.Bind(":JSON", WriteDocument(tranId, document));
         s.Bind(":RiderJSON", QString());
         s.Execute();
-    } catch (const TSqliteError& error) {
-        PrintLog(0, ExceptionLine(TSqliteError::ClassName(), error));
     } catch (const TConvertError& error) {
         PrintLog(0, ExceptionLine("TConvertError", error));
     }
@@ -90,28 +133,47 @@ int TDBHandler::UpdateOrderStatus(const QString& ATranCode, const nlohmann::orde
         return srNothing;
     const QString tranId = JsonPairText(JSONObj, "tranid");
     const QString mediaId = JsonPairText(JSONObj, "mediaid");
-    const int code = ATranCode.toInt();
-    int result = srNothing;
-    switch (code) {
-    case 2:
-        if (!HidePrivateInfo(tranId))
+    // The code is matched as the server's text: "02", "+3" or "011" are no codes of this desk.
+    struct TMove {
+        const char* Code;
+        int Result;
+        int Status;
+        bool Rider;
+    };
+    static const TMove kMoves[] = {
+        {"2", srCanceled, osCanceledByPlatform, false}, {"11", srRiderAssigned, osRiderAssigned, true},
+        {"12", srRiderPickedUp, osRiderPickedUp, true}, {"13", srRiderDelivered, osRiderDelivered, true},
+        {"3", srActionRefused, osNew, false},
+    };
+    const TMove* move = nullptr;
+    for (const TMove& candidate : kMoves)
+        if (ATranCode == QLatin1String(candidate.Code))
+            move = &candidate;
+    if (move) {
+        // The cancellation and its masking are one write: a crash leaves both or neither.
+        TWriteTransaction transaction(*FDb);
+        if (move->Status == osCanceledByPlatform && !MaskStored(tranId))
             PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + tranId);
+        {
+            TSqliteStatement& s = move->Rider ? *FStmt->UpdateRider : *FStmt->UpdateState;
+            auto use = s.Use();
+            s.Bind(":OrderStatus", move->Status);
+            s.Bind(move->Rider ? ":RiderJSON" : ":StateJSON",
+                   move->Status == osNew ? QString() : WriteDocument(tranId, JSONObj));
+            s.Bind(":TranId", tranId);
+            s.Bind(":MediaId", mediaId);
+            s.Execute();
+        }
+        transaction.Commit();
+    }
+    // The owner hears of a change once it is stored.
+    const int result = move ? move->Result : srNothing;
+    if (result == srCanceled) {
         RaiseNote(mtCancelOrder, tranId, QStringLiteral("주문이 취소되었습니다."));
-        result = srCanceled;
-        break;
-    case 11:
-        result = srRiderAssigned;
+    } else if (result == srRiderAssigned) {
         if (AppInfo && (AppInfo->UseSoundAlert() & SoundRiderAssigned))
             RaiseNote(mtRiderAssigned, tranId, QStringLiteral("라이더가 배정되었습니다."));
-        break;
-    case 12:
-        result = srRiderPickedUp;
-        break;
-    case 13:
-        result = srRiderDelivered;
-        break;
-    case 3: {
-        result = srActionRefused;
+    } else if (result == srActionRefused) {
         const QString msgCode = JsonPairText(JSONObj, "msgcode");
         if (msgCode == QLatin1String("ORD.DNY"))
             RaiseNote(mtActionFailed, tranId,
@@ -119,53 +181,42 @@ int TDBHandler::UpdateOrderStatus(const QString& ATranCode, const nlohmann::orde
         else if (msgCode == QLatin1String("ORD.CFM"))
             RaiseNote(mtActionFailed, tranId,
                       QStringLiteral("주문접수에 실패했습니다. 접수대기에서 다시 주문접수 해주세요."));
-        break;
-    }
-    default:
-        break;
-    }
-    if (result != srNothing && QString::number(code) == ATranCode) {
-        try {
-            const bool rider = code >= osRiderAssigned;
-            TSqliteStatement& s = rider ? *FStmt->UpdateRider : *FStmt->UpdateState;
-            auto use = s.Use();
-            s.Bind(":OrderStatus", code == 2 ? int{osCanceledByPlatform} : code == 3 ? int{osNew} : code);
-            s.Bind(rider ? ":RiderJSON" : ":StateJSON",
-                   code == 3 ? QString() : WriteDocument(tranId, JSONObj));
-            s.Bind(":TranId", tranId);
-            s.Bind(":MediaId", mediaId);
-            s.Execute();
-        } catch (const TSqliteError& error) {
-            // The poll goes on; the next document for this order brings it up to date.
-            PrintLog(0, QStringLiteral("UpdateOrderStatus: Failed ") +
-                            ExceptionLine(TSqliteError::ClassName(), error));
-        }
     }
     PrintLog(0, QStringLiteral("UpdateOrderStatus: TranId - %1, Status - %2").arg(tranId, ATranCode));
     return result;
 }
 
 bool TDBHandler::MoveToOrderStatus(int Status, const QString& TranId, const nlohmann::ordered_json& JSONObj) {
-    auto hide = [this, &TranId] {
-        if (!HidePrivateInfo(TranId))
-            PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + TranId);
-    };
-    if (Status == osCanceledByPlatform || Status == osDenied || Status == osCanceledByCheck)
-        hide();
+    const bool maskBefore =
+        Status == osCanceledByPlatform || Status == osDenied || Status == osCanceledByCheck;
+    const bool maskAfter = Status == osDone;
+    bool masked = true;
     try {
-        TSqliteStatement& s = *FStmt->MoveStatus;
-        auto use = s.Use();
-        s.Bind(":OrderStatus", Status);
-        s.Bind(":StateJSON", WriteDocument(TranId, JSONObj));
-        s.Bind(":TranId", TranId);
-        s.Execute();
+        // The move and the masking are one write: a finished order is never left unmasked.
+        TWriteTransaction transaction(*FDb);
+        if (maskBefore)
+            masked = MaskStored(TranId);
+        {
+            TSqliteStatement& s = *FStmt->MoveStatus;
+            auto use = s.Use();
+            s.Bind(":OrderStatus", Status);
+            s.Bind(":StateJSON", WriteDocument(TranId, JSONObj));
+            s.Bind(":TranId", TranId);
+            s.Execute();
+        }
+        if (maskAfter)
+            masked = MaskStored(TranId);
+        transaction.Commit();
     } catch (const TSqliteError&) {
         return false;
     }
+    const QString maskFailed = QStringLiteral("HidePrivateInfo Failed: ") + TranId;
+    if (maskBefore && !masked)
+        PrintLog(0, maskFailed);
     PrintLog(0, QStringLiteral("MoveToOrderStatus: ") + TranId + QStringLiteral(" to Status ") +
                     QString::number(Status));
-    if (Status == osDone)
-        hide();
+    if (maskAfter && !masked)
+        PrintLog(0, maskFailed);
     return true;
 }
 
@@ -186,59 +237,63 @@ bool TDBHandler::ChangeOrderStatus(int Status, const QString& TranId) {
 
 bool TDBHandler::HidePrivateInfo(const QString& ATranId) {
     try {
-        QString orderCipher;
-        QString riderCipher;
-        {
-            TSqliteStatement& read = *FStmt->HideRead;
-            auto use = read.Use();
-            read.Bind(":TranId", ATranId);
-            if (!read.Step())
-                return false;
-            orderCipher = QString::fromLatin1(read.Bytes(0));
-            riderCipher = QString::fromLatin1(read.Bytes(1));
-        }
-        const QString orderText = DecryptString(orderCipher, OrderKey(ATranId));
-        nlohmann::ordered_json order = ParseJson(orderText);
-        if (order.is_discarded()) {
-            PrintLog(0, QStringLiteral("HidePrivateInfo: Failed Invalid Json String - ") + orderText);
-            return false;
-        }
-        if (!order.is_object() || !order.contains("dlvInfo") || !order["dlvInfo"].is_object())
-            return false;
-        nlohmann::ordered_json& info = order["dlvInfo"];
-        const QString phone = JsonPairText(info, "phone");
-        const QString address = JsonPairText(info, "addr");
-        if (phone.isEmpty() || address.isEmpty())
-            return false;
-        // Removed and added again, so that the masked values move to the end as the desk always did.
-        info.erase(std::string("addr"));
-        info.erase(std::string("phone"));
-        info["addr"] = MaskAddress(address).toStdString();
-        info["phone"] = MaskedPhone(phone).toStdString();
-
-        QString riderOut = riderCipher;
-        nlohmann::ordered_json rider = ParseJson(DecryptString(riderCipher, OrderKey(ATranId)));
-        if (rider.is_object()) {
-            const auto eatout = rider.find("eatoutinfo");
-            if (eatout != rider.end() && eatout->is_object()) {
-                const QString riderPhone = JsonPairText(*eatout, "riderphoneno");
-                if (!riderPhone.isEmpty()) {
-                    (*eatout)["riderphoneno"] = MaskedPhone(riderPhone).toStdString();
-                    riderOut = WriteDocument(ATranId, rider);
-                }
-            }
-        }
-        TSqliteStatement& write = *FStmt->HideWrite;
-        auto use = write.Use();
-        write.Bind(":JSON", WriteDocument(ATranId, order));
-        write.Bind(":RiderJSON", riderOut);
-        write.Bind(":TranId", ATranId);
-        write.Execute();
-        return true;
+        return MaskStored(ATranId);
     } catch (const TSqliteError& error) {
         PrintLog(0, QStringLiteral("HidePrivateInfo: ") + ExceptionLine(TSqliteError::ClassName(), error));
         return false;
     }
+}
+
+bool TDBHandler::MaskStored(const QString& ATranId) {
+    QString orderCipher;
+    QString riderCipher;
+    {
+        TSqliteStatement& read = *FStmt->HideRead;
+        auto use = read.Use();
+        read.Bind(":TranId", ATranId);
+        if (!read.Step())
+            return false;
+        orderCipher = QString::fromLatin1(read.Bytes(0));
+        riderCipher = QString::fromLatin1(read.Bytes(1));
+    }
+    const QString orderText = DecryptString(orderCipher, OrderKey(ATranId));
+    nlohmann::ordered_json order = ParseJson(orderText);
+    if (order.is_discarded()) {
+        PrintLog(0, QStringLiteral("HidePrivateInfo: Failed Invalid Json String - ") + orderText);
+        return false;
+    }
+    if (!order.is_object() || !order.contains("dlvInfo") || !order["dlvInfo"].is_object())
+        return false;
+    nlohmann::ordered_json& info = order["dlvInfo"];
+    const QString phone = JsonPairText(info, "phone");
+    const QString address = JsonPairText(info, "addr");
+    if (phone.isEmpty() || address.isEmpty())
+        return false;
+    // Removed and added again, so that the masked values move to the end as the desk always did.
+    info.erase(std::string("addr"));
+    info.erase(std::string("phone"));
+    info["addr"] = MaskAddress(address).toStdString();
+    info["phone"] = MaskedPhone(phone).toStdString();
+
+    QString riderOut = riderCipher;
+    nlohmann::ordered_json rider = ParseJson(DecryptString(riderCipher, OrderKey(ATranId)));
+    if (rider.is_object()) {
+        const auto eatout = rider.find("eatoutinfo");
+        if (eatout != rider.end() && eatout->is_object()) {
+            const QString riderPhone = JsonPairText(*eatout, "riderphoneno");
+            if (!riderPhone.isEmpty()) {
+                (*eatout)["riderphoneno"] = MaskedPhone(riderPhone).toStdString();
+                riderOut = WriteDocument(ATranId, rider);
+            }
+        }
+    }
+    TSqliteStatement& write = *FStmt->HideWrite;
+    auto use = write.Use();
+    write.Bind(":JSON", WriteDocument(ATranId, order));
+    write.Bind(":RiderJSON", riderOut);
+    write.Bind(":TranId", ATranId);
+    write.Execute();
+    return true;
 }
 
 bool TDBHandler::AutoCommit() {

@@ -12,6 +12,11 @@ bool TSqliteError::IsDamage() const {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool TSqliteError::IsConnectionFault() const {
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+}
+
 namespace {
 [[noreturn]] void ThrowFor(sqlite3* db, int code) {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
@@ -137,6 +142,10 @@ void TSqliteDb::Exec(std::string_view sql) {
         sqlite3_free(error);
         throw TSqliteError(sqlite3_extended_errcode(m_db), message);
     }
+}
+
+void TSqliteDb::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 std::unique_ptr<TSqliteStatement> TSqliteDb::Prepare(std::string_view sql) {

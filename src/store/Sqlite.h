@@ -19,6 +19,8 @@ public:
     int Code() const { return m_code; }
     // True for SQLITE_CORRUPT and SQLITE_NOTADB: the file itself is damaged.
     bool IsDamage() const;
+    // Read-only, I/O and open failures: a new connection may succeed where this one keeps failing.
+    bool IsConnectionFault() const;
 
 private:
     int m_code;
@@ -81,6 +83,8 @@ public:
     // Runs a script of one or more statements without parameters.
     void Exec(std::string_view sql);
     std::unique_ptr<TSqliteStatement> Prepare(std::string_view sql);
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void SetBusyTimeout(int milliseconds);
     sqlite3* Handle() const { return m_db; }
 
 private:

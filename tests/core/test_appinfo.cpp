@@ -1,8 +1,13 @@
 #include "TestEnvironment.h"
 #include "core/AppInfo.h"
 #include "core/Cipher.h"
+#include "core/DiagnosticLog.h"
+#include "platform/Clock.h"
 #include "platform/UserSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -46,6 +51,39 @@ private Q_SLOTS:
         QCOMPARE(info->ReasonCancelCodeToText(17), u"고객취소"_s);
         QCOMPARE(info->LoginURL(), info->BaseURL() + u"auth/PC/"_s);
         QCOMPARE(AppInfo, info.get());
+    }
+
+    // A malformed settings file is set aside: defaults apply, the alarm is audible, writes work again,
+    // and the file is the owner's alone.
+    void damagedSettingsFileIsSetAside() {
+        test::TestEnvironment env;
+        {
+            QFile file(env.userSettingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("[Params\nVolume=\"12\n\x01\xff\xfe garbage [[[\n=\n", 40));
+        }
+        auto info = env.makeAppInfo();
+        QCOMPARE(info->ServiceType(), 1);
+        QCOMPARE(info->UseSoundAlert(), 31);
+        QCOMPARE(info->Volume(), quint16(32767));
+        QCOMPARE(info->NotiFileName(), u"noti1.wav"_s);
+        const QStringList aside =
+            QFileInfo(env.userSettingsFile())
+                .dir()
+                .entryList({QFileInfo(env.userSettingsFile()).fileName() + u".damaged-*"_s});
+        QCOMPARE(aside.size(), 1);
+        QFile log(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(u"UserSettings: damaged settings file set aside as "_s));
+        info->SetVolume(1234);
+        info.reset();
+        QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 1234);
+        QCOMPARE(QFile::permissions(env.userSettingsFile()) &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(env.makeAppInfo()->Volume(), quint16(1234));
     }
 
     void iniValues_data() {

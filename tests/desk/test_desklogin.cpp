@@ -3,10 +3,14 @@
 #include "desk/StatusPopup.h"
 #include "net/Tokens.h"
 #include "platform/Paths.h"
+#include "platform/UserSettings.h"
 #include "store/DBHandler.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+#include <qplatformdefs.h>
 
 using namespace tav;
 using namespace tav::test;
@@ -52,6 +56,28 @@ private Q_SLOTS:
         QCOMPARE(s.main().ConfigText(u"lbShopCount"_s), u"3개 업소 주문접수 중"_s);
         QCOMPARE(s.main().ConfigText(u"lbPrinterPort"_s), u"미설정"_s);
         QCOMPARE(s.main().ConfigText(u"lbVersionText"_s).isEmpty(), false);
+    }
+
+    // What the desk writes holds orders, answers and the stored password: the owner's alone.
+    void filesAfterLoginAreTheOwnersAlone() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        s.main().SetAutoLogin(true);
+        QVERIFY(s.Login());
+        const auto mode = [](const QString& path) {
+            QT_STATBUF st;
+            return QT_STAT(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        const QString folder =
+            TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo));
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(DBHandler->FileName()), 0600);
+        QCOMPARE(mode(LogFolderPath()), 0700);
+        QCOMPARE(mode(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date()))), 0600);
+        const auto settings = platform::OpenUserSettings();
+        QVERIFY(settings);
+        QCOMPARE(mode(settings->fileName()), 0600);
     }
 
     // An order file that cannot be read is kept aside, a new one is made, and the owner is told.
@@ -117,6 +143,45 @@ private Q_SLOTS:
         // typing clears the message
         QTest::keyClick(s.main().IdEdit(), Qt::Key_A);
         QVERIFY(s.main().LoginMessage().isEmpty());
+    }
+
+    // The owner number names a folder: one that could leave the database folder refuses the login.
+    void ownerNumberMustBeLettersAndDigits_data() {
+        QTest::addColumn<QString>("ownerNo");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("../x") << u"../x"_s << false;
+        QTest::newRow("a/b") << u"a/b"_s << false;
+        QTest::newRow("..") << u".."_s << false;
+        QTest::newRow("blank") << u" "_s << false;
+        QTest::newRow("valid") << u"1000234"_s << true;
+    }
+    void ownerNumberMustBeLettersAndDigits() {
+        QFETCH(QString, ownerNo);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        QFile source(qEnvironmentVariable("TAV_SOURCE_DIR") + u"/tools/simulator/simulator-accounts.json"_s);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        auto accounts = nlohmann::ordered_json::parse(source.readAll().toStdString());
+        accounts["accounts"][0]["Owner_No"] = ownerNo.toStdString();
+        QFile file(dir.filePath(u"accounts.json"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(accounts.dump()));
+        file.close();
+        SimulatorFixture::Options options;
+        options.AccountsFile = file.fileName();
+        DeskSession s({}, options);
+        QVERIFY(s.started);
+        s.Open();
+        QCOMPARE(s.Login(), accepted);
+        QCOMPARE(s.main().PollTimer().isActive(), accepted);
+        QCOMPARE(DBHandler != nullptr, accepted);
+        if (accepted)
+            return;
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QCOMPARE(s.main().LoginMessage(), u"비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요."_s);
+        QVERIFY(TodayLogLines().contains(
+            u"ProcessLoginProcess: refused, Owner_No is not letters and digits - "_s + ownerNo));
+        QVERIFY(AppInfo->UserInfo().UserNumber() != ownerNo);
     }
 
     void allShopsInactive() {

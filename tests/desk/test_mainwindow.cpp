@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -38,6 +40,16 @@ private Q_SLOTS:
         QCOMPARE(windows.main().windowTitle(), u"모락 PC접수"_s);
         QVERIFY(desk::frmBlackLayer && desk::FrmBConfirmMessage && desk::FrmStatusPopup);
         QCOMPARE(desk::frmBlackLayer->parentWidget(), &windows.main());
+    }
+
+    // The assembly main() runs sets every link: an empty one would be a button that does nothing.
+    void assemblySetsEveryLink() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        const auto entries = windows.main().Links().Entries();
+        QVERIFY(!entries.empty());
+        for (const auto& [name, set] : entries)
+            QVERIFY2(set, qPrintable(u"link left empty: "_s + QLatin1String(name)));
     }
 
     void closeQuestionOverDimLayer() {

@@ -1,5 +1,6 @@
 // Helper of the kill test: opens an owner database as a login does and inserts orders until it is
-// killed, printing the number of every order whose insert has returned.
+// killed, printing the number of every order whose writes have returned. Every third order is then
+// finished, every third cancelled.
 #include "OrderDocs.h"
 #include "store/DBHandler.h"
 #include "store/OrderStatus.h"
@@ -28,6 +29,13 @@ int main(int argc, char* argv[]) {
         for (int n = args.at(4).toInt();; ++n) {
             const QString id = QStringLiteral("K%1").arg(n, 9, 10, QLatin1Char('0'));
             if (db.InsertNewOrder(tav::testing::Text(tav::testing::NewOrderDoc(id, now))) != tav::srNewOrder)
+                return 3;
+            // Every third order is finished and every third cancelled: status and masking together.
+            if (n % 3 == 1 &&
+                !db.MoveToOrderStatus(tav::osDone, id, nlohmann::ordered_json{{"ordstatus", "2"}}))
+                return 3;
+            if (n % 3 == 2 &&
+                db.InsertNewOrder(tav::testing::Text(tav::testing::StatusDoc(id, "2"))) != tav::srCanceled)
                 return 3;
             std::printf("%d\n", n);
             std::fflush(stdout);

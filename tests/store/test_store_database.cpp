@@ -180,6 +180,74 @@ private Q_SLOTS:
         QVERIFY(f.Open()->DamagedFileKept().isEmpty());
     }
 
+    void ownerNumberNamesAFolderOnlyWhenPlain_data() {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("../x") << QStringLiteral("../x") << false;
+        QTest::newRow("a/b") << QStringLiteral("a/b") << false;
+        QTest::newRow("..") << QStringLiteral("..") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("valid") << kTestOwner << true;
+    }
+    void ownerNumberNamesAFolderOnlyWhenPlain() {
+        QFETCH(QString, owner);
+        QFETCH(bool, valid);
+        QCOMPARE(TDBHandler::IsValidOwnerNumber(owner), valid);
+        TStoreFixture f(kNoon);
+        TDBHandler::TOptions options;
+        options.UserNumber = owner;
+        options.KeyPrefix = f.Settings->AuthKeyPrefix();
+        options.Folder = f.Folder();
+        if (valid)
+            QVERIFY(TDBHandler(options).FileName().startsWith(f.Folder()));
+        else
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TDBHandler{options});
+    }
+
+    void damagedCopiesOlderThan90DaysArePurged() {
+        TStoreFixture f(kNoon);
+        QVERIFY(QDir().mkpath(f.Folder()));
+        const auto day = [](int daysAgo) {
+            return kNoon.date().addDays(-daysAgo).toString(QStringLiteral("yyyyMMdd"));
+        };
+        const QString base = QStringLiteral("OrderList.db.damaged-");
+        const QStringList gone{
+            base + day(91) + QStringLiteral("-235959"), base + day(91) + QStringLiteral("-235959-journal"),
+            base + day(200) + QStringLiteral("-080000-2"),
+            QStringLiteral("OrderList.kept.damaged-") + day(95) + QStringLiteral("-101010")};
+        const QStringList kept{base + day(90) + QStringLiteral("-000000"),
+                               base + day(3) + QStringLiteral("-120000"),
+                               QStringLiteral("notes-") + day(200) + QStringLiteral(".txt")};
+        for (const QString& name : gone + kept) {
+            QFile file(QDir(f.Folder()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto db = f.Open();
+        for (const QString& name : gone)
+            QVERIFY2(!QFileInfo::exists(QDir(f.Folder()).filePath(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(QDir(f.Folder()).filePath(name)), qPrintable(name));
+        QVERIFY(f.LogText().contains(QStringLiteral("PurgeDamagedFiles: 4 damaged copies")));
+    }
+
+    void maskedDataLeavesTheFile() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        for (int i = 0; i < 5; ++i)
+            Insert(*db, QStringLiteral("S%1").arg(i), kNoon.addSecs(i));
+        const QByteArray before = db->GetItem(QStringLiteral("S2"))->JSON;
+        QVERIFY(
+            db->MoveToOrderStatus(osDone, QStringLiteral("S2"), nlohmann::ordered_json{{"ordstatus", "2"}}));
+        QVERIFY(db->GetItem(QStringLiteral("S2"))->JSON != before);
+        db.reset();
+        QFile file(f.DbPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // Any 60 characters of the unmasked document's cipher text would show it is still there.
+        for (qsizetype at = 0; at + 60 <= before.size(); at += 200)
+            QVERIFY2(!bytes.contains(before.mid(at, 60)), qPrintable(QStringLiteral("at %1").arg(at)));
+    }
+
     void unreadableDocumentsReadAsEmpty() {
         TStoreFixture f(kNoon);
         auto db = f.Open();

@@ -169,6 +169,33 @@ private Q_SLOTS:
         QVERIFY(f.LogText().contains(QStringLiteral("HidePrivateInfo Failed: GHOST")));
     }
 
+    // The code is the server's text: a number written another way is no code of this desk.
+    void unknownCodeTextsChangeNothing_data() {
+        QTest::addColumn<QString>("code");
+        for (const char* code : {"02", "+3", "011", "2 ", "01", "3.0"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void unknownCodeTextsChangeNothing() {
+        QFETCH(QString, code);
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("U1"), kNoon)));
+        QVERIFY(db->MoveToOrderStatus(osAccepted, QStringLiteral("U1"), Record("1")));
+        const TStored before = Read(*db, QStringLiteral("U1"));
+        J doc = RiderDoc(QStringLiteral("U1"), "11", "01055556666");
+        doc["trancode"] = code.toStdString();
+        doc["msgcode"] = "ORD.CFM";
+        QCOMPARE(db->InsertNewOrder(Text(doc)), int{srNothing});
+        const TStored after = Read(*db, QStringLiteral("U1"));
+        QCOMPARE(after.Status, int{osAccepted});
+        QCOMPARE(after.Order.dump(), before.Order.dump()); // nothing masked
+        QCOMPARE(Dlv(after, "phone"), QStringLiteral("01012345678"));
+        QCOMPARE(after.State.dump(), before.State.dump());
+        QVERIFY(after.Rider.empty());
+        QVERIFY(f.Notes.Notes.empty());
+        QCOMPARE(db->KeptCount(), 0);
+    }
+
     void riderDocuments_data() {
         QTest::addColumn<QByteArray>("tranCode");
         QTest::addColumn<int>("soundBits");
@@ -303,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(f.LogText().contains(QStringLiteral("AutoCommit: 1 Item(s)")));
     }
 
-    void failedWritesAreCaughtAndLogged() {
+    void failedWritesAreKeptAndLogged() {
         TStoreFixture f(kNoon);
         auto db = f.Open();
         db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("W1"), kNoon)));
@@ -311,13 +338,15 @@ private Q_SLOTS:
                             "SELECT RAISE(ABORT, 'refused by test'); END;"
                             "CREATE TRIGGER refuse_insert BEFORE INSERT ON OrderList BEGIN "
                             "SELECT RAISE(ABORT, 'refused by test'); END;");
+        // A write that fails reports nothing stored; the document is kept for a later try.
         QCOMPARE(db->InsertNewOrder(Text(RiderDoc(QStringLiteral("W1"), "11", "01055556666"))),
-                 int{srRiderAssigned});
-        QVERIFY(f.LogText().contains(
-            QStringLiteral("UpdateOrderStatus: Failed Class Name: TSqliteError, refused by test")));
-        QCOMPARE(db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("W2"), kNoon))), int{srNewOrder});
-        QVERIFY(f.LogText().contains(QStringLiteral("Class Name: TSqliteError, refused by test")));
+                 int{srNothing});
+        QVERIFY(f.LogText().contains(QStringLiteral("InsertNewOrder: not stored, kept for the next cycle - "
+                                                    "W1 (Class Name: TSqliteError, refused by test)")));
+        QCOMPARE(db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("W2"), kNoon))), int{srNothing});
+        QCOMPARE(db->KeptCount(), 2);
         QVERIFY(!db->GetItem(QStringLiteral("W2")));
+        QVERIFY(f.Notes.Notes.empty());
         QVERIFY(!db->MoveToOrderStatus(osAccepted, QStringLiteral("W1"), Record("1")));
         QVERIFY(!db->ChangeOrderStatus(osAccepted, QStringLiteral("W1")));
         QCOMPARE(Read(*db, QStringLiteral("W1")).Status, 0);

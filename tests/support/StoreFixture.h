@@ -43,13 +43,15 @@ public:
     QString Folder() const { return Dir.filePath(QStringLiteral("db/") + kTestOwner); }
     QString DbPath() const { return Folder() + QStringLiteral("/OrderList.db"); }
 
-    std::unique_ptr<TDBHandler> Open(TDBHandler::TOpenMode mode = TDBHandler::TOpenMode::Login) {
+    std::unique_ptr<TDBHandler> Open(TDBHandler::TOpenMode mode = TDBHandler::TOpenMode::Login,
+                                     int busyWaitMs = 5000) {
         TDBHandler::TOptions options;
         options.UserNumber = kTestOwner;
         options.KeyPrefix = Settings->AuthKeyPrefix();
         options.Folder = Folder();
         options.Mode = mode;
         options.Notifier = &Notes;
+        options.BusyWaitMs = busyWaitMs;
         return std::make_unique<TDBHandler>(options);
     }
 

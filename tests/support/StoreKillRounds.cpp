@@ -2,6 +2,7 @@
 
 #include "core/Cipher.h"
 #include "core/JsonText.h"
+#include "store/OrderStatus.h"
 #include "store/Sqlite.h"
 
 #include <QDir>
@@ -20,7 +21,27 @@ QString OrderId(int n) {
 }
 
 // Empty when the file holds every acknowledged order intact.
-QString CheckDatabase(const QString& path, const QSet<int>& acknowledged, int last) {
+// Masking goes with the end of an order: a row is masked exactly when its status has ended.
+QString CheckMasking(TSqliteDb& db, int first) {
+    auto rows = db.Prepare("SELECT TranId, OrderStatus, JSON FROM OrderList WHERE TranId >= :First");
+    rows->Bind(":First", OrderId(first));
+    while (rows->Step()) {
+        const QString tranId = rows->Text(0);
+        const int status = rows->Int(1);
+        const auto document = ParseJson(
+            DecryptString(QString::fromLatin1(rows->Bytes(2)), kKillKeyPrefix + kKillOwner + tranId));
+        const QString phone = JsonPairText(document.value("dlvInfo", nlohmann::ordered_json()), "phone");
+        const bool masked = phone.endsWith(QLatin1String("********"));
+        if (masked != IsEndedStatus(status))
+            return QStringLiteral("order %1 in status %2 has the phone %3")
+                .arg(tranId)
+                .arg(status)
+                .arg(phone);
+    }
+    return {};
+}
+
+QString CheckDatabase(const QString& path, const QSet<int>& acknowledged, int last, int first) {
     if (!QFileInfo::exists(path)) // killed before the first start created the file
         return acknowledged.isEmpty() ? QString() : QStringLiteral("database file missing");
     TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate); // rolls back what a killed child left open
@@ -40,6 +61,8 @@ QString CheckDatabase(const QString& path, const QSet<int>& acknowledged, int la
     for (const int n : acknowledged)
         if (!stored.contains(OrderId(n)))
             return QStringLiteral("acknowledged order missing: ") + OrderId(n);
+    if (const QString masking = CheckMasking(db, first); !masking.isEmpty())
+        return masking;
     if (last < 0)
         return {};
     auto row = db.Prepare("SELECT JSON FROM OrderList WHERE TranId = :TranId");
@@ -76,7 +99,7 @@ TKillRoundsResult RunKillRounds(const QString& childProgram, const QString& fold
             QThread::usleep(random.bounded(120000u));
         } else {
             child.waitForReadyRead(10000);
-            QThread::usleep(random.bounded(30000u));
+            QThread::usleep(random.bounded(250000u)); // an order, its finish or cancel take ~0.1 s with fsync
         }
         child.kill();
         child.waitForFinished(10000);
@@ -85,6 +108,7 @@ TKillRoundsResult RunKillRounds(const QString& childProgram, const QString& fold
             result.Failure = QStringLiteral("child ended by itself (%1): %2").arg(child.exitCode()).arg(err);
             return result;
         }
+        const int first = next;
         int last = -1;
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             if (line.isEmpty())
@@ -100,7 +124,7 @@ TKillRoundsResult RunKillRounds(const QString& childProgram, const QString& fold
         if (last < 0)
             ++result.RoundsWithoutInsert;
         try {
-            const QString problem = CheckDatabase(path, acknowledged, last);
+            const QString problem = CheckDatabase(path, acknowledged, last, first);
             if (!problem.isEmpty()) {
                 result.Failure = QStringLiteral("round %1: %2").arg(round).arg(problem);
                 return result;

@@ -17,7 +17,8 @@ struct TKillRoundsResult {
 };
 
 // Runs `rounds` children of `childProgram` on the database in `folder`. After every kill: the
-// integrity check says "ok", every acknowledged order is present, and the last one deciphers.
+// integrity check says "ok", every acknowledged order is present, the last one deciphers, and every
+// order the round wrote is masked exactly when its status has ended.
 TKillRoundsResult RunKillRounds(const QString& childProgram, const QString& folder, int rounds, quint32 seed);
 
 } // namespace tav::testing
