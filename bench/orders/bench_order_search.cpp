@@ -7,6 +7,7 @@
 #include "StoreFixture.h"
 #include "desk/orders/OrderSearch.h"
 #include "desk/orders/SearchOrderFrame.h"
+#include "platform/Display.h"
 #include "store/DBHandler.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ double MedianMs(const std::function<size_t()>& run, size_t* count = nullptr) {
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
+    tav::platform::UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const QDate day(2026, 3, 2);
     const QDateTime now(day, QTime(23, 59, 59));
