@@ -57,6 +57,25 @@ struct TLoggedInDesk {
         return !authKey.isEmpty();
     }
 };
+// The orders tab and the order window over the simulator, with the owner's status popups recorded.
+struct TStoryTab {
+    QStringList popups;
+    TOrderDeskLink link{Hooks(popups)};
+    QWidget main;
+    TFrOrdersTab* tab = new TFrOrdersTab(link, &main);
+    TFrmOrderDetail* window = new TFrmOrderDetail(link, &main);
+
+    TStoryTab() {
+        main.resize(1000, 700);
+        tab->resize(1000, 700);
+        tab->SetOrderWindow(window);
+    }
+    static TOrderDeskLink::THooks Hooks(QStringList& popups) {
+        TOrderDeskLink::THooks hooks;
+        hooks.StatusPopup = [&popups](const QString& text, int) { popups << text; };
+        return hooks;
+    }
+};
 } // namespace
 
 class TestOrderStory : public QObject {
@@ -94,16 +113,12 @@ private Q_SLOTS:
         QVERIFY(!sim.EnqueueOrderDocument(order).empty());
         QVERIFY(db.InsertNewOrder(testing::Text(order)) & srNewOrder);
 
-        QStringList popups;
-        TOrderDeskLink::THooks hooks;
-        hooks.StatusPopup = [&popups](const QString& text, int) { popups << text; };
-        TOrderDeskLink link(hooks);
-        QWidget main;
-        main.resize(1000, 700);
-        auto* tab = new TFrOrdersTab(link, &main);
-        tab->resize(1000, 700);
-        auto* window = new TFrmOrderDetail(link, &main);
-        tab->SetOrderWindow(window);
+        TStoryTab orders;
+        QStringList& popups = orders.popups;
+        TOrderDeskLink& link = orders.link;
+        QWidget& main = orders.main;
+        TFrOrdersTab* tab = orders.tab;
+        TFrmOrderDetail* window = orders.window;
         connect(window, &TFrmOrderDetail::OrderListChanged, tab, &TFrOrdersTab::OrderWindowClosed);
         main.show();
 
@@ -188,16 +203,11 @@ private Q_SLOTS:
         QVERIFY(db.MoveToOrderStatus(osDone, finished, nlohmann::ordered_json::object()));
         QVERIFY(sim.CancelOnPlatform(cancelled.toStdString()));
 
-        QStringList popups;
-        TOrderDeskLink::THooks hooks;
-        hooks.StatusPopup = [&popups](const QString& text, int) { popups << text; };
-        TOrderDeskLink link(hooks);
-        QWidget main;
-        main.resize(1000, 700);
-        auto* tab = new TFrOrdersTab(link, &main);
-        tab->resize(1000, 700);
-        auto* window = new TFrmOrderDetail(link, &main);
-        tab->SetOrderWindow(window);
+        TStoryTab orders;
+        QStringList& popups = orders.popups;
+        QWidget& main = orders.main;
+        TFrOrdersTab* tab = orders.tab;
+        TFrmOrderDetail* window = orders.window;
         main.show();
         tab->pnBtnWaitClick(liSearch);
         TFrSearchOrder* frame = tab->SearchFrame();
