@@ -94,7 +94,7 @@ int TDBHandler::StoreDocument(const QString& JSON, const QDateTime& receivedAt) 
     if (document.is_discarded())
         return srNewOrder;
     if (!document.is_object()) {
-        PrintLog(0, QStringLiteral("InsertNewOrder: Failed Invalid Json String - ") + JSON);
+        PrintLog(0, QStringLiteral("InsertNewOrder: Failed Invalid Json String - ") + LogQuote(JSON));
         return srNewOrder;
     }
     if (!document.contains("tranid") || !document.contains("trancode"))
@@ -259,7 +259,7 @@ bool TDBHandler::MaskStored(const QString& ATranId) {
     const QString orderText = DecryptString(orderCipher, OrderKey(ATranId));
     nlohmann::ordered_json order = ParseJson(orderText);
     if (order.is_discarded()) {
-        PrintLog(0, QStringLiteral("HidePrivateInfo: Failed Invalid Json String - ") + orderText);
+        PrintLog(0, QStringLiteral("HidePrivateInfo: Failed Invalid Json String - ") + LogQuote(orderText));
         return false;
     }
     if (!order.is_object() || !order.contains("dlvInfo") || !order["dlvInfo"].is_object())

@@ -27,7 +27,12 @@ class TestPollingCycle : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() { QDir(LogFolderPath()).removeRecursively(); }
+    void init() {
+        // Every test starts with no log and no stored orders of the demo owner.
+        QDir(LogFolderPath()).removeRecursively();
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
+    }
     void cleanup() { ClearTokens(); }
 
     void scheduleWithTerm30() {
@@ -296,6 +301,46 @@ private Q_SLOTS:
         QVERIFY(!tab.SearchFrame());
         QVERIFY(tab.ListBox()->isVisible());
         QVERIFY(tab.Cards().empty());
+    }
+
+    // The disk fills while orders arrive: they are kept, the owner is told after the third failed
+    // store, and once there is room again every kept order reaches the list once.
+    void failedStoresAreToldAndKept() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(DBHandler);
+        TSqliteDb& db = DBHandler->Database();
+        auto pages = db.Prepare("PRAGMA page_count");
+        QVERIFY(pages->Step());
+        db.Exec("PRAGMA max_page_count=" + std::to_string(pages->Int(0)));
+        std::vector<std::string> sent;
+        for (int i = 0; i < 4; ++i)
+            sent.push_back(s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop, {{"items", 5}}));
+        const auto runCycle = [&] {
+            const int cycles = s.main().CyclesRun();
+            for (int i = 0; i <= 31 && s.main().CyclesRun() == cycles; ++i)
+                s.main().tmCheckNewOrderTimer();
+            QCOMPARE(s.main().CyclesRun(), cycles + 1);
+        };
+        const QString told = u"주문을 저장하지 못했습니다.\n받은 주문은 보관 중이며 다시 저장합니다."_s;
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            runCycle();
+            QVERIFY(DBHandler->KeptCount() > 0);
+            QCOMPARE(DBHandler->KeptFailures(), cycle);
+            const bool shown = desk::FrmStatusPopup->isVisible() && desk::FrmStatusPopup->Text() == told;
+            QCOMPARE(shown, cycle == 3);
+        }
+
+        db.Exec("PRAGMA max_page_count=1073741823");
+        runCycle();
+        QCOMPARE(DBHandler->KeptCount(), 0);
+        QCOMPARE(DBHandler->KeptFailures(), 0);
+        QCOMPARE(s.main().CountText(Main::ListWaiting), u"4"_s);
+        for (const std::string& tranId : sent)
+            QVERIFY(DBHandler->GetItem(QString::fromStdString(tranId)).has_value());
     }
 
     void newOrderReaction_data() {

@@ -88,6 +88,11 @@ private Q_SLOTS:
         QTest::newRow("not json") << QStringLiteral("<html>") << 1 << QString();
         QTest::newRow("array") << QStringLiteral("[1,2]") << 1
                                << QStringLiteral("InsertNewOrder: Failed Invalid Json String - [1,2]");
+        // A huge answer is quoted in part, so one document cannot flood the log.
+        const QString huge = QStringLiteral("[\"") + QString(9000, QLatin1Char('7')) + QStringLiteral("\"]");
+        QTest::newRow("huge array") << huge << 1
+                                    << QStringLiteral("InsertNewOrder: Failed Invalid Json String - [\"") +
+                                           QString(2046, QLatin1Char('7')) + QStringLiteral("…(9004 bytes)");
         QTest::newRow("no tranid") << QStringLiteral(R"({"trancode":"1","mediaid":"M","ordutc":"x"})") << 0
                                    << QString();
         QTest::newRow("no ordutc") << QStringLiteral(R"({"tranid":"X1","trancode":"1","mediaid":"M"})") << 0
