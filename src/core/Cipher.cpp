@@ -98,19 +98,20 @@ QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key) {
 QByteArray DecryptBytes(const QByteArray& base64, const QByteArray& key) {
     if (base64.isEmpty())
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    QByteArray raw;
-    if (decoded) {
-        raw = *decoded;
-    } else {
-        // Line breaks are allowed between groups; anything else is damage.
-        QByteArray compact = base64;
-        compact.replace("\r", "").replace("\n", "");
-        const auto retry = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-        if (!retry)
-            return {};
-        raw = *retry;
+    // Line breaks are allowed between groups (the texts are wrapped at 76); anything else is damage.
+    QByteArray compact;
+    const bool wrapped = base64.contains('\n') || base64.contains('\r');
+    if (wrapped) {
+        compact.reserve(base64.size());
+        for (const char c : base64)
+            if (c != '\r' && c != '\n')
+                compact.append(c);
     }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(wrapped ? compact : base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    const QByteArray raw = *decoded;
     if (raw.size() <= kSaltSize + kBlock)
         return {};
     const QByteArray salt = raw.left(kSaltSize);

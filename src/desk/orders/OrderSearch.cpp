@@ -9,6 +9,12 @@
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace tav::orders {
 
 namespace {
@@ -28,6 +34,24 @@ bool PhoneMatches(const nlohmann::ordered_json& order, const QString& digits) {
 
 QString Decipher(const QByteArray& cipher, const QString& key) {
     return cipher.isEmpty() ? QString() : DecryptString(QString::fromLatin1(cipher), key);
+}
+
+// Runs `work` for every index below `count` on up to four threads (the caller's among them) and
+// returns when all are done. Small counts stay on the caller's thread.
+void ForEachIndexInParallel(size_t count, const std::function<void(size_t)>& work) {
+    constexpr size_t kRowsPerThread = 64;
+    const size_t threads =
+        std::clamp<size_t>(std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), 4), 1,
+                           std::max<size_t>(1, count / kRowsPerThread));
+    std::atomic<size_t> next{0};
+    const auto drain = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(drain);
+    drain();
 }
 
 } // namespace
@@ -75,30 +99,43 @@ std::vector<TSearchHit> SearchOrders(TDBHandler& db, const TSearchCriteria& crit
     const QString number = criteria.OrderNumber.toUpper();
     const QString digits = DigitsOnly(criteria.Phone);
 
-    std::vector<TSearchHit> hits;
-    for (TOrderRow& row : db.GetList(SearchFilter(criteria))) {
-        // The plain columns are checked before anything is deciphered.
-        if (byShop && !MediaIdToName(row.MediaId).contains(criteria.ShopName))
-            continue;
-        if (byNumber && !row.TranId.contains(number))
-            continue;
-        const QString key = db.OrderKey(row.TranId);
-        nlohmann::ordered_json order = ParseJson(Decipher(row.JSON, key));
-        if (!order.is_object())
-            continue;
-        if (byPhone && !PhoneMatches(order, digits))
-            continue;
-        TSearchHit& hit = hits.emplace_back();
+    // The plain columns are checked before anything is deciphered.
+    TOrderRows rows = db.GetList(SearchFilter(criteria));
+    std::erase_if(rows, [&](const TOrderRow& row) {
+        return (byShop && !MediaIdToName(row.MediaId).contains(criteria.ShopName)) ||
+               (byNumber && !row.TranId.contains(number));
+    });
+    std::vector<QString> keys;
+    keys.reserve(rows.size());
+    for (const TOrderRow& row : rows)
+        keys.push_back(db.OrderKey(row.TranId));
+
+    // Deciphering and reading the documents is most of a search's time; the rows are shared among
+    // a few threads, each writing only its own slots.
+    std::vector<std::optional<TSearchHit>> slots(rows.size());
+    const auto readRow = [&](size_t i) {
+        TOrderRow& row = rows[i];
+        nlohmann::ordered_json order = ParseJson(Decipher(row.JSON, keys[i]));
+        if (!order.is_object() || (byPhone && !PhoneMatches(order, digits)))
+            return;
+        TSearchHit& hit = slots[i].emplace();
         hit.TranId = std::move(row.TranId);
         hit.MediaId = std::move(row.MediaId);
         hit.OrderDateTime = std::move(row.OrderDateTime);
         hit.OrderStatus = row.OrderStatus;
         hit.Json = std::move(order);
-        nlohmann::ordered_json state = ParseJson(Decipher(row.StateJSON, key));
+        nlohmann::ordered_json state = ParseJson(Decipher(row.StateJSON, keys[i]));
         if (!state.is_discarded() && !state.is_null())
             hit.StatusJson = std::move(state);
-        hit.RiderJsonStr = Decipher(row.RiderJSON, key);
-    }
+        hit.RiderJsonStr = Decipher(row.RiderJSON, keys[i]);
+    };
+    ForEachIndexInParallel(rows.size(), readRow);
+
+    std::vector<TSearchHit> hits;
+    hits.reserve(rows.size());
+    for (auto& slot : slots)
+        if (slot)
+            hits.push_back(std::move(*slot));
     return hits;
 }
 
