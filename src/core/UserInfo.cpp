@@ -1,6 +1,25 @@
 #include "core/UserInfo.h"
 
+#include <QMutex>
+
 namespace tav {
+
+namespace {
+QMutex& UserNumberLock() {
+    static QMutex lock;
+    return lock;
+}
+} // namespace
+
+QString TUserInfo::UserNumber() const {
+    QMutexLocker guard(&UserNumberLock());
+    return FUserNumber;
+}
+
+void TUserInfo::SetUserNumber(const QString& v) {
+    QMutexLocker guard(&UserNumberLock());
+    FUserNumber = v;
+}
 
 void TUserInfo::ClearInfo() {
     FMediaInfoDic.clear();

@@ -41,8 +41,10 @@ public:
 
     const QString& UserName() const { return FUserName; }
     void SetUserName(const QString& v) { FUserName = v; }
-    const QString& UserNumber() const { return FUserNumber; }
-    void SetUserNumber(const QString& v) { FUserNumber = v; }
+    // The owner number goes into the headers of requests made on worker threads: read and written
+    // under a lock.
+    QString UserNumber() const;
+    void SetUserNumber(const QString& v);
     const QString& ActiveDomain() const { return FActiveDomain; }
     void SetActiveDomain(const QString& v) { FActiveDomain = v; }
 

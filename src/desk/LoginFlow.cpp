@@ -239,7 +239,8 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
     ids.append(user.UserNumber());
     if (user.ActiveDomain() == QLatin1String("qveatout")) {
         AppInfo->SetAutoCancelWarn(7);
-        RunKeepingResponsive([] { return UpdateCancelCodes() ? QStringLiteral("1") : QString(); });
+        // Only the request runs on the worker: an open order window reads the reason list meanwhile.
+        ApplyCancelCodes(RunKeepingResponsive([] { return RequestCancelCodes(); }));
         AppInfo->ProcessEstimatedTime();
     } else {
         AppInfo->SetAutoCancelWarn(3);

@@ -109,7 +109,11 @@ QString RequestCancelCodes() {
 }
 
 bool UpdateCancelCodes() {
-    const nlohmann::ordered_json list = ParseJson(RequestCancelCodes());
+    return ApplyCancelCodes(RequestCancelCodes());
+}
+
+bool ApplyCancelCodes(const QString& answer) {
+    const nlohmann::ordered_json list = ParseJson(answer);
     if (list.is_discarded() || !list.is_array() || !AppInfo)
         return false;
     AppInfo->ProcessCancelCode(list);

@@ -26,6 +26,9 @@ QString RequestCancelCodes();
 // Fetches the cancel codes and hands them to the settings when the answer is a JSON array;
 // anything else leaves the reason list as it was. True when the list was taken.
 bool UpdateCancelCodes();
+// The second half of the above, for an answer fetched on another thread: call it on the thread that
+// owns the settings, since order windows read the reason list there.
+bool ApplyCancelCodes(const QString& answer);
 // GET "node/PC/<owner>/alert".
 QString RequestServerCommand();
 // PUT "node/PC/<owner>" with an empty body, through the shared request object.

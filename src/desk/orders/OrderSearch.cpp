@@ -32,8 +32,9 @@ bool PhoneMatches(const nlohmann::ordered_json& order, const QString& digits) {
     return JsonPairText(*dlv, "phone").contains(digits);
 }
 
-QString Decipher(const QByteArray& cipher, const QString& key) {
-    return cipher.isEmpty() ? QString() : DecryptString(QString::fromLatin1(cipher), key);
+// The stored cipher text straight to the document's bytes, with no round trip through QString.
+QByteArray Decipher(const QByteArray& cipher, const QByteArray& key) {
+    return cipher.isEmpty() ? QByteArray() : DecryptBytes(cipher, key);
 }
 
 // Runs `work` for every index below `count` on up to four threads (the caller's among them) and
@@ -105,10 +106,10 @@ std::vector<TSearchHit> SearchOrders(TDBHandler& db, const TSearchCriteria& crit
         return (byShop && !MediaIdToName(row.MediaId).contains(criteria.ShopName)) ||
                (byNumber && !row.TranId.contains(number));
     });
-    std::vector<QString> keys;
+    std::vector<QByteArray> keys;
     keys.reserve(rows.size());
     for (const TOrderRow& row : rows)
-        keys.push_back(db.OrderKey(row.TranId));
+        keys.push_back(db.OrderKey(row.TranId).toLocal8Bit());
 
     // Deciphering and reading the documents is most of a search's time; the rows are shared among
     // a few threads, each writing only its own slots.
@@ -127,7 +128,7 @@ std::vector<TSearchHit> SearchOrders(TDBHandler& db, const TSearchCriteria& crit
         nlohmann::ordered_json state = ParseJson(Decipher(row.StateJSON, keys[i]));
         if (!state.is_discarded() && !state.is_null())
             hit.StatusJson = std::move(state);
-        hit.RiderJsonStr = Decipher(row.RiderJSON, keys[i]);
+        hit.RiderJsonStr = QString::fromLocal8Bit(Decipher(row.RiderJSON, keys[i]));
     };
     ForEachIndexInParallel(rows.size(), readRow);
 
