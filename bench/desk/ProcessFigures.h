@@ -50,6 +50,25 @@ public:
         return timers;
     }
 
+    // One line per running timer of the calling thread: its object and interval.
+    QStringList TimerList() {
+        QStringList lines;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher)
+            return lines;
+        std::lock_guard lock(FMutex);
+        for (QObject* object : FLive)
+            for (const auto& timer : dispatcher->registeredTimers(object))
+                lines << QStringLiteral("%1 ms  %2 \"%3\" (in %4)")
+                             .arg(timer.interval)
+                             .arg(QLatin1String(object->metaObject()->className()), object->objectName(),
+                                  object->parent()
+                                      ? QLatin1String(object->parent()->metaObject()->className())
+                                      : QStringLiteral("-"));
+        lines.sort();
+        return lines;
+    }
+
 private:
     static void Added(QObject* object) {
         ObjectCensus& c = Instance();
