@@ -11,9 +11,8 @@
 //
 // Usage: soak_shift [orders]   (default 5000; a smaller count for a quick run)
 
+#include "BenchDesk.h"
 #include "ProcessFigures.h"
-#include "SimulatorFixture.h"
-#include "TestEnvironment.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "core/AppInfo.h"
@@ -69,17 +68,6 @@ void Settle() {
     }
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 enum class TPlan { Accept, Deny, PlatformCancel };
 
 struct TOrder {
@@ -114,7 +102,7 @@ private:
     void Report(bool force = false);
     int FinalChecks();
 
-    Main& main() { return FWindows->main(); }
+    Main& main() { return FDesk.main(); }
     orders::TFrOrdersTab& tab() { return *main().OrdersFrame(); }
     orders::TFrmOrderDetail& window() { return *main().OrderWindow(); }
 
@@ -126,9 +114,8 @@ private:
     QDateTime FStartReal;
     platform::FixedClock FClock{QDateTime::currentDateTime()};
     std::unique_ptr<platform::ScopedClock> FScopedClock;
-    SimulatorFixture FSim;
-    std::unique_ptr<test::TestEnvironment> FEnv;
-    std::unique_ptr<desk::DeskWindows> FWindows;
+    bench::BenchDesk FDesk;
+    SimulatorFixture& FSim = FDesk.Sim;
     QStringList FPrinted; // the capture printer's lines of the last receipt
     std::map<QString, TOrder> FOrders;
     std::vector<QString> FCancelNextRound;
@@ -164,37 +151,21 @@ private:
 };
 
 bool Soak::Start() {
-    QString error;
-    if (!FSim.Start(&error)) {
-        std::fprintf(stderr, "the simulator did not start: %s\n", qPrintable(error));
-        return false;
-    }
-    FEnv = std::make_unique<test::TestEnvironment>();
-    FEnv->writeIni("[System Setting]\nIsDebug=1\nUpdater=\n");
-    FSim.WritePrefIni(FEnv->iniPath());
     FStartReal = QDateTime::currentDateTime();
     // The shift starts at 10:00 of the day after today, so that the simulator's clock (moved with
     // ours) never goes back.
     FClock.set(QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
-    FScopedClock = std::make_unique<platform::ScopedClock>(FClock);
-    MoveClock(0);
-
-    FWindows = std::make_unique<desk::DeskWindows>();
-    main().Links().ShowTutorial = [](QWidget*) { return true; }; // seen on an earlier day
-    main().SetAskFunction([](const QString&, const QString&) { return true; });
-    main().show();
-    QTest::qWait(50); // the auto-login tick
+    const bool started = FDesk.Start([this] {
+        FScopedClock = std::make_unique<platform::ScopedClock>(FClock);
+        MoveClock(0);
+    });
+    if (!started)
+        return false;
     AppInfo->SetUsePrinter(true);
     AppInfo->SetAutoCancelWarn(5);
     SetCurrentPrinter(std::make_unique<TESCPOSHandler>(&FPrinted));
-
-    main().IdEdit()->setText(QString::fromLatin1(SimulatorFixture::kDemoUid));
-    main().PasswordEdit()->setText(QString::fromLatin1(SimulatorFixture::kDemoPassword));
-    main().lbOkClick();
-    if (main().CurrentPage() != Main::MainPage) {
-        std::fprintf(stderr, "login failed: %s\n", qPrintable(main().LoginMessage()));
+    if (!FDesk.Login())
         return false;
-    }
     // The bench drives the poll and auto-commit ticks itself, one cycle per round.
     main().PollTimer().stop();
     main().AutoCommitTimer().stop();
@@ -232,7 +203,7 @@ void Soak::AutoCommitTick() {
 }
 
 void Soak::CloseTrayNotes() {
-    for (alerts::TFrmTrayPopup* note : FWindows->trayPopups().Notes()) {
+    for (alerts::TFrmTrayPopup* note : FDesk.Windows->trayPopups().Notes()) {
         if (!note->isVisible())
             continue;
         QTest::mouseClick(note->CloseMark(), Qt::LeftButton);
@@ -263,13 +234,13 @@ bool Soak::Accept() {
         QTest::keyClicks(window().TypedTime(), QStringLiteral("30"));
         QTest::mouseClick(window().TypedTimeConfirm(), Qt::LeftButton);
     }
-    return WaitUntil([this] { return window().isHidden(); });
+    return bench::WaitUntil([this] { return window().isHidden(); });
 }
 
 bool Soak::Deny() {
     window().btnDenyClick();
     QTest::mouseClick(window().DenyReasonButton(0), Qt::LeftButton);
-    return WaitUntil([this] { return window().isHidden(); });
+    return bench::WaitUntil([this] { return window().isHidden(); });
 }
 
 void Soak::HandleWaiting() {
@@ -366,7 +337,7 @@ void Soak::HandleProcessing() {
             continue;
         }
         QTest::mouseClick(window().DoneBar(), Qt::LeftButton);
-        if (!WaitUntil([this] { return window().isHidden(); })) {
+        if (!bench::WaitUntil([this] { return window().isHidden(); })) {
             Problem("the order window stayed open after done for " + tranId.toStdString());
             window().CloseDetail();
         }
@@ -613,19 +584,8 @@ int main(int argc, char** argv) {
     const int target = argc > 1 ? std::max(10, std::atoi(argv[1])) : 5000;
     // A home of its own: the soak never touches a real user's settings, logs or databases.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
-    qputenv("TZ", "Asia/Seoul");
-    tzset();
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    bench::UsePrivateHome(home);
     bench::ObjectCensus::Instance().Install();
-    QStandardPaths::setTestModeEnabled(true);
-    platform::UseOffscreenWithoutDisplay();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
     Soak soak(target);
