@@ -68,6 +68,30 @@ void Settle() {
     }
 }
 
+// One kind of timing: the last one, and the average since the last report.
+struct TTimes {
+    double Last = 0;
+    double Sum = 0;
+    int Count = 0;
+    double AtFirstReport = 0; // the average reported first (after the warm-up)
+    double AtLastReport = 0;
+
+    void Add(double ms) {
+        Last = ms;
+        Sum += ms;
+        ++Count;
+    }
+    double Average() const { return Count ? Sum / Count : 0; }
+    // Keeps the average for the targets and starts the next one.
+    void Reported(bool first) {
+        if (first)
+            AtFirstReport = Average();
+        AtLastReport = Average();
+        Sum = 0;
+        Count = 0;
+    }
+};
+
 enum class TPlan { Accept, Deny, PlatformCancel };
 
 struct TOrder {
@@ -119,8 +143,8 @@ private:
     QStringList FPrinted; // the capture printer's lines of the last receipt
     std::map<QString, TOrder> FOrders;
     std::vector<QString> FCancelNextRound;
-    double FLastCycleMs = 0;
-    double FLastRebuildMs = 0;
+    TTimes FCycle;   // the poll cycles
+    TTimes FRebuild; // the waiting list's rebuilds
     int FLastRebuildCards = 0;
     double FLastDoneMs = 0;
     int FLastDoneCards = 0;
@@ -132,15 +156,6 @@ private:
     bool FHaveBase = false;
     bench::Figures FBase;
     bench::Figures FLast;
-    double FLastAvgCycle = 0;
-    double FLastAvgRebuild = 0;
-    // Averages over the rounds between two reports, which say more than one cycle does.
-    double FCycleSum = 0;
-    double FRebuildSum = 0;
-    int FCycleCount = 0;
-    int FRebuildCount = 0;
-    double FBaseAvgCycle = 0;
-    double FBaseAvgRebuild = 0;
     std::vector<std::string> FProblems;
 
     void Problem(const std::string& text) {
@@ -186,9 +201,7 @@ void Soak::Poll() {
         timer.start();
         main().tmCheckNewOrderTimer();
         if (main().CyclesRun() != before) {
-            FLastCycleMs = Ms(timer);
-            FCycleSum += FLastCycleMs;
-            ++FCycleCount;
+            FCycle.Add(Ms(timer));
         }
     }
     if (main().CyclesRun() != before + 1)
@@ -248,10 +261,8 @@ void Soak::HandleWaiting() {
     timer.start();
     main().SelectTab(Main::OrdersTab);
     main().SelectList(Main::ListWaiting);
-    FLastRebuildMs = Ms(timer);
+    FRebuild.Add(Ms(timer));
     FLastRebuildCards = int(tab().Cards().size());
-    FRebuildSum += FLastRebuildMs;
-    ++FRebuildCount;
 
     QStringList waiting;
     for (const orders::TFrOrderItem* card : tab().Cards())
@@ -412,28 +423,21 @@ void Soak::Report(bool force) {
         return;
     // Measured in the same state every time: the waiting list shown, tray notes closed.
     const bench::Figures f = bench::Figures::Now();
-    const double avgCycle = FCycleCount ? FCycleSum / FCycleCount : 0;
-    const double avgRebuild = FRebuildCount ? FRebuildSum / FRebuildCount : 0;
     const QDateTime now = platform::Now();
     std::printf("%5d orders  %s  rss %6.1f MB  objects %6d  widgets %5d  fds %3d  threads %2lld  timers %3d  "
                 "cycle %6.1f ms (avg %6.1f)  rebuild %5.1f ms (avg %5.1f, %d cards)  done list %6.1f ms "
                 "(%d cards)  search %6.1f ms (%d rows)  real %4llds\n",
                 FHandedOut, qPrintable(now.toString(QStringLiteral("MM-dd HH:mm"))), double(f.RssKb) / 1024.0,
-                f.Objects, f.Widgets, f.Fds, f.Threads, f.Timers, FLastCycleMs, avgCycle, FLastRebuildMs,
-                avgRebuild, FLastRebuildCards, FLastDoneMs, FLastDoneCards, FLastSearchMs, FLastSearchRows,
-                FStartReal.secsTo(QDateTime::currentDateTime()));
+                f.Objects, f.Widgets, f.Fds, f.Threads, f.Timers, FCycle.Last, FCycle.Average(),
+                FRebuild.Last, FRebuild.Average(), FLastRebuildCards, FLastDoneMs, FLastDoneCards,
+                FLastSearchMs, FLastSearchRows, FStartReal.secsTo(QDateTime::currentDateTime()));
     std::fflush(stdout);
-    if (!FHaveBase) {
-        FHaveBase = true;
+    if (!FHaveBase)
         FBase = f;
-        FBaseAvgCycle = avgCycle;
-        FBaseAvgRebuild = avgRebuild;
-    }
     FLast = f;
-    FLastAvgCycle = avgCycle;
-    FLastAvgRebuild = avgRebuild;
-    FCycleSum = FRebuildSum = 0;
-    FCycleCount = FRebuildCount = 0;
+    FCycle.Reported(!FHaveBase);
+    FRebuild.Reported(!FHaveBase);
+    FHaveBase = true;
     while (FNextReport <= FHandedOut)
         FNextReport += kReportEvery;
 }
@@ -559,17 +563,17 @@ int Soak::Run() {
     line("file descriptors flat (+-5)", flat(last.Fds, b.Fds), counts(b.Fds, last.Fds));
     line("threads flat (+-5)", flat(last.Threads, b.Threads), counts(b.Threads, last.Threads));
     line("timers flat (+-5)", flat(last.Timers, b.Timers), counts(b.Timers, last.Timers));
-    const double cycleRatio = ratio(FBaseAvgCycle, FLastAvgCycle);
-    const double rebuildRatio = ratio(FBaseAvgRebuild, FLastAvgRebuild);
+    const double cycleRatio = ratio(FCycle.AtFirstReport, FCycle.AtLastReport);
+    const double rebuildRatio = ratio(FRebuild.AtFirstReport, FRebuild.AtLastReport);
     line("poll cycle <= 1.2x (avg per report)", cycleRatio <= 1.2,
          QStringLiteral("%1 -> %2 ms (%3x)")
-             .arg(FBaseAvgCycle, 0, 'f', 1)
-             .arg(FLastAvgCycle, 0, 'f', 1)
+             .arg(FCycle.AtFirstReport, 0, 'f', 1)
+             .arg(FCycle.AtLastReport, 0, 'f', 1)
              .arg(cycleRatio, 0, 'f', 2));
     line("list rebuild <= 1.2x (avg per report)", rebuildRatio <= 1.2,
          QStringLiteral("%1 -> %2 ms (%3x)")
-             .arg(FBaseAvgRebuild, 0, 'f', 2)
-             .arg(FLastAvgRebuild, 0, 'f', 2)
+             .arg(FRebuild.AtFirstReport, 0, 'f', 2)
+             .arg(FRebuild.AtLastReport, 0, 'f', 2)
              .arg(rebuildRatio, 0, 'f', 2));
     line("every order stored once, final status, masked", FFailures == 0,
          QStringLiteral("%1 problem(s)").arg(FFailures));
