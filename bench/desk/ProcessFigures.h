@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <malloc.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <unordered_set>
@@ -134,6 +135,9 @@ inline long long ProcessWakeUps() {
 
 struct Figures {
     long long RssKb = 0;
+    long long AnonKb =
+        0; // resident memory that is no file's (heap, stacks), without mapped fonts and libraries
+    long long HeapKb = 0; // bytes the allocator has handed out and not got back
     int Objects = 0;
     int Widgets = 0;
     int Fds = 0;
@@ -143,6 +147,9 @@ struct Figures {
     static Figures Now() {
         Figures f;
         f.RssKb = ProcStatus("VmRSS");
+        f.AnonKb = ProcStatus("RssAnon");
+        const struct mallinfo2 heap = mallinfo2();
+        f.HeapKb = static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024);
         f.Objects = ObjectCensus::Instance().Live();
         f.Widgets = int(QApplication::allWidgets().size());
         f.Fds = OpenFileDescriptors();

@@ -424,13 +424,15 @@ void Soak::Report(bool force) {
     // Measured in the same state every time: the waiting list shown, tray notes closed.
     const bench::Figures f = bench::Figures::Now();
     const QDateTime now = platform::Now();
-    std::printf("%5d orders  %s  rss %6.1f MB  objects %6d  widgets %5d  fds %3d  threads %2lld  timers %3d  "
+    std::printf("%5d orders  %s  rss %6.1f MB (anon %5.1f, heap %5.1f)  objects %6d  widgets %5d  fds %3d  "
+                "threads %2lld  timers %3d  "
                 "cycle %6.1f ms (avg %6.1f)  rebuild %5.1f ms (avg %5.1f, %d cards)  done list %6.1f ms "
                 "(%d cards)  search %6.1f ms (%d rows)  real %4llds\n",
                 FHandedOut, qPrintable(now.toString(QStringLiteral("MM-dd HH:mm"))), double(f.RssKb) / 1024.0,
-                f.Objects, f.Widgets, f.Fds, f.Threads, f.Timers, FCycle.Last, FCycle.Average(),
-                FRebuild.Last, FRebuild.Average(), FLastRebuildCards, FLastDoneMs, FLastDoneCards,
-                FLastSearchMs, FLastSearchRows, FStartReal.secsTo(QDateTime::currentDateTime()));
+                double(f.AnonKb) / 1024.0, double(f.HeapKb) / 1024.0, f.Objects, f.Widgets, f.Fds, f.Threads,
+                f.Timers, FCycle.Last, FCycle.Average(), FRebuild.Last, FRebuild.Average(), FLastRebuildCards,
+                FLastDoneMs, FLastDoneCards, FLastSearchMs, FLastSearchRows,
+                FStartReal.secsTo(QDateTime::currentDateTime()));
     std::fflush(stdout);
     if (!FHaveBase)
         FBase = f;
@@ -557,7 +559,11 @@ int Soak::Run() {
         return QStringLiteral("%1 -> %2").arg(base).arg(now);
     };
     const auto ratio = [](double base, double now) { return base > 0 ? now / base : 0.0; };
-    line("memory <= +10 MB", rssGrowthMb <= 10.0, QStringLiteral("%1 MB").arg(rssGrowthMb, 0, 'f', 1));
+    line("memory <= +10 MB", rssGrowthMb <= 10.0,
+         QStringLiteral("%1 MB (anon %2, heap %3)")
+             .arg(rssGrowthMb, 0, 'f', 1)
+             .arg(double(last.AnonKb - b.AnonKb) / 1024.0, 0, 'f', 1)
+             .arg(double(last.HeapKb - b.HeapKb) / 1024.0, 0, 'f', 1));
     line("QObjects flat (+-5)", flat(last.Objects, b.Objects), counts(b.Objects, last.Objects));
     line("widgets flat (+-5)", flat(last.Widgets, b.Widgets), counts(b.Widgets, last.Widgets));
     line("file descriptors flat (+-5)", flat(last.Fds, b.Fds), counts(b.Fds, last.Fds));
