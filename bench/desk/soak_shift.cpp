@@ -9,7 +9,7 @@
 // by the owner. Tray notes are clicked away; the done list and the order search are opened now
 // and then. Every 500 orders it prints what the process holds; at the end it checks the database.
 //
-// Usage: soak_shift [orders]   (default 5000; a smaller count for a quick run)
+// Usage: soak_shift [orders] [report every]   (default 5000 and 500; fewer orders for a quick run)
 
 #include "BenchDesk.h"
 #include "ProcessFigures.h"
@@ -51,7 +51,6 @@ using test::SimulatorFixture;
 namespace {
 
 constexpr int kRoundSeconds = 600;  // the clock moves ten minutes per round
-constexpr int kReportEvery = 500;   // orders
 constexpr int kOpenListsEvery = 40; // rounds
 const char* const kShops[] = {SimulatorFixture::kChickenShop, SimulatorFixture::kBunsikShop,
                               SimulatorFixture::kPizzaShop};
@@ -106,7 +105,7 @@ struct TOrder {
 
 class Soak {
 public:
-    explicit Soak(int target) : FTarget(target) {}
+    Soak(int target, int reportEvery) : FTarget(target), FReportEvery(reportEvery) {}
 
     int Run();
 
@@ -131,9 +130,10 @@ private:
     orders::TFrmOrderDetail& window() { return *main().OrderWindow(); }
 
     int FTarget;
+    int FReportEvery;
     int FRound = 0;
     int FHandedOut = 0;
-    int FNextReport = kReportEvery;
+    int FNextReport = 0;
     int FFailures = 0;
     QDateTime FStartReal;
     platform::FixedClock FClock{QDateTime::currentDateTime()};
@@ -441,7 +441,7 @@ void Soak::Report(bool force) {
     FRebuild.Reported(!FHaveBase);
     FHaveBase = true;
     while (FNextReport <= FHandedOut)
-        FNextReport += kReportEvery;
+        FNextReport += FReportEvery;
 }
 
 int Soak::FinalChecks() {
@@ -534,13 +534,14 @@ int Soak::FinalChecks() {
 int Soak::Run() {
     if (!Start())
         return 2;
+    FNextReport = FReportEvery;
     std::printf("shift soak: %d orders, %d minutes of clock per round, riders on shops %s and %s\n", FTarget,
                 kRoundSeconds / 60, SimulatorFixture::kChickenShop, SimulatorFixture::kPizzaShop);
     while (FHandedOut < FTarget) {
         Round();
         Report();
     }
-    if (FHandedOut % kReportEvery != 0 || !FHaveBase)
+    if (FHandedOut % FReportEvery != 0 || !FHaveBase)
         Report(true);
     FinalChecks();
 
@@ -549,7 +550,7 @@ int Soak::Run() {
     const bench::Figures& last = FLast;
     const double rssGrowthMb = double(last.RssKb - b.RssKb) / 1024.0;
     const auto flat = [](long long now, long long base) { return std::llabs(now - base) <= 5; };
-    std::printf("\ntargets, %d orders against the first %d:\n", FHandedOut, kReportEvery);
+    std::printf("\ntargets, %d orders against the first %d:\n", FHandedOut, FReportEvery);
     bool met = true;
     const auto line = [&met](const char* what, bool ok, const QString& detail) {
         met = met && ok;
@@ -598,6 +599,7 @@ int main(int argc, char** argv) {
     bench::ObjectCensus::Instance().Install();
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
-    Soak soak(target);
+    const int reportEvery = argc > 2 ? std::max(10, std::atoi(argv[2])) : 500;
+    Soak soak(target, reportEvery);
     return soak.Run();
 }
