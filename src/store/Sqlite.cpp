@@ -42,6 +42,12 @@ TSqliteStatement::TUse::TUse(TSqliteStatement& statement) : m_statement(statemen
 
 TSqliteStatement::TUse::~TUse() {
     m_statement.Reset();
+    sqlite3* db = sqlite3_db_handle(m_statement.m_stmt);
+    int used = 0;
+    int highest = 0;
+    if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK &&
+        used > TSqliteDb::kKeptCacheBytes)
+        sqlite3_db_release_memory(db); // frees the pages no statement holds; written pages stay
 }
 
 void TSqliteStatement::Reset() {
@@ -131,6 +137,12 @@ TSqliteDb::TSqliteDb(const QString& path, TMode mode) {
 
 TSqliteDb::~TSqliteDb() {
     sqlite3_close_v2(m_db);
+}
+
+qint64 TSqliteDb::CacheUsed() const {
+    int used = 0;
+    int highest = 0;
+    return sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK ? used : -1;
 }
 
 void TSqliteDb::Exec(std::string_view sql) {

@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "core/Cipher.h"
 #include "store/OrderStatus.h"
+#include "store/OrderTime.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -348,6 +349,35 @@ private Q_SLOTS:
         const TOrderRows rows = db->GetList(filter);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows.front().TranId, QStringLiteral("A"));
+    }
+
+    // A day of orders does not make the connection's page cache grow with the file: after a read of
+    // every row of a file three times the size kept, the cache holds no more than that size.
+    void pageCacheStaysSmallAsTheFileGrows() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        const QByteArray document(4000, 'x'); // about an enciphered order's size
+        {
+            TSqliteDb& file = db->Database();
+            file.Exec("BEGIN");
+            auto insert = file.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, "
+                                       "OrderDetail, JSON, StateJSON, RiderJSON) VALUES (:TranId, 'M1', "
+                                       ":At, 2, '', :JSON, '', '')");
+            for (int i = 0; i < 3000; ++i) {
+                auto use = insert->Use();
+                insert->Bind(":TranId", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
+                insert->Bind(":At", OrderTimeText(kNoon.addSecs(-i)));
+                insert->Bind(":JSON", document);
+                insert->Execute();
+            }
+            file.Exec("COMMIT");
+        }
+        QVERIFY(QFileInfo(f.DbPath()).size() > 3 * TSqliteDb::kKeptCacheBytes);
+        QCOMPARE(db->GetList(TListFilter{}).size(), size_t{3000});
+        QVERIFY2(db->Database().CacheUsed() <= TSqliteDb::kKeptCacheBytes,
+                 qPrintable(QString::number(db->Database().CacheUsed())));
+        // and the next read still finds everything
+        QCOMPARE(db->GetList(TListFilter{{osDone}, {}, {}}).size(), size_t{3000});
     }
 
     void readOnlyOpenNeedsAFile() {
