@@ -42,12 +42,6 @@ TSqliteStatement::TUse::TUse(TSqliteStatement& statement) : m_statement(statemen
 
 TSqliteStatement::TUse::~TUse() {
     m_statement.Reset();
-    sqlite3* db = sqlite3_db_handle(m_statement.m_stmt);
-    int used = 0;
-    int highest = 0;
-    if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK &&
-        used > TSqliteDb::kKeptCacheBytes)
-        sqlite3_db_release_memory(db); // frees the pages no statement holds; written pages stay
 }
 
 void TSqliteStatement::Reset() {

@@ -89,11 +89,6 @@ public:
     // Bytes of the file's pages this connection keeps in its page cache now.
     qint64 CacheUsed() const;
 
-    // After a statement ends the connection keeps at most this much of the file's pages: a statement
-    // may use the whole cache (a list is sorted in memory), but what it read is given back afterwards,
-    // so that the cache does not grow with the file over a day of orders.
-    static constexpr int kKeptCacheBytes = 4 * 1024 * 1024;
-
 private:
     sqlite3* m_db = nullptr;
 };

@@ -351,8 +351,8 @@ private Q_SLOTS:
         QCOMPARE(rows.front().TranId, QStringLiteral("A"));
     }
 
-    // A day of orders does not make the connection's page cache grow with the file: after a read of
-    // every row of a file three times the size kept, the cache holds no more than that size.
+    // Days of orders do not make the connection's page cache grow with the file: after a read of
+    // every row of a file larger than the cache's size, the cache holds no more than that size.
     void pageCacheStaysSmallAsTheFileGrows() {
         TStoreFixture f(kNoon);
         auto db = f.Open();
@@ -363,7 +363,7 @@ private Q_SLOTS:
             auto insert = file.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, "
                                        "OrderDetail, JSON, StateJSON, RiderJSON) VALUES (:TranId, 'M1', "
                                        ":At, 2, '', :JSON, '', '')");
-            for (int i = 0; i < 3000; ++i) {
+            for (int i = 0; i < 4000; ++i) {
                 auto use = insert->Use();
                 insert->Bind(":TranId", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
                 insert->Bind(":At", OrderTimeText(kNoon.addSecs(-i)));
@@ -372,12 +372,14 @@ private Q_SLOTS:
             }
             file.Exec("COMMIT");
         }
-        QVERIFY(QFileInfo(f.DbPath()).size() > 3 * TSqliteDb::kKeptCacheBytes);
-        QCOMPARE(db->GetList(TListFilter{}).size(), size_t{3000});
-        QVERIFY2(db->Database().CacheUsed() <= TSqliteDb::kKeptCacheBytes,
+        const qint64 cacheBytes = qint64{TDBHandler::kCacheKiB} * 1024;
+        QVERIFY(QFileInfo(f.DbPath()).size() > cacheBytes * 3 / 2);
+        QCOMPARE(db->GetList(TListFilter{}).size(), size_t{4000});
+        // (the count includes SQLite's own header of each cached page, a few per cent)
+        QVERIFY2(db->Database().CacheUsed() <= cacheBytes * 11 / 10,
                  qPrintable(QString::number(db->Database().CacheUsed())));
         // and the next read still finds everything
-        QCOMPARE(db->GetList(TListFilter{{osDone}, {}, {}}).size(), size_t{3000});
+        QCOMPARE(db->GetList(TListFilter{{osDone}, {}, {}}).size(), size_t{4000});
     }
 
     void readOnlyOpenNeedsAFile() {
