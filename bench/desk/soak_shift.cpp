@@ -67,28 +67,51 @@ void Settle() {
     }
 }
 
-// One kind of timing: the last one, and the average since the last report.
-struct TTimes {
-    double Last = 0;
-    double Sum = 0;
-    int Count = 0;
-    double AtFirstReport = 0; // the average reported first (after the warm-up)
-    double AtLastReport = 0;
+// CPU time of the calling (user-interface) thread in milliseconds: the desk's own work, which other
+// programs on a shared machine do not stretch as they stretch the time on the wall.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
-    void Add(double ms) {
-        Last = ms;
-        Sum += ms;
+// One kind of timing, on the wall and in CPU time: the last one, and the average since the last
+// report.
+struct TTimes {
+    struct TPair {
+        double Wall = 0;
+        double Cpu = 0;
+    };
+    TPair Last;
+    TPair Sum;
+    int Count = 0;
+    TPair AtFirstReport; // the average reported first (after the warm-up)
+    TPair AtLastReport;
+
+    // Starts one timing; Stop() adds it.
+    void Start() {
+        FWall.start();
+        FCpuStart = ThreadCpuMs();
+    }
+    void Stop() {
+        Last = {Ms(FWall), ThreadCpuMs() - FCpuStart};
+        Sum.Wall += Last.Wall;
+        Sum.Cpu += Last.Cpu;
         ++Count;
     }
-    double Average() const { return Count ? Sum / Count : 0; }
+    TPair Average() const { return Count ? TPair{Sum.Wall / Count, Sum.Cpu / Count} : TPair{}; }
     // Keeps the average for the targets and starts the next one.
     void Reported(bool first) {
         if (first)
             AtFirstReport = Average();
         AtLastReport = Average();
-        Sum = 0;
+        Sum = {};
         Count = 0;
     }
+
+private:
+    QElapsedTimer FWall;
+    double FCpuStart = 0;
 };
 
 enum class TPlan { Accept, Deny, PlatformCancel };
@@ -196,14 +219,12 @@ void Soak::MoveClock(int seconds) {
 
 void Soak::Poll() {
     const int before = main().CyclesRun();
-    for (int tick = 0; tick <= 40 && main().CyclesRun() == before; ++tick) {
-        QElapsedTimer timer;
-        timer.start();
+    // The ticks that only count down, then the one that runs the cycle, timed.
+    for (int tick = 0; tick <= 40 && main().PollCountdown() > 0; ++tick)
         main().tmCheckNewOrderTimer();
-        if (main().CyclesRun() != before) {
-            FCycle.Add(Ms(timer));
-        }
-    }
+    FCycle.Start();
+    main().tmCheckNewOrderTimer();
+    FCycle.Stop();
     if (main().CyclesRun() != before + 1)
         Problem("a poll cycle did not run");
     Settle();
@@ -257,11 +278,10 @@ bool Soak::Deny() {
 }
 
 void Soak::HandleWaiting() {
-    QElapsedTimer timer;
-    timer.start();
+    FRebuild.Start();
     main().SelectTab(Main::OrdersTab);
     main().SelectList(Main::ListWaiting);
-    FRebuild.Add(Ms(timer));
+    FRebuild.Stop();
     FLastRebuildCards = int(tab().Cards().size());
 
     QStringList waiting;
@@ -426,12 +446,14 @@ void Soak::Report(bool force) {
     const QDateTime now = platform::Now();
     std::printf("%5d orders  %s  rss %6.1f MB (anon %5.1f, heap %5.1f)  objects %6d  widgets %5d  fds %3d  "
                 "threads %2lld  timers %3d  "
-                "cycle %6.1f ms (avg %6.1f)  rebuild %5.1f ms (avg %5.1f, %d cards)  done list %6.1f ms "
+                "cycle %6.1f ms, CPU %5.1f (avg %6.1f, CPU %5.1f)  rebuild %5.1f ms, CPU %4.1f (avg %5.1f, "
+                "CPU %4.1f, %d cards)  done list %6.1f ms "
                 "(%d cards)  search %6.1f ms (%d rows)  real %4llds\n",
                 FHandedOut, qPrintable(now.toString(QStringLiteral("MM-dd HH:mm"))), double(f.RssKb) / 1024.0,
                 double(f.AnonKb) / 1024.0, double(f.HeapKb) / 1024.0, f.Objects, f.Widgets, f.Fds, f.Threads,
-                f.Timers, FCycle.Last, FCycle.Average(), FRebuild.Last, FRebuild.Average(), FLastRebuildCards,
-                FLastDoneMs, FLastDoneCards, FLastSearchMs, FLastSearchRows,
+                f.Timers, FCycle.Last.Wall, FCycle.Last.Cpu, FCycle.Average().Wall, FCycle.Average().Cpu,
+                FRebuild.Last.Wall, FRebuild.Last.Cpu, FRebuild.Average().Wall, FRebuild.Average().Cpu,
+                FLastRebuildCards, FLastDoneMs, FLastDoneCards, FLastSearchMs, FLastSearchRows,
                 FStartReal.secsTo(QDateTime::currentDateTime()));
     std::fflush(stdout);
     if (!FHaveBase)
@@ -554,7 +576,7 @@ int Soak::Run() {
     bool met = true;
     const auto line = [&met](const char* what, bool ok, const QString& detail) {
         met = met && ok;
-        std::printf("  %-40s %-28s %s\n", what, qPrintable(detail), ok ? "met" : "NOT MET");
+        std::printf("  %-40s %-56s %s\n", what, qPrintable(detail), ok ? "met" : "NOT MET");
     };
     const auto counts = [](long long base, long long now) {
         return QStringLiteral("%1 -> %2").arg(base).arg(now);
@@ -570,18 +592,21 @@ int Soak::Run() {
     line("file descriptors flat (+-5)", flat(last.Fds, b.Fds), counts(b.Fds, last.Fds));
     line("threads flat (+-5)", flat(last.Threads, b.Threads), counts(b.Threads, last.Threads));
     line("timers flat (+-5)", flat(last.Timers, b.Timers), counts(b.Timers, last.Timers));
-    const double cycleRatio = ratio(FCycle.AtFirstReport, FCycle.AtLastReport);
-    const double rebuildRatio = ratio(FRebuild.AtFirstReport, FRebuild.AtLastReport);
-    line("poll cycle <= 1.2x (avg per report)", cycleRatio <= 1.2,
-         QStringLiteral("%1 -> %2 ms (%3x)")
-             .arg(FCycle.AtFirstReport, 0, 'f', 1)
-             .arg(FCycle.AtLastReport, 0, 'f', 1)
-             .arg(cycleRatio, 0, 'f', 2));
-    line("list rebuild <= 1.2x (avg per report)", rebuildRatio <= 1.2,
-         QStringLiteral("%1 -> %2 ms (%3x)")
-             .arg(FRebuild.AtFirstReport, 0, 'f', 2)
-             .arg(FRebuild.AtLastReport, 0, 'f', 2)
-             .arg(rebuildRatio, 0, 'f', 2));
+    // Times: the desk's own work (the user-interface thread's CPU time) decides, since the wall time on
+    // a machine shared with other work says as much about the others; both are shown.
+    const auto timing = [&](const char* what, const TTimes& t) {
+        const double cpuRatio = ratio(t.AtFirstReport.Cpu, t.AtLastReport.Cpu);
+        line(what, cpuRatio <= 1.2,
+             QStringLiteral("CPU %1 -> %2 ms (%3x); wall %4 -> %5 ms (%6x)")
+                 .arg(t.AtFirstReport.Cpu, 0, 'f', 2)
+                 .arg(t.AtLastReport.Cpu, 0, 'f', 2)
+                 .arg(cpuRatio, 0, 'f', 2)
+                 .arg(t.AtFirstReport.Wall, 0, 'f', 1)
+                 .arg(t.AtLastReport.Wall, 0, 'f', 1)
+                 .arg(ratio(t.AtFirstReport.Wall, t.AtLastReport.Wall), 0, 'f', 2));
+    };
+    timing("poll cycle <= 1.2x (avg per report)", FCycle);
+    timing("list rebuild <= 1.2x (avg per report)", FRebuild);
     line("every order stored once, final status, masked", FFailures == 0,
          QStringLiteral("%1 problem(s)").arg(FFailures));
     for (const std::string& problem : FProblems)
