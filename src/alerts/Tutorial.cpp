@@ -74,7 +74,7 @@ QString TFrmTutorial::PictureOf(const QLabel* place) {
 
 void TFrmTutorial::LoadPicture(QLabel* place, const QString& path) {
     place->setProperty("picture", QFileInfo(path).fileName());
-    const QPixmap picture = QFileInfo::exists(path) ? QPixmap(path) : QPixmap();
+    const QPixmap picture = QFileInfo::exists(path) ? controls::ReadPicture(path) : QPixmap();
     if (!picture.isNull()) {
         place->setPixmap(picture);
         return;

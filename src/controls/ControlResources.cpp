@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 
 namespace tav::controls {
@@ -17,11 +18,18 @@ bool LoadResourcePicture(QWidget* target, const QString& fileName) {
     const QString path = ResourcePath(fileName);
     if (!label || !QFileInfo::exists(path))
         return false;
-    QPixmap picture(path);
+    const QPixmap picture = ReadPicture(path);
     if (picture.isNull())
         return false;
     label->setPixmap(picture);
     return true;
+}
+
+QPixmap ReadPicture(const QString& path) {
+    QImageReader png(path, "png");
+    png.setAutoDetectImageFormat(false);
+    const QImage image = png.read();
+    return image.isNull() ? QPixmap(path) : QPixmap::fromImage(image);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,

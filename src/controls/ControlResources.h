@@ -13,6 +13,10 @@ namespace tav::controls {
 QString ResourcePath(const QString& fileName);
 // Loads the picture into `target` (a QLabel) when the file exists; otherwise leaves what it shows.
 bool LoadResourcePicture(QWidget* target, const QString& fileName);
+// Reads a picture file. PNG files are read by Qt's own PNG reader directly: asking Qt to guess the
+// format loads and probes every image plugin installed (tens of milliseconds at start); any other
+// file is read as before. A null pixmap when the file cannot be read.
+QPixmap ReadPicture(const QString& path);
 
 // A label with its name, text, pixel size, weight and colour.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,

@@ -44,6 +44,10 @@ void FreeCurrentPrinter() {
     Current().reset();
 }
 
+void SetCurrentPrinter(std::unique_ptr<TPrinterHandler> printer) {
+    Current() = std::move(printer);
+}
+
 void InstallPrinterLoader() {
     TAppInfo::SetPrinterLoader([](const TPrintSetting& s) { ReplaceCurrentPrinter(s); });
 }

@@ -16,6 +16,8 @@ TPrinterHandler* CurrentPrinter();
 // Frees the current printer (closing its port), then creates the one the set-up describes.
 void ReplaceCurrentPrinter(const TPrintSetting& setting);
 void FreeCurrentPrinter();
+// Makes the given printer the current one (a capture printer for tools that print without a device).
+void SetCurrentPrinter(std::unique_ptr<TPrinterHandler> printer);
 // Lets the settings object create the current printer from the stored set-up when it starts.
 void InstallPrinterLoader();
 

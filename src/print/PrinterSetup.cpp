@@ -418,7 +418,7 @@ void TfrmPrinterTest::SetCloseImage(bool pressed) {
     const QString file = controls::ResourcePath(pressed ? QStringLiteral("btnClose_press.png")
                                                         : QStringLiteral("btnClose_normal.png"));
     if (QFile::exists(file)) {
-        imgClose->setPixmap(QPixmap(file));
+        imgClose->setPixmap(controls::ReadPicture(file));
     } else if (imgClose->pixmap().isNull()) {
         imgClose->setText(QStringLiteral("✕"));
         imgClose->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));

@@ -208,7 +208,9 @@ void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
 void TDBHandler::PrepareStatements() {
     // Room for a whole done list: with SQLite's small default cache, sorting ~2,000 rows of
     // enciphered documents spills to temporary files and a list read takes hundreds of milliseconds.
-    FDb->Exec("PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;");
+    // No more than that, though: the cache keeps every page it has read up to its size, so a larger
+    // one grows with the file all day (a read of ~2,000 done orders takes as long with 8 MB as with 32).
+    FDb->Exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB) + "; PRAGMA temp_store=MEMORY;");
     FStmt = std::make_unique<TStatements>();
     TStatements& s = *FStmt;
     s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));

@@ -37,6 +37,8 @@ public:
     // usable.
     explicit TDBHandler(TOrderNotifier* notifier = nullptr);
     explicit TDBHandler(TOptions options);
+    // The most of the file's pages a connection keeps in memory, in KiB.
+    static constexpr int kCacheKiB = 8192;
     virtual ~TDBHandler();
     TDBHandler(const TDBHandler&) = delete;
     TDBHandler& operator=(const TDBHandler&) = delete;

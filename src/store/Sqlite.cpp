@@ -133,6 +133,12 @@ TSqliteDb::~TSqliteDb() {
     sqlite3_close_v2(m_db);
 }
 
+qint64 TSqliteDb::CacheUsed() const {
+    int used = 0;
+    int highest = 0;
+    return sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK ? used : -1;
+}
+
 void TSqliteDb::Exec(std::string_view sql) {
     const std::string script(sql);
     char* error = nullptr;

@@ -86,6 +86,8 @@ public:
     // How long a statement waits for another connection's lock before it fails as busy.
     void SetBusyTimeout(int milliseconds);
     sqlite3* Handle() const { return m_db; }
+    // Bytes of the file's pages this connection keeps in its page cache now.
+    qint64 CacheUsed() const;
 
 private:
     sqlite3* m_db = nullptr;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <stdexcept>
@@ -174,6 +175,35 @@ private Q_SLOTS:
         QTest::mouseClick(&shape, Qt::LeftButton);
         QTest::mouseClick(&shape, Qt::RightButton);
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // Pictures read through the desk's reader are the pictures Qt reads itself: PNG files by the
+    // PNG reader directly, anything else (also under a PNG name) by Qt's own guess.
+    void readPictureMatchesQt_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << u"picture.png"_s << QByteArray("PNG");
+        QTest::newRow("bmp") << u"picture.bmp"_s << QByteArray("BMP");
+        QTest::newRow("bmp under a png name") << u"misnamed.png"_s << QByteArray("BMP");
+        QTest::newRow("missing") << u"missing.png"_s << QByteArray();
+    }
+    void readPictureMatchesQt() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QImage image(7, 5, QImage::Format_ARGB32);
+        image.fill(QColor(0x49, 0xBA, 0xB2, 0x80));
+        image.setPixelColor(3, 2, Qt::red);
+        if (!format.isEmpty())
+            QVERIFY(image.save(path, format.constData()));
+        const QPixmap read = ReadPicture(path);
+        const QPixmap expected(path);
+        QCOMPARE(read.isNull(), format.isEmpty());
+        QCOMPARE(read.toImage().convertToFormat(QImage::Format_ARGB32),
+                 expected.toImage().convertToFormat(QImage::Format_ARGB32));
+        if (!format.isEmpty())
+            QCOMPARE(read.toImage().pixelColor(3, 2), QColor(Qt::red));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "core/Cipher.h"
 #include "store/OrderStatus.h"
+#include "store/OrderTime.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -348,6 +349,37 @@ private Q_SLOTS:
         const TOrderRows rows = db->GetList(filter);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows.front().TranId, QStringLiteral("A"));
+    }
+
+    // Days of orders do not make the connection's page cache grow with the file: after a read of
+    // every row of a file larger than the cache's size, the cache holds no more than that size.
+    void pageCacheStaysSmallAsTheFileGrows() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        const QByteArray document(4000, 'x'); // about an enciphered order's size
+        {
+            TSqliteDb& file = db->Database();
+            file.Exec("BEGIN");
+            auto insert = file.Prepare("INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, "
+                                       "OrderDetail, JSON, StateJSON, RiderJSON) VALUES (:TranId, 'M1', "
+                                       ":At, 2, '', :JSON, '', '')");
+            for (int i = 0; i < 4000; ++i) {
+                auto use = insert->Use();
+                insert->Bind(":TranId", QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
+                insert->Bind(":At", OrderTimeText(kNoon.addSecs(-i)));
+                insert->Bind(":JSON", document);
+                insert->Execute();
+            }
+            file.Exec("COMMIT");
+        }
+        const qint64 cacheBytes = qint64{TDBHandler::kCacheKiB} * 1024;
+        QVERIFY(QFileInfo(f.DbPath()).size() > cacheBytes * 3 / 2);
+        QCOMPARE(db->GetList(TListFilter{}).size(), size_t{4000});
+        // (the count includes SQLite's own header of each cached page, a few per cent)
+        QVERIFY2(db->Database().CacheUsed() <= cacheBytes * 11 / 10,
+                 qPrintable(QString::number(db->Database().CacheUsed())));
+        // and the next read still finds everything
+        QCOMPARE(db->GetList(TListFilter{{osDone}, {}, {}}).size(), size_t{4000});
     }
 
     void readOnlyOpenNeedsAFile() {

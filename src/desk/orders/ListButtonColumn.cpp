@@ -1,5 +1,6 @@
 #include "desk/orders/ListButtonColumn.h"
 
+#include "controls/ControlResources.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ TListButtonColumn::TListButtonColumn(QWidget* parent) : QFrame(parent) {
     FNewBadge->installEventFilter(this);
     const QString picture =
         QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/new_badge.png"));
-    QPixmap pixmap(picture);
+    const QPixmap pixmap = controls::ReadPicture(picture);
     if (pixmap.isNull()) {
         FNewBadge->setText(QStringLiteral("NEW"));
         FNewBadge->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "desk/orders/OrdersTab.h"
 
+#include "controls/ControlResources.h"
 #include "controls/QvScrollBar.h"
 #include "core/AppInfo.h"
 #include "core/Cipher.h"
@@ -276,7 +277,7 @@ void TFrOrdersTab::ShowNoOrderImage() {
     FNoOrderImage = new QLabel(FListBox);
     FNoOrderImage->setObjectName(QStringLiteral("image_no_order"));
     FNoOrderImage->setAlignment(Qt::AlignCenter);
-    FNoOrderImage->setPixmap(QPixmap(NoOrderPicturePath()));
+    FNoOrderImage->setPixmap(controls::ReadPicture(NoOrderPicturePath()));
     FNoOrderImage->setStyleSheet(QStringLiteral("background:white;"));
     FNoOrderImage->setGeometry(FListBox->viewport()->geometry());
     FNoOrderImage->show();

@@ -1,0 +1,155 @@
+// Start-up to the login page: the real Tavdesk program, from its start until its main window is
+// shown (the first show writes the log's banner, which the log copies to standard error), beside an
+// empty Qt Widgets program that shows one window. Both run offscreen in a home of their own; the
+// desk in a program folder of its own whose "Pref.ini" points at nothing reachable. Median of ten
+// runs each, taken in turn. Target: the desk takes at most 1.5 times the empty program.
+//
+// Usage: bench_startup [runs] [folder of another Tavdesk build, to compare]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr char kShownLine[] = "OS Info     : "; // the banner's last line, written at the first show
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// CPU time the process has used so far, all its threads, in milliseconds (the scheduler's own
+// count in nanoseconds, unlike the 10 ms ticks of /proc/PID/stat).
+double CpuMs(qint64 pid) {
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (file.open(QIODevice::ReadOnly))
+            ns += file.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+struct Start {
+    double WallMs = -1; // from the start to the marker line; negative when it never came (20 s)
+    double CpuMs = -1;  // CPU time the program used until then
+};
+
+// Runs `program` until the first standard-error line holding `marker`.
+Start TimeToShown(const QString& program, const QByteArray& marker, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    Start shown;
+    QByteArray seen;
+    while (timer.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardError();
+        if (seen.contains(marker)) {
+            shown.WallMs = double(timer.nsecsElapsed()) / 1e6;
+            shown.CpuMs = CpuMs(process.processId());
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    return shown;
+}
+
+QProcessEnvironment FreshHome(const QString& home) {
+    for (const char* sub : {"config", "data", "runtime", "tmp"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Seoul"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    return env;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const QString programDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TAV_PROGRAM_DIR);
+    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
+
+    // The desk's own program folder: the program, its pictures and sounds, a "Pref.ini" whose
+    // addresses lead nowhere (port 9 on the loopback refuses at once).
+    QTemporaryDir folder;
+    const QString desk = folder.filePath(QStringLiteral("Tavdesk"));
+    if (!QFile::copy(QDir(programDir).filePath(QStringLiteral("Tavdesk")), desk)) {
+        std::fprintf(stderr, "no Tavdesk in %s\n", qPrintable(programDir));
+        return 2;
+    }
+    QFile::setPermissions(desk, QFile::permissions(desk) | QFileDevice::ExeOwner);
+    QFile::link(QDir(programDir).filePath(QStringLiteral("Resources")),
+                folder.filePath(QStringLiteral("Resources")));
+    {
+        QFile ini(folder.filePath(QStringLiteral("Pref.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 2;
+        ini.write("[Network Setting]\n"
+                  "BaseUrl=https://127.0.0.1:9/api/v2/\n"
+                  "BaseCrowdURL=https://127.0.0.1:9/crowd/\n"
+                  "BaseLogAnalysisURL=https://127.0.0.1:9/logs/\n"
+                  "EmergencyNoticeURL=http://127.0.0.1:9/cache/info/sb/pcnotice_v1.json\n"
+                  "TavupdateUrl=https://127.0.0.1:9/update/version.json\n");
+    }
+
+    QTemporaryDir homes;
+    std::vector<double> deskMs;
+    std::vector<double> emptyMs;
+    std::vector<double> deskCpu;
+    std::vector<double> emptyCpu;
+    // One start of each first, so that both find the libraries and fonts in the page cache.
+    TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("warm-desk"))));
+    TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("warm-empty"))));
+    for (int i = 0; i < runs; ++i) {
+        // A fresh home each time: the first start of an installation, no settings, no log folder.
+        const QString n = QString::number(i);
+        const Start d = TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("desk") + n)));
+        const Start e =
+            TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("empty") + n)));
+        if (d.WallMs < 0 || e.WallMs < 0) {
+            std::fprintf(stderr, "run %d: a window was never shown (desk %.1f, empty %.1f)\n", i, d.WallMs,
+                         e.WallMs);
+            return 2;
+        }
+        deskMs.push_back(d.WallMs);
+        emptyMs.push_back(e.WallMs);
+        deskCpu.push_back(d.CpuMs);
+        emptyCpu.push_back(e.CpuMs);
+        std::printf("run %2d: Tavdesk %7.1f ms (CPU %6.1f ms)   empty window %7.1f ms (CPU %6.1f ms)\n",
+                    i + 1, d.WallMs, d.CpuMs, e.WallMs, e.CpuMs);
+    }
+    const double deskMedian = Median(deskMs);
+    const double emptyMedian = Median(emptyMs);
+    const double ratio = emptyMedian > 0 ? deskMedian / emptyMedian : 0;
+    const double cpuRatio = Median(emptyCpu) > 0 ? Median(deskCpu) / Median(emptyCpu) : 0;
+    std::printf(
+        "median of %d: Tavdesk %.1f ms, empty Qt Widgets window %.1f ms, ratio %.2f (target <= 1.5: %s)\n",
+        runs, deskMedian, emptyMedian, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    std::printf("CPU time until shown, median: Tavdesk %.1f ms, empty window %.1f ms, ratio %.2f\n",
+                Median(deskCpu), Median(emptyCpu), cpuRatio);
+    return ratio <= 1.5 ? 0 : 1;
+}
