@@ -338,9 +338,14 @@ bool TSendBirdChannel::GetDirectMessage() {
         const int count = ReadCount(&failed);
         if (count == FLastCount)
             return !failed;
-        body["limit"] = count - FLastCount;
+        // The newest messages are read: a few more than the difference, so that messages written
+        // between the count and the read cannot push one out of the window unread. Those already
+        // handed over are skipped by their id.
+        body["limit"] = std::max(count - FLastCount, 0) + kReadOverlap;
+        FLastCount = count;
+    } else {
+        FLastCount = ReadCount(&failed);
     }
-    FLastCount = ReadCount(&failed);
     bool readFailed = false;
     const nlohmann::ordered_json json =
         ParseJson(FPoster->PostJson(chatpath::kReadMessages, body, &readFailed));
@@ -359,6 +364,10 @@ void TSendBirdChannel::Deliver(const nlohmann::ordered_json& messages) {
             continue;
         bool ok = false;
         const qint64 id = MessageIdOf(element, &ok);
+        if (ok && id <= FLastDelivered)
+            continue;
+        if (ok)
+            FLastDelivered = id;
         QDateTime time = ChatMillisToLocal(JsonPairText(element, "timestamp"));
         if (!time.isValid())
             time = QDateTime::currentDateTime(); // a reply without a usable time: shown as arrived now

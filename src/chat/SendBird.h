@@ -144,6 +144,7 @@ class TSendBirdChannel : public QThread {
 public:
     static constexpr int kPollGapMs = 100;
     static constexpr int kLongestGapMs = 3200;
+    static constexpr int kReadOverlap = 5;
 
     TSendBirdChannel(const QString& apiUrl, const QString& AKey, const QString& AChannel,
                      const QString& AUserId, TMessageFunc AMessageFunc,
@@ -181,6 +182,7 @@ private:
     QString FUserId;
     QString FChannel;
     int FLastCount = 0;
+    qint64 FLastDelivered = 0; // the newest message id handed over
     std::unique_ptr<TUiHandOver> FHandOver;
     std::atomic<bool> FTerminated{false};
     std::atomic<int> FGapMs{kPollGapMs};
