@@ -162,6 +162,8 @@ void TDlgBranchChat::showEvent(QShowEvent* event) {
 }
 
 void TDlgBranchChat::FormShow() {
+    // The view takes the focus first, so that the box shows its placeholder until clicked.
+    ChatCtrl_->setFocus(Qt::OtherFocusReason);
     if (FSendBirdChannel || !FSendBirdHandler)
         return;
     const QPointer<TDlgBranchChat> self(this);

@@ -51,6 +51,9 @@ public:
     int ScrollPos() const { return nScrollPos_; }
     int ScrIncrement() const { return nScrIncrement_; }
     int Count() const { return static_cast<int>(ChatList_.size()); }
+    const TChatMsg* Msg(int i) const {
+        return i >= 0 && i < Count() ? ChatList_[static_cast<std::size_t>(i)].get() : nullptr;
+    }
     bool LayoutStale() const { return InvalidateCache_; }
     // Lays out every message now when the layout is stale (a paint does the same).
     void EnsureLayout();

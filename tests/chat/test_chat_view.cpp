@@ -124,8 +124,9 @@ void TestChatView::dateLabelText() {
 
 void TestChatView::bubbleGeometry() {
     auto view = MakeView();
-    const QString longText = QStringLiteral("사장님 안녕하세요. 지금 매장 앞에 도착했는데 주차할 곳이 없어서 "
-                                            "건너편 골목에 잠시 세워 두었습니다. 음식이 준비되면 알려주세요.");
+    const QString longText =
+        QStringLiteral("사장님 안녕하세요. 지금 매장 앞에 도착했는데 주차할 곳이 없어서 "
+                       "건너편 골목에 잠시 세워 두었습니다. 음식이 준비되면 알려주세요.");
     const QString shortText = QStringLiteral("네");
     view->AddMsg(At(15, 9), true, true, longText);
     view->AddMsg(At(15, 9), true, true, shortText);
@@ -142,7 +143,8 @@ void TestChatView::bubbleGeometry() {
     QVERIFY(longBubble.right() + 1 <= kWidth - 108);
     QCOMPARE(longBubble.height(), wrapped.height() + 32); // shown whole
     const QRect shortBubble = view->BubbleRect(1);
-    QCOMPARE(shortBubble.width(), metrics.boundingRect(QRect(0, 0, wrap, 100000), Qt::TextWordWrap, shortText).width() + 40);
+    QCOMPARE(shortBubble.width(),
+             metrics.boundingRect(QRect(0, 0, wrap, 100000), Qt::TextWordWrap, shortText).width() + 40);
     const QRect own = view->BubbleRect(2);
     QCOMPARE(own.right() + 1, kWidth - 20);
     QCOMPARE(own.width(), shortBubble.width());
