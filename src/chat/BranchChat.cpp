@@ -44,6 +44,7 @@ bool TBranchChat::Login(const TChatSetting& setting, const QString& ownerNo, con
         return false; // no chat service named: the desk has no chat
     std::shared_ptr<TSendBirdHandler> handler;
     const TUpdateRoomFunc notify = FNotify;
+    const int generation = FGeneration;
     try {
         // Registration is a request: the window keeps running meanwhile.
         RunOffUiThread([&] {
@@ -60,6 +61,8 @@ bool TBranchChat::Login(const TChatSetting& setting, const QString& ownerNo, con
                                 QString::fromUtf8(e.what()));
         return false;
     }
+    if (generation != FGeneration)
+        return false; // logged out while the registration waited
     FSendBird = handler;
     FSendBird->SetLogFunc(
         [](const QString& line) { PrintLog(kLogLevel, QStringLiteral("BranchChat: ") + line); });
@@ -68,6 +71,7 @@ bool TBranchChat::Login(const TChatSetting& setting, const QString& ownerNo, con
 }
 
 void TBranchChat::Logout() {
+    ++FGeneration;
     FChatMessageList->Clear();
     FSendBird.reset();
     PreDefinedChannelList().Clear();

@@ -70,6 +70,7 @@ private:
     std::shared_ptr<TSendBirdHandler> FSendBird;
     std::unique_ptr<TChatMessageList> FChatMessageList;
     bool FRefreshing = false;
+    int FGeneration = 0; // counts logouts, so that a registration that waited is dropped after one
     int FRefreshes = 0;
 };
 

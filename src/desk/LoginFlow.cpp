@@ -139,6 +139,7 @@ bool TFrmTavdeskMain::LoginOwner() {
         ShowStatus(
             QStringLiteral("주문 저장 파일이 손상되어 새로 만들었습니다.\r손상된 파일은 따로 보관했습니다."),
             AppInfo->OrderCheckTerm());
+    StartChat();
     tmCheckNewOrder.start();
     tmAutoCommit.start();
     Q_EMIT LoginSucceeded();
@@ -333,12 +334,30 @@ void TFrmTavdeskMain::LogoutClick() {
     tmCheckNewOrder.stop();
     tmAutoCommit.stop();
     tmIminentCancelation.stop();
+    StopChat();
     StopNewOrderAlarm();
     pcMain->SetActivePageIndex(LoginPage);
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     ++FSession;
     RetireStore();
+}
+
+void TFrmTavdeskMain::StartChat() {
+    StopChat();
+    if (!AppInfo || !FLinks.ChatLogin)
+        return;
+    const int session = FSession;
+    const TUserInfo& owner = AppInfo->UserInfo();
+    // True only when the installation names a chat service and the owner could be registered.
+    if (FLinks.ChatLogin(owner.UserNumber(), owner.UserName()) && session == FSession)
+        tmCheckNewMessage.start();
+}
+
+void TFrmTavdeskMain::StopChat() {
+    tmCheckNewMessage.stop();
+    if (FLinks.ChatLogout)
+        FLinks.ChatLogout();
 }
 
 void TFrmTavdeskMain::SendLogout() {
