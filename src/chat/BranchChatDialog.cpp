@@ -122,6 +122,13 @@ TDlgBranchChat::TDlgBranchChat(QWidget* aOwner) : QDialog(aOwner) {
     CTScroll_->setMaximum(0);
     CTScroll_->setPageStep(areaHeight);
     CTScroll_->setSingleStep(48);
+    // Slim and see-through: the bubbles of the owner's side run under it.
+    CTScroll_->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 40px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #B5B5B5; min-height: 30px; margin: 4px 8px 4px 26px;"
+        " border-radius: 3px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     CTScroll_->hide();
     connect(CTScroll_, &QScrollBar::valueChanged, this, &TDlgBranchChat::CTScrollChange);
 }

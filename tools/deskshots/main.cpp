@@ -3,14 +3,15 @@
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
 // (accepting and finishing orders on the way), the order search, the printer setup with its port list
 // (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
-// information dialog, the tutorial and the branch chat. With --tutorial-sources it also writes the four desk views the
-// tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
+// information dialog, the tutorial and the branch chat. With --tutorial-sources it also writes the four desk
+// views the tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
 // QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
 #include "alerts/MediaInfo.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "alerts/Tutorial.h"
 #include "chat/BranchChat.h"
+#include "chat/ChatView.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
 #include "desk/BlackLayer.h"
@@ -235,7 +236,10 @@ int ShootBranchChat(desk::TFrmTavdeskMain& main, chat::TBranchChat& branchChat, 
         chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(branchChat.BranchChannel());
         if (!dialog)
             return;
-        failures = !Save(Compose(main, {desk::frmBlackLayer, dialog}), out, QStringLiteral("19-branch-chat.png"));
+        dialog->ChatCtrl()->Scroll(chat::TQvChatConrol::sbTop); // both days in view
+        Wait(100);
+        failures =
+            !Save(Compose(main, {desk::frmBlackLayer, dialog}), out, QStringLiteral("19-branch-chat.png"));
         dialog->close();
     });
     main.ShowDimLayer();
