@@ -93,6 +93,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     std::printf("chat view (%d x %d), %d scroll repaints each\n", kWidth, kHeight, kScrollRepaints);
+    Measure(50); // fonts and glyph caches warm up here, not in the first figure
     const TFigures small = Measure(200);
     const TFigures large = Measure(2000);
     std::printf("  200 messages:  full layout %.1f ms, scroll repaint %.1f us (%.1f bubbles drawn)\n",
