@@ -2,6 +2,7 @@
 
 #include "chat/ChatView.h"
 #include "controls/ControlResources.h"
+#include "controls/WaitCursor.h"
 #include "core/DiagnosticLog.h"
 #include "core/KeepResponsive.h"
 
@@ -28,14 +29,6 @@ QPixmap ChatPicture(const QString& name) {
     return QPixmap(controls::ResourcePath(QStringLiteral("Chat/") + name + QStringLiteral(".png")));
 }
 
-// Hourglass cursor for the life of one step.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 } // namespace
 
 TDlgBranchChat::TDlgBranchChat(QWidget* aOwner) : QDialog(aOwner) {
@@ -247,7 +240,7 @@ void TDlgBranchChat::pnSendMsgClick() {
     const QPointer<TDlgBranchChat> self(this);
     ++FSending;
     {
-        TBusyCursor cursor;
+        controls::TWaitCursor cursor;
         if (handler) {
             try {
                 // The window keeps running while the service answers.

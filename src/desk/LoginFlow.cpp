@@ -1,6 +1,7 @@
 // Login page handlers: the auto-login timer, "확인", the owner and delivery-agency logins, logout.
 #include "controls/QvPageControl.h"
 #include "controls/VirtualButtonGroup.h"
+#include "controls/WaitCursor.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
 #include "core/KeepResponsive.h"
@@ -30,14 +31,7 @@ namespace tav::desk {
 
 namespace {
 
-// Hourglass cursor for the life of one step.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
+using controls::TWaitCursor;
 
 const QString kAbnormalAnswer = QStringLiteral("비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요.");
 

@@ -74,6 +74,7 @@ void TestDeskChat::riderMessageToReply() {
                       .arg(s.sim.ChatApiUrl(), s.sim.ChatApiToken())
                       .toUtf8());
     }
+    const qsizetype logStart = TodayLogLines().size(); // earlier runs wrote into the same file
     s.Open();
     QVERIFY(s.Login());
     StopTimers(s.main());
@@ -153,6 +154,13 @@ void TestDeskChat::riderMessageToReply() {
     QCOMPARE(messages[1].value("message", ""), std::string("네, 바로 드릴게요\r\n"));
     QTRY_COMPARE(dialog->MessagesShown(), 2);
     QVERIFY(!dialog->ChatCtrl()->Msg(1)->bQvM);
+
+    // Nothing of the chat's texts or of its token goes into the log.
+    const QString log = TodayLogLines().mid(logStart).join(QLatin1Char('\n'));
+    QVERIFY(log.contains(QStringLiteral("ShowTrayMessage: chat message in ") + channel));
+    QVERIFY(!log.contains(QStringLiteral("매장 앞에 도착했습니다")));
+    QVERIFY(!log.contains(QStringLiteral("바로 드릴게요")));
+    QVERIFY(!log.contains(s.sim.ChatApiToken()));
 
     // The logout closes the dialog and frees the client.
     const QPointer<chat::TDlgBranchChat> open(dialog);

@@ -1,6 +1,7 @@
 #include "desk/orders/OrdersTab.h"
 
 #include "controls/QvScrollBar.h"
+#include "controls/WaitCursor.h"
 #include "core/AppInfo.h"
 #include "core/Cipher.h"
 #include "core/DiagnosticLog.h"
@@ -25,15 +26,6 @@ namespace tav::orders {
 
 namespace {
 constexpr int kButtonColumnWidth = 170;
-
-// Restores the cursor however a rebuild ends.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QString NoOrderPicturePath() {
     return QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/pb00_img.png"));
@@ -187,7 +179,7 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
     FListBar->show();
     if (kind != TListKind::Waiting)
         SetListPosition(0);
-    TBusyCursor busy;
+    controls::TWaitCursor busy; // restored however a rebuild ends
     FreeListArea();
     if (!DBHandler)
         return;
