@@ -54,11 +54,14 @@ void DemoDriver::OpenBranchChannel() {
                      "안녕하세요, 모락배달 역삼지점입니다. 배달 관련 문의는 이 채널로 남겨주세요.",
                      now - hours(26), nullptr);
     FState.Chat.Send(url, account->OwnerNo, account->OwnerName,
-                     "네, 오늘 저녁 주문이 많을 것 같아요. 잘 부탁드립니다.", now - hours(26) + minutes(3), nullptr);
-    FState.Chat.Send(url, branch, branchName, "비가 와서 배달이 10분 정도 늦어질 수 있습니다. 양해 부탁드립니다.",
-                     now - hours(25), nullptr);
-    FState.Chat.Send(url, branch, branchName, "오늘은 라이더 6명이 대기 중입니다. 주문이 몰리면 미리 알려주세요.",
-                     now - minutes(12), nullptr);
+                     "네, 오늘 저녁 주문이 많을 것 같아요. 잘 부탁드립니다.", now - hours(26) + minutes(3),
+                     nullptr);
+    FState.Chat.Send(url, branch, branchName,
+                     "비가 와서 배달이 10분 정도 늦어질 수 있습니다. 양해 부탁드립니다.", now - hours(25),
+                     nullptr);
+    FState.Chat.Send(url, branch, branchName,
+                     "오늘은 라이더 6명이 대기 중입니다. 주문이 몰리면 미리 알려주세요.", now - minutes(12),
+                     nullptr);
     FState.Chat.Send(url, account->OwnerNo, account->OwnerName, "알겠습니다. 7시쯤 주문이 몰릴 것 같아요.",
                      now - minutes(10), nullptr);
 }
