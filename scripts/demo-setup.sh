@@ -65,6 +65,10 @@ with open(sys.argv[2], "w", encoding="utf-8") as ini:
     ini.write(f"BaseLogAnalysisURL={urls['log_storage']}\n")
     ini.write(f"EmergencyNoticeURL={notice}\n")
     ini.write(f"CaFile={ready['ca_file']}\n")
+    if urls.get("chat_api") and ready.get("chat_api_token"):
+        ini.write("\n[Chat]\n")
+        ini.write(f"ApiUrl={urls['chat_api']}\n")
+        ini.write(f"ApiToken={ready['chat_api_token']}\n")
 demo = ready.get("demo_login", {})
 print(demo.get("id", ""), demo.get("password", ""))
 PY

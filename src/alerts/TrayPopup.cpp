@@ -76,7 +76,10 @@ QString TFrmTrayPopup::MessageText() const {
 
 void TFrmTrayPopup::ShowTrayMessage(TMessageType AMessageType, const QString& AMessage,
                                     const QString& AChannel, const QString& AOrderNo) {
-    PrintLog(3, QStringLiteral("ShowTrayMessage: ") + AMessage);
+    // A chat note's text is a person's message: the log names its channel only.
+    PrintLog(3,
+             QStringLiteral("ShowTrayMessage: ") +
+                 (AMessageType == mtChatMessage ? QStringLiteral("chat message in ") + AChannel : AMessage));
     FMessageType = AMessageType;
     FChannel = AChannel;
     FOrderNo = AOrderNo;

@@ -40,6 +40,14 @@ struct TDeskLinks {
     // Floating button: asks the window it reported to close and waits for it.
     std::function<void(qint64 handle)> CloseFloatingWindow;
 
+    // Branch chat: the owner's chat client made at login (true when the installation has a chat
+    // service and the desk's message timer is to run), freed with its dialogs at logout; the message
+    // timer's refresh; a chat dialog for a channel (the rider header's "라이더 메시지").
+    std::function<bool(const QString& ownerNo, const QString& ownerName)> ChatLogin;
+    std::function<void()> ChatLogout;
+    std::function<void()> CheckNewMessage;
+    std::function<void(const QString& channel)> OpenChatChannel;
+
     // Every link by name and whether it is set; an unset link is a button that silently does nothing.
     std::vector<std::pair<const char*, bool>> Entries() const {
         return {{"CheckEmergencyNotice", bool(CheckEmergencyNotice)},
@@ -54,11 +62,15 @@ struct TDeskLinks {
                 {"ShowTutorial", bool(ShowTutorial)},
                 {"CurrentPrinterPort", bool(CurrentPrinterPort)},
                 {"SetUsePrinterAsking", bool(SetUsePrinterAsking)},
-                {"CloseFloatingWindow", bool(CloseFloatingWindow)}};
+                {"CloseFloatingWindow", bool(CloseFloatingWindow)},
+                {"ChatLogin", bool(ChatLogin)},
+                {"ChatLogout", bool(ChatLogout)},
+                {"CheckNewMessage", bool(CheckNewMessage)},
+                {"OpenChatChannel", bool(OpenChatChannel)}};
     }
 };
 
 // A link added above must be listed in Entries() too.
-static_assert(sizeof(TDeskLinks) == 13 * sizeof(std::function<void()>), "list the new link in Entries()");
+static_assert(sizeof(TDeskLinks) == 17 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

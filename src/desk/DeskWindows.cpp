@@ -5,6 +5,7 @@
 #include "alerts/MediaInfo.h"
 #include "alerts/TrayPopupList.h"
 #include "alerts/Tutorial.h"
+#include "chat/BranchChat.h"
 #include "core/DiagnosticLog.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
@@ -18,8 +19,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
-
-#include <QGuiApplication>
 
 namespace tav::desk {
 
@@ -52,10 +51,15 @@ public:
             },
             Qt::QueuedConnection);
     }
-    void OpenChatChannel(const QString& /*channel*/) override {} // this desk never creates the chat client
+    void OpenChatChannel(const QString& channel) override {
+        if (m_chat)
+            m_chat->OpenChatChannel(channel);
+    }
+    void SetChat(chat::TBranchChat* chat) { m_chat = chat; }
 
 private:
     TFrmTavdeskMain& m_main;
+    chat::TBranchChat* m_chat = nullptr;
 };
 
 DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
@@ -92,6 +96,25 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     links.ShowTutorial = [tutorial](QWidget* owner) { return tutorial->ShowTutorial(owner); };
     LinkPrinting(printerSetup);
     LinkFloatingButton();
+    LinkChat();
+}
+
+void DeskWindows::LinkChat() {
+    TFrmTavdeskMain* main = m_main.get();
+    TTrayPopupList* tray = m_trayPopups.get();
+    m_chat = std::make_unique<chat::TBranchChat>(
+        main, [tray](const QString& channel, const QString& lastMessage, int unread) {
+            tray->ShowNewMessage(channel, lastMessage, unread);
+        });
+    chat::TBranchChat* branchChat = m_chat.get();
+    m_trayHost->SetChat(branchChat);
+    TDeskLinks& links = main->Links();
+    links.ChatLogin = [branchChat](const QString& ownerNo, const QString& ownerName) {
+        return branchChat->Login(ownerNo, ownerName);
+    };
+    links.ChatLogout = [branchChat] { branchChat->Logout(); };
+    links.CheckNewMessage = [branchChat] { branchChat->CheckNewMessage(); };
+    links.OpenChatChannel = [branchChat](const QString& channel) { branchChat->OpenChatChannel(channel); };
 }
 
 void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {

@@ -18,6 +18,10 @@ namespace tav {
 class TfrmPrinterTest;
 }
 
+namespace tav::chat {
+class TBranchChat;
+}
+
 namespace tav::desk {
 
 // Every window of the desk, created once at start in a fixed order and kept until the end.
@@ -35,6 +39,9 @@ public:
     alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
     // The desk's end of the floating button's link.
     platform::FloatingLinkServer& floatingLink() { return *m_floatingLink; }
+    // The branch chat: its client exists between a login and the logout when "Pref.ini" names a chat
+    // service. Its ExecBranchChat is the delivery-agency tab's "메세지".
+    chat::TBranchChat& branchChat() { return *m_chat; }
 
 private:
     class TrayHost;
@@ -44,6 +51,9 @@ private:
     void LinkPrinting(TfrmPrinterTest* setup);
     // The floating button reaches the main window only through this link.
     void LinkFloatingButton();
+    // The branch chat: made at login, refreshed by the message timer, opened by the rider header and
+    // the chat tray note, reporting news as chat tray notes.
+    void LinkChat();
 
     // Declared before the main window so that they outlive it: its destruction still closes the
     // tray notes through its links.
@@ -51,6 +61,8 @@ private:
     std::unique_ptr<alerts::TTrayPopupList> m_trayPopups;
     std::unique_ptr<alerts::TEmergencyNoticeCheck> m_noticeCheck;
     std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
+    // Outlives the main window, whose end still closes the chat through its links.
+    std::unique_ptr<chat::TBranchChat> m_chat;
     std::unique_ptr<TFrmTavdeskMain> m_main;
     std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
 };

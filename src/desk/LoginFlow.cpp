@@ -1,6 +1,7 @@
 // Login page handlers: the auto-login timer, "확인", the owner and delivery-agency logins, logout.
 #include "controls/QvPageControl.h"
 #include "controls/VirtualButtonGroup.h"
+#include "controls/WaitCursor.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
 #include "core/KeepResponsive.h"
@@ -30,14 +31,7 @@ namespace tav::desk {
 
 namespace {
 
-// Hourglass cursor for the life of one step.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
+using controls::TWaitCursor;
 
 const QString kAbnormalAnswer = QStringLiteral("비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요.");
 
@@ -139,6 +133,7 @@ bool TFrmTavdeskMain::LoginOwner() {
         ShowStatus(
             QStringLiteral("주문 저장 파일이 손상되어 새로 만들었습니다.\r손상된 파일은 따로 보관했습니다."),
             AppInfo->OrderCheckTerm());
+    StartChat();
     tmCheckNewOrder.start();
     tmAutoCommit.start();
     Q_EMIT LoginSucceeded();
@@ -334,12 +329,30 @@ void TFrmTavdeskMain::LogoutClick() {
     tmCheckNewOrder.stop();
     tmAutoCommit.stop();
     tmIminentCancelation.stop();
+    StopChat();
     StopNewOrderAlarm();
     pcMain->SetActivePageIndex(LoginPage);
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     ++FSession;
     RetireStore();
+}
+
+void TFrmTavdeskMain::StartChat() {
+    StopChat();
+    if (!AppInfo || !FLinks.ChatLogin)
+        return;
+    const int session = FSession;
+    const TUserInfo& owner = AppInfo->UserInfo();
+    // True only when the installation names a chat service and the owner could be registered.
+    if (FLinks.ChatLogin(owner.UserNumber(), owner.UserName()) && session == FSession)
+        tmCheckNewMessage.start();
+}
+
+void TFrmTavdeskMain::StopChat() {
+    tmCheckNewMessage.stop();
+    if (FLinks.ChatLogout)
+        FLinks.ChatLogout();
 }
 
 void TFrmTavdeskMain::SendLogout() {

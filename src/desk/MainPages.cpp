@@ -213,6 +213,10 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
         if (FLinks.CloseAllNewOrder)
             FLinks.CloseAllNewOrder();
     };
+    hooks.OpenRiderChat = [this](const QString& messageUrl) {
+        if (FLinks.OpenChatChannel)
+            FLinks.OpenChatChannel(messageUrl);
+    };
     FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
     FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
     FOrderWindow = new orders::TFrmOrderDetail(*FOrderLink, this);

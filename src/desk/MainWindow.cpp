@@ -92,7 +92,8 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
     connect(&tmAutoCommit, &QTimer::timeout, this, &TFrmTavdeskMain::tmAutoCommitTimer);
     tmIminentCancelation.setInterval(10000);
     connect(&tmIminentCancelation, &QTimer::timeout, this, &TFrmTavdeskMain::tmIminentCancelationTimer);
-    tmCheckNewMessage.setInterval(5000); // the chat tick: never switched on by the desk
+    tmCheckNewMessage.setInterval(5000); // the chat tick: runs while the owner has a chat client
+    connect(&tmCheckNewMessage, &QTimer::timeout, this, &TFrmTavdeskMain::tmCheckNewMessageTimer);
 }
 
 TFrmTavdeskMain::~TFrmTavdeskMain() {
@@ -114,6 +115,7 @@ void TFrmTavdeskMain::FormDestroy() {
     // Fixed order; the settings object goes last so that every step before it can still log.
     FDBHandler.reset();
     FRetiredStore.reset();
+    StopChat();
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
     FreeCurrentPrinter();
@@ -293,6 +295,7 @@ void TFrmTavdeskMain::FormClose() {
     tmCheckNewOrder.stop();
     tmAutoCommit.stop();
     tmIminentCancelation.stop();
+    StopChat();
     if (FFloatingWindowHandle != -1)
         CloseFloatingMenu();
     if (AppInfo)

@@ -136,6 +136,9 @@ public:
     QTimer& PollTimer() { return tmCheckNewOrder; }
     QTimer& AutoCommitTimer() { return tmAutoCommit; }
     QTimer& ImminentTimer() { return tmIminentCancelation; }
+    // The chat tick: refreshes the chat rooms through the links (runs only while a chat client exists).
+    void tmCheckNewMessageTimer();
+    QTimer& MessageTimer() { return tmCheckNewMessage; }
     int PollCountdown() const { return FPollCountdown; }
     int CyclesRun() const { return FCyclesRun; }
     bool RingUntilClick() const;
@@ -191,6 +194,8 @@ private:
     bool CheckDiskSpace();
     int PollStoringInto(TDBHandler* store);
     void RetireStore();
+    void StartChat();
+    void StopChat();
     int StoreKeptOrders();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);

@@ -215,6 +215,13 @@ void TFrmTavdeskMain::tmAutoCommitTimer() {
     --FAutoCommitCountdown;
 }
 
+void TFrmTavdeskMain::tmCheckNewMessageTimer() {
+    if (FLinks.NoticeShowing && FLinks.NoticeShowing())
+        return;
+    if (FLinks.CheckNewMessage)
+        FLinks.CheckNewMessage();
+}
+
 void TFrmTavdeskMain::tmIminentCancelationTimer() {
     if (FLinks.NoticeShowing && FLinks.NoticeShowing())
         return;

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
@@ -178,10 +179,12 @@ struct THttpClient::THandle {
     QByteArray body;
     qint64 cap = 0;
     bool overflow = false;
+    std::atomic<bool> aborted{false};
 
     // Called by libcurl while a transfer runs: a non-zero answer stops it.
-    static int Progress(void* /*user*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return ProgramExitRequested() ? 1 : 0;
+    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        const auto* self = static_cast<const THandle*>(user);
+        return ProgramExitRequested() || self->aborted.load() ? 1 : 0;
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
@@ -232,6 +235,13 @@ THttpClient::THttpClient(TClientSettings settings)
     curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(std::max(1, FSettings.MaxConnectionAgeSec)));
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &THandle::Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, FHandle.get());
+    if (!FSettings.UserAgent.isEmpty())
+        curl_easy_setopt(c, CURLOPT_USERAGENT, FSettings.UserAgent.constData()); // libcurl copies it
+}
+
+void THttpClient::Abort() {
+    FHandle->aborted = true;
 }
 
 THttpClient::~THttpClient() = default;
@@ -264,6 +274,10 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
     }
     if (ProgramExitRequested()) {
         SetClientFailure(r, QStringLiteral("Transfer stopped: the program is ending."));
+        return r;
+    }
+    if (FHandle->aborted) {
+        SetClientFailure(r, QStringLiteral("Transfer stopped: the client was told to end."));
         return r;
     }
     const bool withTokens = !FSettings.Headers.empty() && IsUnderBase(url, FSettings.TokenBases);

@@ -44,6 +44,8 @@ struct TClientSettings {
     QStringList TokenBases;
     // A kept-alive connection idle longer than this is not used again (servers close idle ones).
     int MaxConnectionAgeSec = 30;
+    // Sent as the "User-Agent" header when not empty.
+    QByteArray UserAgent;
 };
 
 // True when `url` lies under one of `bases` (same scheme, host and port, path below the base's).
@@ -69,6 +71,9 @@ public:
     // are: they always go on a new connection. Every transfer stops at once when the program ends.
     TTransferResult Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                             const QByteArray& body);
+    // Stops the transfer under way and refuses every later one, from any thread (a worker that is
+    // told to end). The failure is a Client one.
+    void Abort();
     // A header of the last answer; empty when it had none.
     QString ResponseHeader(const char* name) const;
 

@@ -3,13 +3,15 @@
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
 // (accepting and finishing orders on the way), the order search, the printer setup with its port list
 // (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
-// information dialog and the tutorial. With --tutorial-sources it also writes the four desk views the
-// tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
+// information dialog, the tutorial and the branch chat. With --tutorial-sources it also writes the four desk
+// views the tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
 // QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
 #include "alerts/MediaInfo.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "alerts/Tutorial.h"
+#include "chat/BranchChat.h"
+#include "chat/ChatView.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
 #include "desk/BlackLayer.h"
@@ -222,6 +224,33 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     return failures + (main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1);
 }
 
+// The branch chat as the delivery-agency tab's "메세지" opens it, once its conversation has arrived.
+int ShootBranchChat(desk::TFrmTavdeskMain& main, chat::TBranchChat& branchChat, const QString& out) {
+    if (!branchChat.HasChat()) {
+        std::fprintf(stderr, "tav-deskshots: no chat service in Pref.ini, no branch chat picture\n");
+        return 1;
+    }
+    branchChat.CheckNewMessage();
+    int failures = 1;
+    QTimer::singleShot(1500, &main, [&] {
+        chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(branchChat.BranchChannel());
+        if (!dialog)
+            return;
+        dialog->ChatCtrl()->Scroll(chat::TQvChatConrol::sbTop); // both days in view
+        Wait(100);
+        failures =
+            !Save(Compose(main, {desk::frmBlackLayer, dialog}), out, QStringLiteral("19-branch-chat.png"));
+        dialog->close();
+    });
+    main.ShowDimLayer();
+    if (!branchChat.ExecBranchChat(&main)) {
+        std::fprintf(stderr, "tav-deskshots: no branch channel known\n");
+        failures = 1;
+    }
+    main.HideDimLayer();
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -331,6 +360,7 @@ int main(int argc, char* argv[]) {
 
     failures += ShootOrders(main, out, sources);
     failures += ShootPrinting(main, out);
+    failures += ShootBranchChat(main, windows.branchChat(), out);
 
     main.SetSkipCloseQuestion(true);
     main.close();

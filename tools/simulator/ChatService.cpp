@@ -24,11 +24,14 @@ Json ChatService::CreateUser(const std::string& id, const std::string& nickname,
     return answer;
 }
 
-bool ChatService::EnsureChannel(const std::string& url, const std::vector<std::string>& members) {
+bool ChatService::EnsureChannel(const std::string& url, const std::vector<std::string>& members,
+                                const std::string& customType) {
     if (!FChannels.count(url) && FChannels.size() >= kMaxChannels)
         return false;
     Channel& channel = FChannels[url];
     channel.Members.insert(members.begin(), members.end());
+    if (!customType.empty())
+        channel.CustomType = customType;
     return true;
 }
 
@@ -100,7 +103,8 @@ Json ChatService::ChannelsOf(const std::string& userId) const {
                         {"unread_message_count", unread},
                         {"last_message", any ? channel.Messages.back()["message"] : Json("")},
                         {"last_message_ts", any ? channel.Messages.back()["timestamp"] : Json(0)},
-                        {"member_count", channel.Members.size()}});
+                        {"member_count", channel.Members.size()},
+                        {"custom_type", channel.CustomType}});
     }
     return list;
 }
@@ -113,6 +117,7 @@ Json ChatService::StateJson() const {
     for (const auto& [url, channel] : FChannels)
         channels.push_back(
             {{"channel_url", url},
+             {"custom_type", channel.CustomType},
              {"members", Json(std::vector<std::string>(channel.Members.begin(), channel.Members.end()))},
              {"messages", Json(channel.Messages)}});
     return {{"users", users}, {"channels", channels}};

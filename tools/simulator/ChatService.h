@@ -22,8 +22,10 @@ public:
     bool HasUser(const std::string& id) const { return FUsers.count(id) != 0; }
     bool HasChannel(const std::string& url) const { return FChannels.count(url) != 0; }
 
-    // Creates the channel when missing; members see it in their channel list.
-    bool EnsureChannel(const std::string& url, const std::vector<std::string>& members);
+    // Creates the channel when missing; members see it in their channel list. A non-empty custom type
+    // (such as "SHOP_ALL_DELIVERY_STATUS" for a branch's channel) is kept and listed.
+    bool EnsureChannel(const std::string& url, const std::vector<std::string>& members,
+                       const std::string& customType = {});
     // Appends a message; the sender becomes a member. Error text on failure.
     std::string Send(const std::string& url, const std::string& userId, const std::string& nickname,
                      const std::string& text, Clock::time_point now, Json* message);
@@ -41,6 +43,7 @@ private:
         std::string AccessToken;
     };
     struct Channel {
+        std::string CustomType;
         std::set<std::string> Members;
         std::vector<Json> Messages;
     };

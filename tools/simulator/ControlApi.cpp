@@ -11,6 +11,10 @@ std::string EnqueueGeneratedOrder(SimState& s, const ShopInfo& shop, const Order
     return s.Orders.AddOrder(*order);
 }
 
+std::string RiderChatId(const Json& riderInfo) {
+    return "rider_" + MemberText(riderInfo, "deliveryid");
+}
+
 std::string AdvanceRider(SimState& s, const std::string& tranId, int state, const Json& riderInfo) {
     const OrderRecord* order = s.Orders.Find(tranId);
     if (!order)
@@ -24,9 +28,14 @@ std::string AdvanceRider(SimState& s, const std::string& tranId, int state, cons
         if (state >= 12)
             info["pickuptime"] = UtcText(s.Now());
     }
+    // The order's chat: the owner of the shop and the rider are its members.
     const std::string channel = MemberText(info, "messageurl");
-    if (!channel.empty())
-        s.Chat.EnsureChannel(channel, {});
+    if (!channel.empty()) {
+        std::vector<std::string> members{RiderChatId(info)};
+        if (const Account* owner = s.Accounts.OwnerOfShop(order->ShopId))
+            members.push_back(owner->OwnerNo);
+        s.Chat.EnsureChannel(channel, members);
+    }
     return s.Orders.RiderState(tranId, state, info);
 }
 
@@ -333,7 +342,7 @@ void ChatMessage(SimState& s, const httplib::Request& req, httplib::Response& re
             if (m.is_string())
                 members.push_back(m.get<std::string>());
     std::lock_guard lock(s.Mutex);
-    if (!s.Chat.EnsureChannel(url, members))
+    if (!s.Chat.EnsureChannel(url, members, MemberText(*body, "custom_type")))
         return ReplyError(res, 400, "too many channels");
     Json message;
     const std::string error =

@@ -11,6 +11,8 @@ void RegisterControlApi(Router& router, SimState& state);
 // Error text on failure; the document in *order.
 std::string EnqueueGeneratedOrder(SimState& s, const ShopInfo& shop, const struct OrderOptions& options,
                                   Json* order);
+// The chat user id of an order's rider.
+std::string RiderChatId(const Json& riderInfo);
 // Queues a rider document with a generated (or given) rider record; creates its chat channel.
 std::string AdvanceRider(SimState& s, const std::string& tranId, int state, const Json& riderInfo);
 

@@ -9,8 +9,9 @@
 namespace tav::sim {
 
 // A busy evening for the demo account: new orders at the chosen rate across its active shops,
-// riders moving through 11, 12, 13 on accepted "qveatout" orders, and now and then an order the
-// platform cancels while it still waits.
+// riders moving through 11, 12, 13 on accepted "qveatout" orders, who write into their order's chat
+// once assigned and once on their way, a branch channel with a greeting, and now and then an order
+// the platform cancels while it still waits.
 class DemoDriver {
 public:
     DemoDriver(SimState& State, double OrdersPerMinute);
@@ -22,10 +23,12 @@ private:
     struct Event {
         Clock::time_point When;
         std::string TranId;
-        int Kind; // 11, 12, 13 rider; 3 platform cancel while waiting
+        int Kind; // 11, 12, 13 rider; 3 platform cancel while waiting; 21, 22 the rider writes
     };
     void Run();
     void Tick(Clock::time_point now);
+    void OpenBranchChannel();
+    void RiderWrites(const std::string& tranId, int kind);
     Clock::time_point NextArrival(Clock::time_point now);
 
     static constexpr std::size_t kMaxEvents = 10000;

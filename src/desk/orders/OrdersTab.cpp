@@ -2,6 +2,7 @@
 
 #include "controls/ControlResources.h"
 #include "controls/QvScrollBar.h"
+#include "controls/WaitCursor.h"
 #include "core/AppInfo.h"
 #include "core/Cipher.h"
 #include "core/DiagnosticLog.h"
@@ -26,15 +27,6 @@ namespace tav::orders {
 
 namespace {
 constexpr int kButtonColumnWidth = 170;
-
-// Restores the cursor however a rebuild ends.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QString NoOrderPicturePath() {
     return QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/pb00_img.png"));
@@ -188,7 +180,7 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
     FListBar->show();
     if (kind != TListKind::Waiting)
         SetListPosition(0);
-    TBusyCursor busy;
+    controls::TWaitCursor busy; // restored however a rebuild ends
     FreeListArea();
     if (!DBHandler)
         return;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "chat/BranchChatDialog.h"
+#include "chat/SendBird.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace tav::chat {
+
+// The installation's chat service: "Pref.ini" [Chat] ApiUrl (the REST address) and ApiToken. Without
+// both the desk has no chat.
+struct TChatSetting {
+    QString ApiUrl;
+    QString ApiToken;
+    bool IsSet() const { return !ApiUrl.isEmpty() && !ApiToken.isEmpty(); }
+};
+TChatSetting ReadChatSetting(QSettings& ini);
+// From the "Pref.ini" beside the program.
+TChatSetting ReadInstalledChatSetting();
+
+// The desk's chat: the client of the logged-in owner with its room list, and the open chat dialogs.
+// It exists with the desk's windows; a client exists only between a login and the logout, and only
+// when the installation names a chat service.
+//
+// The predefined channel list is filled here: every refresh of the room list adds the rooms whose
+// "custom_type" names a predefined kind (the branch's channels), and the logout empties it.
+class TBranchChat : public QObject {
+    Q_OBJECT
+public:
+    // `dialogOwner` owns the dialogs the openers show; `notify` reports rooms with news (the tray list's
+    // chat note).
+    TBranchChat(QWidget* dialogOwner, TUpdateRoomFunc notify);
+    ~TBranchChat() override;
+
+    // Registers the owner with the chat service named in "Pref.ini" and refreshes the rooms once.
+    // False (and no client) when no service is named or the registration failed.
+    bool Login(const QString& ownerNo, const QString& ownerName);
+    bool Login(const TChatSetting& setting, const QString& ownerNo, const QString& ownerName);
+    // Closes every dialog and frees the client.
+    void Logout();
+    bool HasChat() const { return FSendBird != nullptr; }
+
+    // The message timer's tick: refreshes the room list while the window keeps running; a tick that
+    // comes while the previous refresh still waits does nothing.
+    void CheckNewMessage();
+    // Opens (or brings forward) the dialog of a channel, shown without blocking and on top.
+    TDlgBranchChat* OpenChatChannel(const QString& channel);
+    // The branch's channel: the predefined kind 1 "SHOP_ALL_DELIVERY_STATUS", else kind 2.
+    QString BranchChannel() const;
+    // Opens the branch channel's dialog modally over `owner` and returns when it closes; false when
+    // there is no chat or no branch channel is known.
+    bool ExecBranchChat(QWidget* owner);
+
+    TChatMessageList& ChatMessageList() { return *FChatMessageList; }
+    std::shared_ptr<TSendBirdHandler> SendBird() const { return FSendBird; }
+    int RefreshesRun() const { return FRefreshes; }
+
+private:
+    TDlgBranchChat* NewDialog(QWidget* owner, const QString& channel);
+    void TakePredefinedChannels(const QString& reply);
+
+    QPointer<QWidget> FDialogOwner;
+    TUpdateRoomFunc FNotify;
+    std::shared_ptr<TSendBirdHandler> FSendBird;
+    std::unique_ptr<TChatMessageList> FChatMessageList;
+    bool FRefreshing = false;
+    int FGeneration = 0; // counts logouts, so that a registration that waited is dropped after one
+    int FRefreshes = 0;
+};
+
+} // namespace tav::chat

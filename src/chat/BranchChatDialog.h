@@ -1,0 +1,117 @@
+#pragma once
+
+#include "chat/SendBird.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QScrollBar;
+#include <QLabel>
+
+namespace tav::chat {
+
+class TChatMessageList;
+class TQvChatConrol;
+
+// The window of one chat channel: polls it while shown, shows its messages as bubbles, sends what the
+// owner types. Messages the owner sends show up once they are read back from the service.
+class TDlgBranchChat : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 436;
+    static constexpr int kHeight = 502;
+    static constexpr int kCaptionHeight = 52;
+    static constexpr int kInputHeight = 95;
+    static constexpr int kBarWidth = 40;
+    static inline const QColor kPlaceholderColor{0xB5, 0xB5, 0xB5};
+
+    explicit TDlgBranchChat(QWidget* aOwner = nullptr);
+    ~TDlgBranchChat() override;
+
+    // The client (kept alive while a send of this dialog is under way) and the channel; before showing.
+    void OpenChatChannel(std::shared_ptr<TSendBirdHandler> SendBirdHandler, const QString& AChannel);
+    // The list the dialog leaves when it closes.
+    void SetChatMessageList(TChatMessageList* list) { FList = list; }
+    const QString& Channel() const { return FChannel; }
+
+    // Parts, for the opener and for checks.
+    TQvChatConrol* ChatCtrl() const { return ChatCtrl_; }
+    QScrollBar* CTScroll() const { return CTScroll_; }
+    QPlainTextEdit* MsgBox() const { return mmMsg; }
+    QLabel* SendButton() const { return pnSendMsg; }
+    QString Title() const;
+    bool InPlaceholderState() const;
+    bool IsPolling() const { return FSendBirdChannel != nullptr; }
+    int MessagesShown() const;
+
+    void pnSendMsgClick();
+    void OnChannelMessage(const QString& AUserId, const QString& ANickName, const QString& AMessage,
+                          const QDateTime& ATime, qint64 AMessageId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void FormMouseWheel(int delta);
+    void mmMsgEnter();
+    void mmMsgExit();
+    bool mmMsgKeyDown(QKeyEvent* key);
+    void SetPlaceholder();
+    void ChatCtrlWndProc(int request);
+    void CTScrollChange(int value);
+    void UpdateScrollBar();
+    int DesignMaximum() const;
+    void ReleaseLater();
+
+    TQvChatConrol* ChatCtrl_ = nullptr;
+    QScrollBar* CTScroll_ = nullptr;
+    bool bScrolling_ = false;
+    std::shared_ptr<TSendBirdHandler> FSendBirdHandler;
+    QString FChannel;
+    std::unique_ptr<TSendBirdChannel> FSendBirdChannel;
+    TChatMessageList* FList = nullptr;
+    QSet<qint64> FShownIds;
+    int FSending = 0;
+    bool FReleaseAfterSend = false;
+    QPoint FDragStart;
+
+    QFrame* pnCaption = nullptr;
+    QLabel* lbTitle = nullptr;
+    QLabel* imgNotiClose = nullptr;
+    QWidget* pnMessageArea = nullptr;
+    QFrame* pnInput = nullptr;
+    QPlainTextEdit* mmMsg = nullptr;
+    QLabel* pnSendMsg = nullptr;
+};
+
+// The open chat dialogs, one per channel, in the order they were opened.
+class TChatMessageList {
+public:
+    TChatMessageList() = default;
+    ~TChatMessageList();
+    TChatMessageList(const TChatMessageList&) = delete;
+    TChatMessageList& operator=(const TChatMessageList&) = delete;
+
+    int Add(TDlgBranchChat* AChatMessage);
+    TDlgBranchChat* Find(const QString& AChannel) const;
+    bool ClosePopup(TDlgBranchChat* Sender);
+    // Closes every dialog, the last first.
+    void Clear();
+    int Count() const { return static_cast<int>(FList.size()); }
+
+private:
+    std::vector<QPointer<TDlgBranchChat>> FList;
+};
+
+} // namespace tav::chat

@@ -1,0 +1,455 @@
+#include "chat/SendBird.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "net/RequestError.h"
+#include "net/UiHandOver.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <algorithm>
+#include <future>
+#include <set>
+
+namespace tav::chat {
+
+namespace {
+
+constexpr int kLogLevel = 13;
+const QByteArray kJsonType = QByteArrayLiteral("application/json; charset=utf8");
+const QByteArray kAgent = QByteArrayLiteral("Mozilla/5.0 (compatible; Indy Library)");
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+qint64 MessageIdOf(const nlohmann::ordered_json& element, bool* ok) {
+    return JsonPairText(element, "message_id").toLongLong(ok);
+}
+
+// The text of a reply member, or empty when the reply is no object of that shape.
+QString MemberOfReply(const QString& reply, const char* key) {
+    const nlohmann::ordered_json json = ParseJson(reply);
+    return json.is_object() ? JsonPairText(json, key) : QString();
+}
+
+} // namespace
+
+QDateTime ChatMillisToLocal(const QString& millis) {
+    bool ok = false;
+    const qint64 ms = millis.toLongLong(&ok);
+    if (!ok)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(ms / 1000, Qt::LocalTime);
+}
+
+int ChatIntOrZero(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+TClientSettings ChatClientSettings() {
+    TClientSettings settings = CurrentClientSettings();
+    settings.Headers.clear(); // the owner's login tokens never go to the chat service
+    settings.TokenBases.clear();
+    settings.UserAgent = kAgent;
+    return settings;
+}
+
+TChatPoster::TChatPoster(const QString& apiUrl, TClientSettings settings)
+    : FApiUrl(apiUrl), FClient(std::move(settings)) {
+    while (FApiUrl.endsWith(QLatin1Char('/')))
+        FApiUrl.chop(1);
+}
+
+QString TChatPoster::PostJson(const char* path, const nlohmann::ordered_json& body, bool* failed) {
+    const QByteArray text = QByteArray::fromStdString(
+        body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    const TTransferResult r =
+        FClient.Perform(THttpMethod::Post, FApiUrl + QLatin1String(path), kJsonType, text);
+    if (failed)
+        *failed = r.Failure != TTransferFailure::None;
+    switch (r.Failure) {
+    case TTransferFailure::None:
+        return QString::fromUtf8(r.Body);
+    case TTransferFailure::HttpStatus:
+        // The status only: the body may repeat what was sent.
+        PrintLog(kLogLevel, QStringLiteral("Chat %1: http error %2").arg(QLatin1String(path)).arg(r.Status));
+        return r.Status == 500 ? QString::fromUtf8(r.Body)
+                               : ErrorEnvelope(QString::number(r.Status), QString::fromUtf8(r.Body));
+    default:
+        PrintLog(kLogLevel, QStringLiteral("Chat %1: %2").arg(QLatin1String(path), r.Message.simplified()));
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TChatRoomList::TChatRoomList(TUpdateRoomFunc AUpdateRoomFunc) : FUpdateRoomFunc(std::move(AUpdateRoomFunc)) {}
+
+TChatRoom* TChatRoomList::FindRoom(const QString& channelUrl) const {
+    for (const auto& room : FList)
+        if (room->ChannelUrl == channelUrl)
+            return room.get();
+    return nullptr;
+}
+
+bool TChatRoomList::UpdateList(const QString& JsonStr) {
+    const nlohmann::ordered_json json = ParseJson(JsonStr);
+    if (json.is_discarded() || !json.is_array())
+        return false;
+    for (auto& room : FList)
+        room->IsDeleted = true;
+    std::size_t i = 0;
+    for (const auto& element : json) {
+        const std::size_t position = i++;
+        if (!element.is_object())
+            continue;
+        const QString url = JsonPairText(element, "channel_url");
+        const int unread = ChatIntOrZero(JsonPairText(element, "unread_message_count"));
+        const QString last = JsonPairText(element, "last_message");
+        const QDateTime lastTime = ChatMillisToLocal(JsonPairText(element, "last_message_ts"));
+        TChatRoom* room = FindRoom(url);
+        bool news = false;
+        if (room) {
+            room->IsDeleted = false;
+            room->UnreadMsg = unread;
+            news = room->LastMessage != last;
+            room->LastMessage = last;
+            room->LastMessageTime = lastTime;
+        } else {
+            auto created = std::make_unique<TChatRoom>();
+            created->ChannelUrl = url;
+            created->UnreadMsg = unread;
+            created->LastMessage = last;
+            created->LastMessageTime = lastTime;
+            room = created.get();
+            FList.insert(FList.begin() + static_cast<std::ptrdiff_t>(std::min(position, FList.size())),
+                         std::move(created));
+            news = unread != 0;
+        }
+        if (news && FUpdateRoomFunc)
+            FUpdateRoomFunc(room->ChannelUrl, room->LastMessage, room->UnreadMsg);
+    }
+    for (std::size_t k = FList.size(); k-- > 0;)
+        if (FList[k]->IsDeleted)
+            FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(k));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TSendBirdHandler::TSendBirdHandler(const QString& apiUrl, const QString& AKey, const QString& AUserId,
+                                   const QString& AUserName, std::unique_ptr<TChatRoomList> AChatRoomList,
+                                   TClientSettings settings)
+    : FApiUrl(apiUrl), FApiKey(AKey), FUserId(AUserId), FUserName(AUserName),
+      FPoster(std::make_unique<TChatPoster>(apiUrl, std::move(settings))),
+      FChatRoomList(std::move(AChatRoomList)) {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FApiKey);
+    body["id"] = Utf8(FUserId);
+    body["nickname"] = Utf8(FUserName);
+    body["issue_access_token"] = false;
+    // The reply can carry the user's access token: it is never logged.
+    const QString reply = FPoster->PostJson(chatpath::kCreateUser, body);
+    const nlohmann::ordered_json json = ParseJson(reply);
+    if (json.is_object() && json.contains("user_id") && !json["user_id"].is_null()) {
+        bool ok = false;
+        const int key = JsonPairText(json, "user_id").toInt(&ok);
+        if (!ok)
+            throw EConvertError("user_id is not an integer");
+        FUserKey = key;
+    }
+}
+
+TSendBirdHandler::~TSendBirdHandler() = default;
+
+void TSendBirdHandler::SetMessageFunc(TMessageFunc f) {
+    if (!FMessageFunc)
+        FMessageFunc = std::move(f);
+}
+
+void TSendBirdHandler::SetLogFunc(TLogFunc f) {
+    if (FLogFunc || !f)
+        return;
+    FLogFunc = std::move(f);
+    FLogFunc(QStringLiteral("user_id is ") + QString::number(FUserKey));
+}
+
+void TSendBirdHandler::SendDirectMessage(const QString& AChannel, const QString& AMessage) {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FApiKey);
+    body["id"] = Utf8(FUserId);
+    body["channel_url"] = Utf8(AChannel);
+    body["message"] = Utf8(AMessage);
+    QMutexLocker lock(&FRequestLock);
+    FPoster->PostJson(chatpath::kSend, body);
+}
+
+int TSendBirdHandler::GetMessageCount(const QString& AChannel) {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FApiKey);
+    body["channel_url"] = Utf8(AChannel);
+    QMutexLocker lock(&FRequestLock);
+    return ChatIntOrZero(MemberOfReply(FPoster->PostJson(chatpath::kMessageCount, body), "message_count"));
+}
+
+void TSendBirdHandler::GetDirectMessage(const QString& AChannel) {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FApiKey);
+    body["channel_url"] = Utf8(AChannel);
+    body["message_id"] = FLastMessageId;
+    QMutexLocker lock(&FRequestLock);
+    const nlohmann::ordered_json json = ParseJson(FPoster->PostJson(chatpath::kReadMessages, body));
+    if (!json.is_object() || !json.contains("messages") || !json["messages"].is_array())
+        return;
+    for (const auto& element : json["messages"]) {
+        bool ok = false;
+        const qint64 id = element.is_object() ? MessageIdOf(element, &ok) : 0;
+        if (!ok)
+            continue; // no usable message id: nothing to move the read mark to
+        FLastMessageId = id;
+        if (FMessageFunc)
+            FMessageFunc(JsonPairText(element, "id"), JsonPairText(element, "nickname"),
+                         JsonPairText(element, "message"),
+                         ChatMillisToLocal(JsonPairText(element, "timestamp")), id);
+    }
+}
+
+QString TSendBirdHandler::FetchChatRoomList() {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FApiKey);
+    body["id"] = Utf8(FUserId);
+    QMutexLocker lock(&FRequestLock);
+    return FPoster->PostJson(chatpath::kChannelList, body);
+}
+
+bool TSendBirdHandler::UpdateChatRoomList() {
+    return FChatRoomList->UpdateList(FetchChatRoomList());
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+// Channel threads told to end, freed once they have.
+QMutex& ReleasedLock() {
+    static QMutex lock;
+    return lock;
+}
+std::set<TSendBirdChannel*>& Released() {
+    static std::set<TSendBirdChannel*> released;
+    return released;
+}
+} // namespace
+
+TSendBirdChannel::TSendBirdChannel(const QString& apiUrl, const QString& AKey, const QString& AChannel,
+                                   const QString& AUserId, TMessageFunc AMessageFunc,
+                                   TClientSettings settings)
+    : FPoster(std::make_unique<TChatPoster>(apiUrl, std::move(settings))),
+      FMessageFunc(std::move(AMessageFunc)), FKey(AKey), FUserId(AUserId), FChannel(AChannel),
+      FHandOver(std::make_unique<TUiHandOver>()) {
+    start();
+}
+
+TSendBirdChannel::~TSendBirdChannel() {
+    Terminate();
+    wait();
+}
+
+void TSendBirdChannel::Terminate() {
+    FTerminated = true;
+    FPoster->Abort();
+    FHandOver->Close();
+    QMutexLocker lock(&FSleepLock);
+    FWake.wakeAll();
+}
+
+void TSendBirdChannel::Release(std::unique_ptr<TSendBirdChannel> channel) {
+    if (!channel)
+        return;
+    channel->Terminate();
+    TSendBirdChannel* raw = channel.release();
+    {
+        QMutexLocker lock(&ReleasedLock());
+        Released().insert(raw);
+    }
+    // Freed on the user-interface thread once the loop has ended.
+    QObject::connect(
+        raw, &QThread::finished, QCoreApplication::instance(),
+        [raw] {
+            {
+                QMutexLocker lock(&ReleasedLock());
+                if (!Released().erase(raw))
+                    return;
+            }
+            raw->wait();
+            delete raw;
+        },
+        Qt::QueuedConnection);
+    if (raw->isFinished())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [raw] {
+                QMutexLocker lock(&ReleasedLock());
+                if (Released().erase(raw)) {
+                    lock.unlock();
+                    delete raw;
+                }
+            },
+            Qt::QueuedConnection);
+}
+
+void TSendBirdChannel::WaitReleased() {
+    std::set<TSendBirdChannel*> all;
+    {
+        QMutexLocker lock(&ReleasedLock());
+        all.swap(Released());
+    }
+    for (TSendBirdChannel* channel : all)
+        delete channel; // the destructor waits for the loop
+}
+
+int TSendBirdChannel::ReadCount(bool* failed) {
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FKey);
+    body["channel_url"] = Utf8(FChannel);
+    bool transferFailed = false;
+    const QString value =
+        MemberOfReply(FPoster->PostJson(chatpath::kMessageCount, body, &transferFailed), "message_count");
+    if (transferFailed || value.isEmpty())
+        *failed = true;
+    return ChatIntOrZero(value);
+}
+
+int TSendBirdChannel::MessageCount() {
+    QMutexLocker lock(&FCS);
+    bool failed = false;
+    return ReadCount(&failed);
+}
+
+bool TSendBirdChannel::GetDirectMessage() {
+    QMutexLocker lock(&FCS);
+    bool failed = false;
+    nlohmann::ordered_json body;
+    body["auth"] = Utf8(FKey);
+    body["channel_url"] = Utf8(FChannel);
+    if (FLastCount != 0) {
+        const int count = ReadCount(&failed);
+        if (count == FLastCount)
+            return !failed;
+        // The newest messages are read: a few more than the difference, so that messages written
+        // between the count and the read cannot push one out of the window unread. Those already
+        // handed over are skipped by their id.
+        body["limit"] = std::max(count - FLastCount, 0) + kReadOverlap;
+        FLastCount = count;
+    } else {
+        FLastCount = ReadCount(&failed);
+    }
+    bool readFailed = false;
+    const nlohmann::ordered_json json =
+        ParseJson(FPoster->PostJson(chatpath::kReadMessages, body, &readFailed));
+    if (readFailed || !json.is_object() || !json.contains("messages") || !json["messages"].is_array())
+        return false;
+    lock.unlock();
+    Deliver(json["messages"]);
+    return !failed;
+}
+
+void TSendBirdChannel::Deliver(const nlohmann::ordered_json& messages) {
+    for (const auto& element : messages) {
+        if (FTerminated)
+            return;
+        if (!element.is_object())
+            continue;
+        bool ok = false;
+        const qint64 id = MessageIdOf(element, &ok);
+        if (ok && id <= FLastDelivered)
+            continue;
+        if (ok)
+            FLastDelivered = id;
+        QDateTime time = ChatMillisToLocal(JsonPairText(element, "timestamp"));
+        if (!time.isValid())
+            time = QDateTime::currentDateTime(); // a reply without a usable time: shown as arrived now
+        const QString userId = JsonPairText(element, "id");
+        const QString nickname = JsonPairText(element, "nickname");
+        const QString text = JsonPairText(element, "message");
+        if (!FMessageFunc)
+            continue;
+        try {
+            FHandOver->Run([&] {
+                // Checked on the user-interface thread: nothing reaches a dialog that has closed.
+                if (!FTerminated)
+                    FMessageFunc(userId, nickname, text, time, ok ? id : 0);
+                return 0;
+            });
+        } catch (const std::future_error&) {
+            return; // the hand-over was closed: the thread is ending
+        } catch (const std::exception& e) {
+            PrintLog(kLogLevel, QStringLiteral("TSendBirdChannel: message hand-over failed - ") +
+                                    QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TSendBirdChannel::run() {
+    while (!FTerminated) {
+        bool ok = false;
+        try {
+            ok = GetDirectMessage();
+        } catch (const std::exception& e) {
+            PrintLog(kLogLevel,
+                     QStringLiteral("TSendBirdChannel.Execute Error: ") + QString::fromUtf8(e.what()));
+        }
+        ++FPolls;
+        // The designed cadence while the service answers; a growing wait while it fails.
+        FGapMs = ok ? kPollGapMs : std::min(FGapMs.load() * 2, kLongestGapMs);
+        QMutexLocker lock(&FSleepLock);
+        if (!FTerminated)
+            FWake.wait(&FSleepLock, static_cast<unsigned long>(FGapMs.load()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+int TPreDefinedChannelList::GetPreDefinedChannelType(const QString& ATypeStr) {
+    if (ATypeStr == QLatin1String("SHOP_ALL_DELIVERY_STATUS"))
+        return 1;
+    if (ATypeStr == QLatin1String("SHOP_DELIVERY_STATUS"))
+        return 2;
+    return 0;
+}
+
+bool TPreDefinedChannelList::AddChannel(const QString& AType, const QString& AChannel) {
+    const int kind = GetPreDefinedChannelType(AType);
+    if (kind <= 0)
+        return false;
+    QMutexLocker lock(&FCS);
+    FDictionary.insert(kind, AChannel);
+    return true;
+}
+
+QString TPreDefinedChannelList::GetChannelName(int AType) {
+    QMutexLocker lock(&FCS);
+    return FDictionary.value(AType);
+}
+
+int TPreDefinedChannelList::GetChannelType(const QString& AChannel) {
+    QMutexLocker lock(&FCS);
+    for (auto it = FDictionary.cbegin(); it != FDictionary.cend(); ++it)
+        if (it.value() == AChannel)
+            return it.key();
+    return 0;
+}
+
+void TPreDefinedChannelList::Clear() {
+    QMutexLocker lock(&FCS);
+    FDictionary.clear();
+}
+
+TPreDefinedChannelList& PreDefinedChannelList() {
+    static TPreDefinedChannelList list;
+    return list;
+}
+
+} // namespace tav::chat

@@ -1,0 +1,301 @@
+// The chat dialog and the desk's chat (openers, one dialog per channel, the branch channel) against the
+// simulator's chat service over real HTTPS.
+#include "../net/NetTestEnv.h"
+#include "SimulatorFixture.h"
+#include "chat/BranchChat.h"
+#include "chat/ChatView.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace tav;
+using namespace tav::chat;
+
+namespace {
+const QString kOwner = QStringLiteral("1000234");
+const QString kRider = QStringLiteral("rider_51");
+const QString kRiderNick = QStringLiteral("라이더 박*호");
+} // namespace
+
+class TestChatDialog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void enterSendsNothingWhenEmpty();
+    void shiftEnterInsertsLineBreak();
+    void sentMessageShowsOnceAfterReadBack();
+    void repeatedMessageShowsOnce();
+    void secondOpenBringsFirstForward();
+    void closingRemovesAndStopsPolling();
+    void scrollBarFollowsTheView();
+    void branchChatOpensModally();
+    void noChatWithoutService();
+
+private:
+    QString NewChannel(int riderMessages);
+    bool Write(const QString& channel, const QString& text, const std::string& customType = {});
+    int Sends();
+    TDlgBranchChat* Open(const QString& channel);
+
+    test::SimulatorFixture FSim;
+    std::unique_ptr<test::TNetTestEnv> FEnv;
+    std::unique_ptr<QWidget> FOwner;
+    std::unique_ptr<TBranchChat> FChat;
+    QStringList FNotes;
+    long long FSeen = 0;
+    int FChannels = 0;
+};
+
+void TestChatDialog::initTestCase() {
+    QString error;
+    QVERIFY2(FSim.Start(&error), qPrintable(error));
+    FEnv = std::make_unique<test::TNetTestEnv>(
+        QMap<QString, QString>{{QStringLiteral("Network Setting/CaFile"), FSim.CaFile()}});
+    // The pictures the build lays out beside the programs.
+    platform::SetProgramFolderOverride(QString::fromLocal8Bit(qgetenv("TAV_PROGRAM_DIR")));
+}
+
+void TestChatDialog::cleanupTestCase() {
+    platform::SetProgramFolderOverride({});
+    FEnv.reset();
+    FSim.Stop();
+}
+
+void TestChatDialog::init() {
+    FOwner = std::make_unique<QWidget>();
+    FOwner->resize(800, 600);
+    FOwner->show();
+    FNotes.clear();
+    FChat = std::make_unique<TBranchChat>(FOwner.get(), [this](const QString& url, const QString& last, int) {
+        FNotes << url + QLatin1Char('|') + last;
+    });
+    QVERIFY(
+        FChat->Login(TChatSetting{FSim.ChatApiUrl(), FSim.ChatApiToken()}, kOwner, QStringLiteral("김사장")));
+    test::TakeRequests(FSim, FSeen);
+}
+
+void TestChatDialog::cleanup() {
+    FChat.reset();
+    FOwner.reset();
+    FSim.ClearFaults();
+}
+
+bool TestChatDialog::Write(const QString& channel, const QString& text, const std::string& customType) {
+    nlohmann::ordered_json body = {{"channel_url", channel.toStdString()},
+                                   {"id", kRider.toStdString()},
+                                   {"nickname", kRiderNick.toStdString()},
+                                   {"message", text.toStdString()},
+                                   {"members", {kOwner.toStdString(), kRider.toStdString()}}};
+    if (!customType.empty())
+        body["custom_type"] = customType;
+    return FSim.Control("POST", "chat/messages", body).Status == 200;
+}
+
+QString TestChatDialog::NewChannel(int riderMessages) {
+    const QString channel = QStringLiteral("sendbird_group_channel_dialog_%1").arg(++FChannels);
+    for (int i = 0; i < riderMessages; ++i)
+        if (!Write(channel, QStringLiteral("라이더 메시지 %1").arg(i + 1)))
+            return {};
+    return channel;
+}
+
+int TestChatDialog::Sends() {
+    int sends = 0;
+    for (const auto& request : test::TakeRequests(FSim, FSeen))
+        sends += request.value("path", "") == "/chat/channel/send";
+    return sends;
+}
+
+TDlgBranchChat* TestChatDialog::Open(const QString& channel) {
+    TDlgBranchChat* dialog = FChat->OpenChatChannel(channel);
+    if (dialog)
+        (void)QTest::qWaitForWindowExposed(dialog); // offscreen windows are exposed at once
+    return dialog;
+}
+
+void TestChatDialog::enterSendsNothingWhenEmpty() {
+    TDlgBranchChat* dialog = Open(NewChannel(1));
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    QVERIFY(dialog->InPlaceholderState());
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QStringLiteral("메시지를 입력해주세요"));
+    dialog->pnSendMsgClick(); // the placeholder is no message
+    QVERIFY(dialog->InPlaceholderState());
+    dialog->MsgBox()->setFocus();
+    QTRY_VERIFY(!dialog->InPlaceholderState());
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QString());
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QTest::keyClicks(dialog->MsgBox(), QStringLiteral("   "));
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return); // white space only
+    QTest::qWait(300);
+    QCOMPARE(Sends(), 0);
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QString());
+}
+
+void TestChatDialog::shiftEnterInsertsLineBreak() {
+    TDlgBranchChat* dialog = Open(NewChannel(1));
+    dialog->MsgBox()->setFocus();
+    QTRY_VERIFY(!dialog->InPlaceholderState());
+    dialog->MsgBox()->insertPlainText(QStringLiteral("첫줄"));
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return, Qt::ShiftModifier);
+    dialog->MsgBox()->insertPlainText(QStringLiteral("둘째줄"));
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QStringLiteral("첫줄\n둘째줄"));
+    QTest::qWait(200);
+    QCOMPARE(Sends(), 0);
+}
+
+void TestChatDialog::sentMessageShowsOnceAfterReadBack() {
+    const QString channel = NewChannel(1);
+    TDlgBranchChat* dialog = Open(channel);
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    QCOMPARE(dialog->Title(), kRiderNick);
+    dialog->MsgBox()->setFocus();
+    QTRY_VERIFY(!dialog->InPlaceholderState());
+    dialog->MsgBox()->insertPlainText(QStringLiteral("  5분 뒤 나옵니다\n"));
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QString()); // cleared once sent
+    // Sent as the box's lines each followed by CR LF, read back once, drawn as the owner's own.
+    bool sentText = false;
+    for (const auto& request : test::TakeRequests(FSim, FSeen))
+        if (request.value("path", "") == "/chat/channel/send")
+            sentText = request["body"].get<std::string>().find(R"("message":"5분 뒤 나옵니다\r\n")") !=
+                       std::string::npos;
+    QVERIFY(sentText);
+    QTRY_COMPARE(dialog->MessagesShown(), 2);
+    QTest::qWait(500); // later polls bring nothing twice
+    QCOMPARE(dialog->MessagesShown(), 2);
+    const TChatMsg* own = dialog->ChatCtrl()->Msg(1);
+    QVERIFY(own && !own->bQvM);
+    QCOMPARE(dialog->Title(), kRiderNick); // the owner's message keeps the title
+    QVERIFY(dialog->ChatCtrl()->Msg(0)->bQvM);
+}
+
+void TestChatDialog::repeatedMessageShowsOnce() {
+    TDlgBranchChat* dialog = Open(NewChannel(0));
+    const QDateTime now = QDateTime::currentDateTime();
+    dialog->OnChannelMessage(kRider, kRiderNick, QStringLiteral("하나"), now, 9001);
+    dialog->OnChannelMessage(kRider, kRiderNick, QStringLiteral("하나"), now, 9001);
+    dialog->OnChannelMessage(kRider, kRiderNick, QStringLiteral("둘"), now, 9002);
+    QCOMPARE(dialog->MessagesShown(), 2);
+}
+
+void TestChatDialog::secondOpenBringsFirstForward() {
+    const QString channel = NewChannel(1);
+    TDlgBranchChat* first = Open(channel);
+    TDlgBranchChat* again = FChat->OpenChatChannel(channel);
+    QCOMPARE(again, first);
+    QCOMPARE(FChat->ChatMessageList().Count(), 1);
+    QVERIFY(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    TDlgBranchChat* other = Open(NewChannel(1));
+    QVERIFY(other != first);
+    QCOMPARE(FChat->ChatMessageList().Count(), 2);
+    QCOMPARE(FChat->ChatMessageList().Find(channel), first);
+}
+
+void TestChatDialog::closingRemovesAndStopsPolling() {
+    const QString channel = NewChannel(1);
+    QPointer<TDlgBranchChat> dialog = Open(channel);
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    QVERIFY(dialog->IsPolling());
+    dialog->close();
+    QCOMPARE(FChat->ChatMessageList().Count(), 0);
+    QVERIFY(!FChat->ChatMessageList().Find(channel));
+    QTRY_VERIFY(dialog.isNull()); // released after its closing
+    // The poll has ended: no more requests for the channel.
+    QTest::qWait(300);
+    test::TakeRequests(FSim, FSeen);
+    QVERIFY(Write(channel, QStringLiteral("닫힌 뒤")));
+    QTest::qWait(500);
+    int polls = 0;
+    for (const auto& request : test::TakeRequests(FSim, FSeen))
+        polls += request.value("path", "").rfind("/chat/channel/message_count", 0) == 0;
+    QCOMPARE(polls, 0);
+    // Opening the channel again makes a new dialog that shows both messages.
+    TDlgBranchChat* reopened = Open(channel);
+    QVERIFY(reopened);
+    QTRY_COMPARE(reopened->MessagesShown(), 2);
+}
+
+void TestChatDialog::scrollBarFollowsTheView() {
+    const QString channel = NewChannel(12);
+    TDlgBranchChat* dialog = Open(channel);
+    QTRY_COMPARE(dialog->MessagesShown(), 12);
+    dialog->ChatCtrl()->grab();
+    QScrollBar* bar = dialog->CTScroll();
+    TQvChatConrol* view = dialog->ChatCtrl();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->maximum(), view->BottomPos() + 60 - view->height());
+    QCOMPARE(view->ScrollPos(), view->BottomPos() - view->height()); // at the bottom
+    QCOMPARE(bar->value(), view->ScrollPos());
+    // Wheel down at the bottom does nothing; wheel up moves both by one line.
+    const int bottom = view->ScrollPos();
+    bar->setValue(bar->maximum());
+    QCOMPARE(view->ScrollPos(), bottom);
+    QWheelEvent down(QPointF(100, 100), dialog->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dialog, &down);
+    QCOMPARE(view->ScrollPos(), bottom);
+    bar->setValue(view->ScrollPos());
+    QWheelEvent up(QPointF(100, 100), dialog->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dialog, &up);
+    QCOMPARE(view->ScrollPos(), bottom - 48);
+    QCOMPARE(bar->value(), bottom - 48);
+    // The bar moves the view.
+    bar->setValue(100);
+    QCOMPARE(view->ScrollPos(), 100);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestChatDialog::branchChatOpensModally() {
+    QVERIFY(!FChat->ExecBranchChat(FOwner.get())); // no branch channel known yet
+    const QString branch = QStringLiteral("sendbird_group_channel_branch_test");
+    QVERIFY(Write(branch, QStringLiteral("지점 공지"), "SHOP_ALL_DELIVERY_STATUS"));
+    FChat->CheckNewMessage();
+    QCOMPARE(FChat->BranchChannel(), branch);
+    QVERIFY(FNotes.contains(branch + QStringLiteral("|지점 공지")));
+    bool modal = false;
+    int shown = 0;
+    QTimer::singleShot(0, this, [&] {
+        QTest::qWait(50);
+        TDlgBranchChat* dialog = FChat->ChatMessageList().Find(branch);
+        QVERIFY(dialog);
+        modal = dialog->isModal();
+        QTRY_COMPARE(dialog->MessagesShown(), 1);
+        shown = dialog->MessagesShown();
+        dialog->close();
+    });
+    QVERIFY(FChat->ExecBranchChat(FOwner.get()));
+    QVERIFY(modal);
+    QCOMPARE(shown, 1);
+    QCOMPARE(FChat->ChatMessageList().Count(), 0);
+    FChat->Logout(); // forgets the branch channel with the client
+    QVERIFY(!FChat->ExecBranchChat(FOwner.get()));
+    QCOMPARE(FChat->BranchChannel(), QString());
+}
+
+void TestChatDialog::noChatWithoutService() {
+    FChat->Logout();
+    test::TakeRequests(FSim, FSeen);
+    QVERIFY(!FChat->Login(TChatSetting{}, kOwner, QStringLiteral("김사장")));
+    QVERIFY(!FChat->HasChat());
+    FChat->CheckNewMessage();
+    QVERIFY(!FChat->OpenChatChannel(QStringLiteral("any")));
+    QVERIFY(!FChat->ExecBranchChat(FOwner.get()));
+    QCOMPARE(test::TakeRequests(FSim, FSeen).size(), 0u);
+    // A registration the service refuses still makes the client, without a user key.
+    QVERIFY(FChat->Login(TChatSetting{FSim.ChatApiUrl(), QStringLiteral("wrong-token")}, kOwner, QString()));
+    QCOMPARE(FChat->SendBird()->UserKey(), 0);
+}
+
+QTEST_MAIN(TestChatDialog)
+#include "test_chat_dialog.moc"
