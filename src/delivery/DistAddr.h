@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery/KeyPads.h"
+#include "delivery/OrderForms.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -14,8 +15,6 @@ class TFrQvCombo;
 }
 
 namespace tav::delivery {
-
-class TFrDistAddrOrderResult;
 
 // The list of found addresses; a double click chooses one.
 class TFrDistAddrList : public QFrame {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
 #include <functional>
 #include <memory>
-
-#include <QLabel>
 
 namespace tav::controls {
 class TQvPageControl;
