@@ -12,7 +12,7 @@ namespace tav::delivery {
 
 namespace {
 
-constexpr int kFieldLeft = 90;
+constexpr int kFieldLeft = 86;
 constexpr int kFieldWidth = 250;
 constexpr int kRowHeight = 46;
 const QColor kText(0x33, 0x33, 0x33);
@@ -23,7 +23,7 @@ const QColor kChosen(0x77, 0x75, 0x7F);
 TFrOrderForm::TFrOrderForm(const QString& name, int top, bool detailField, QWidget* parent) : QFrame(parent) {
     setObjectName(name);
     controls::SetBackgroundColor(this, Qt::white);
-    resize(640, 420);
+    resize(580, 420);
 
     FPayGroup = std::make_unique<controls::TVirtualButtonGroup>(Qt::white, kChosen, kText, Qt::white,
                                                                 QColor(0xDD, 0xDD, 0xDD), kChosen);
@@ -34,16 +34,17 @@ TFrOrderForm::TFrOrderForm(const QString& name, int top, bool detailField, QWidg
                                                    Qt::white, kText, 14);
         button->setFrameShape(QFrame::Box);
         button->setProperty("tag", tag);
-        button->setGeometry(16 + tag * 88, top, 84, 38);
+        button->setGeometry(16 + tag * 80, top, 76, 38);
         controls::PanelLabel(button)->setGeometry(button->rect().adjusted(1, 1, -1, -1));
         FPayGroup->AddButton(button);
         controls::OnClick(button, [this, tag] { SetPaymentKind(tag); });
     }
     FPayShown = controls::MakeLabel(this, QStringLiteral("lbPayShown"), QString(), 14, true, kChosen);
-    FPayShown->setGeometry(16 + 3 * 88 + 8, top, 100, 38);
+    FPayShown->setGeometry(16 + 3 * 80 + 8, top, kFieldLeft + kFieldWidth - 264, 38);
     FPayShown->setAlignment(Qt::AlignCenter);
     FPayShown->setFrameShape(QFrame::Box);
     top += 54;
+    const int fieldsTop = top;
 
     FCost = AddField(QStringLiteral("edCost"), QStringLiteral("배달요금"), top);
     FCost->setReadOnly(true);
@@ -65,8 +66,7 @@ TFrOrderForm::TFrOrderForm(const QString& name, int top, bool detailField, QWidg
     FRegister = reg; // no action in this desk
 
     FPad = new TFrNumberPad(this);
-    FPad->setGeometry(kFieldLeft + kFieldWidth + 24, 0, 240, 4 * 54);
-    FPad->move(FPad->x(), qMax(0, top + 56 - FPad->height()));
+    FPad->setGeometry(kFieldLeft + kFieldWidth + 24, fieldsTop, 220, 4 * 50);
 
     if (FDetail) {
         FTarget.SetFields({FContact, FDetail, FRequest});
@@ -116,15 +116,15 @@ void TFrOrderForm::SetCostText(const QString& text) {
 TFrDistAddrOrderResult::TFrDistAddrOrderResult(QWidget* parent)
     : TFrOrderForm(QStringLiteral("TFrDistAddrOrderResult"), 120, false, parent) {
     FAddr1 = controls::MakeLabel(this, QStringLiteral("lbAddr1"), QString(), 17, true, kText);
-    FAddr1->setGeometry(16, 12, 520, 28);
+    FAddr1->setGeometry(16, 12, width() - 120, 28);
     FAddr2 =
         controls::MakeLabel(this, QStringLiteral("lbAddr2"), QString(), 15, false, QColor(0x66, 0x66, 0x66));
-    FAddr2->setGeometry(16, 44, 520, 24);
+    FAddr2->setGeometry(16, 44, width() - 120, 24);
     FKm = controls::MakeLabel(this, QStringLiteral("lbKm"), QString(), 15, true, QColor(0x34, 0xC5, 0xB3));
     FKm->setGeometry(16, 74, 300, 28);
     QFrame* prev = controls::MakePanelButton(this, QStringLiteral("btnPrev"), QStringLiteral("이전"),
                                              QColor(0x8A, 0x89, 0x8F), Qt::white, 15);
-    prev->setGeometry(540, 12, 90, 40);
+    prev->setGeometry(width() - 90, 12, 90, 40);
     controls::PanelLabel(prev)->setGeometry(prev->rect());
     controls::OnClick(prev, [this] { Q_EMIT PrevButtonEvent(); });
     FPrev = prev;
