@@ -140,7 +140,7 @@ TFrDeliveryListPage::TFrDeliveryListPage(TDeliveryListModel* model, const QStrin
     controls::OnClick(FMinus, [this] { btnMinusClick(); });
 
     const auto changed = [this] {
-        RowsChanged();
+        UpdateCounters();
         UpdateScrollRange();
         Q_EMIT RowCountChanged(RowCount());
     };
@@ -150,6 +150,31 @@ TFrDeliveryListPage::TFrDeliveryListPage(TDeliveryListModel* model, const QStrin
 
 int TFrDeliveryListPage::RowCount() const {
     return FModel->rowCount();
+}
+
+void TFrDeliveryListPage::AddCounters(QWidget* bar, const QString& countCaption, int left) {
+    FCountCaption = countCaption;
+    FCount = BarLabel(bar, QStringLiteral("lbCount"), QString(), left, 150);
+    FAmount = BarLabel(bar, QStringLiteral("lbAmount"), QString(), left + 150, 200);
+    UpdateCounters();
+}
+
+QString TFrDeliveryListPage::SettleMoneyText(int) const {
+    return {};
+}
+
+void TFrDeliveryListPage::UpdateCounters() {
+    if (!FCount)
+        return;
+    qint64 sum = 0;
+    for (int row = 0; row < RowCount(); ++row)
+        sum += AmountOf(SettleMoneyText(row));
+    FCount->setText(QStringLiteral("%1 %2건").arg(FCountCaption).arg(RowCount()));
+    FAmount->setText(QStringLiteral("금액 ") + WonText(int(sum)));
+}
+
+QString TFrDeliveryListPage::CountText() const {
+    return FCount ? FCount->text() + u' ' + FAmount->text() : QString();
 }
 
 void TFrDeliveryListPage::SetFilterBar(QWidget* bar) {
@@ -267,8 +292,7 @@ TFrFindOrderPage::TFrFindOrderPage(QWidget* parent)
         state->AddItem(DeliverStateText(s), s);
     state->SetItemIndex(0);
     BarButton(bar, QStringLiteral("btnFindSearch"), QStringLiteral("검색"), 472, 70);
-    FCount = BarLabel(bar, QStringLiteral("lbOrderCount"), QString(), 580, 150);
-    FAmount = BarLabel(bar, QStringLiteral("lbOrderAmount"), QString(), 740, 200);
+    AddCounters(bar, QStringLiteral("주문건"), 580);
     SetFilterBar(bar);
     for (int i = 0; i < 8; ++i)
         btnPlusClick();
@@ -281,18 +305,6 @@ void TFrFindOrderPage::AddData(const QString& sOrderDT, const QString& sProcDT, 
                                TDeliverState DeliverState) {
     FRows->Append({sOrderDT, sProcDT, sRiderInfo, sDeliverCost, sSettleMoney, sOderNum, sReDeliver,
                    PaymentKind, SettleKind, PaymentState, DeliverState});
-}
-
-QString TFrFindOrderPage::CountText() const {
-    return FCount->text() + u' ' + FAmount->text();
-}
-
-void TFrFindOrderPage::RowsChanged() {
-    qint64 sum = 0;
-    for (int row = 0; row < RowCount(); ++row)
-        sum += AmountOf(FRows->At(row).sSettleMoney);
-    FCount->setText(QStringLiteral("주문건 %1건").arg(RowCount()));
-    FAmount->setText(QStringLiteral("금액 ") + WonText(int(sum)));
 }
 
 void TFrFindOrderPage::AddExampleRow(int number) {
@@ -335,8 +347,7 @@ TFrHisCardPage::TFrHisCardPage(QWidget* parent)
     BarButton(bar, QStringLiteral("btnCardSearch"), QStringLiteral("검색"), 398, 60);
     BarButton(bar, QStringLiteral("btnVan"), QStringLiteral("VAN사"), 464, 70);
     BarButton(bar, QStringLiteral("btnTaxData"), QStringLiteral("부가세 자료"), 540, 100);
-    FCount = BarLabel(bar, QStringLiteral("lbCardCount"), QString(), 660, 130);
-    FAmount = BarLabel(bar, QStringLiteral("lbCardAmount"), QString(), 790, 180);
+    AddCounters(bar, QStringLiteral("카드결제"), 660);
     SetFilterBar(bar);
     for (int i = 0; i < 8; ++i)
         btnPlusClick();
@@ -347,18 +358,6 @@ void TFrHisCardPage::AddData(const QString& sOrderDT, const QString& sProcDT, co
                              const QString& sCardNum, const QString& sCardCompany, const QString& sOderNum) {
     FRows->Append({sOrderDT, sProcDT, sRecepDesk, sProcDesk, sRiderInfo, sSettleMoney, sCardNum, sCardCompany,
                    sOderNum});
-}
-
-QString TFrHisCardPage::CountText() const {
-    return FCount->text() + u' ' + FAmount->text();
-}
-
-void TFrHisCardPage::RowsChanged() {
-    qint64 sum = 0;
-    for (int row = 0; row < RowCount(); ++row)
-        sum += AmountOf(FRows->At(row).sSettleMoney);
-    FCount->setText(QStringLiteral("카드결제 %1건").arg(RowCount()));
-    FAmount->setText(QStringLiteral("금액 ") + WonText(int(sum)));
 }
 
 void TFrHisCardPage::AddExampleRow(int number) {

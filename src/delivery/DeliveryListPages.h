@@ -32,6 +32,8 @@ public:
     QWidget* MinusButton() const { return FMinus; }
     QWidget* FilterBar() const { return FFilterBar; }
     int RowCount() const;
+    // The filter bar's counts of rows and of their settled amounts ("주문건 2건 금액 20,500원").
+    QString CountText() const;
 
     // "+": one more example row; "-": the last row goes, when there is one.
     void btnPlusClick();
@@ -47,11 +49,16 @@ protected:
     // The filter bar, built by the pages that have one.
     void SetFilterBar(QWidget* bar);
     virtual void AddExampleRow(int number) = 0;
-    virtual void RowsChanged() {}
+    // The filter bar's count of rows (captioned `countCaption`) and the sum of the rows' settled
+    // amounts, side by side from `left`.
+    void AddCounters(QWidget* bar, const QString& countCaption, int left);
+    // The settled amount text of a row, summed by the counters.
+    virtual QString SettleMoneyText(int row) const;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Arrange();
+    void UpdateCounters();
 
     TDeliveryListModel* FModel;
     QTableView* FList = nullptr;
@@ -61,6 +68,9 @@ private:
     QWidget* FTools = nullptr;
     QWidget* FPlus = nullptr;
     QWidget* FMinus = nullptr;
+    QLabel* FCount = nullptr;
+    QLabel* FAmount = nullptr;
+    QString FCountCaption;
     int FExamples = 0;
 };
 
@@ -92,16 +102,13 @@ public:
                  const QString& sReDeliver, TPaymentKind PaymentKind, TPaymentKind SettleKind,
                  TPaymentState PaymentState, TDeliverState DeliverState);
     const TOrderEnt& Row(int row) const { return FRows->At(row); }
-    QString CountText() const;
 
 protected:
     void AddExampleRow(int number) override;
-    void RowsChanged() override;
+    QString SettleMoneyText(int row) const override { return Row(row).sSettleMoney; }
 
 private:
     TOrderListModel* FRows;
-    QLabel* FCount = nullptr;
-    QLabel* FAmount = nullptr;
 };
 
 // "카드내역": the card payment history with its filter bar.
@@ -113,16 +120,13 @@ public:
                  const QString& sProcDesk, const QString& sRiderInfo, const QString& sSettleMoney,
                  const QString& sCardNum, const QString& sCardCompany, const QString& sOderNum);
     const TCardEnt& Row(int row) const { return FRows->At(row); }
-    QString CountText() const;
 
 protected:
     void AddExampleRow(int number) override;
-    void RowsChanged() override;
+    QString SettleMoneyText(int row) const override { return Row(row).sSettleMoney; }
 
 private:
     TCardListModel* FRows;
-    QLabel* FCount = nullptr;
-    QLabel* FAmount = nullptr;
 };
 
 } // namespace tav::delivery
