@@ -73,6 +73,7 @@ void TFrQvScrollBar::SetPosition(int Value) {
     PlaceThumb();
     if (FHandler)
         Q_EMIT ScrollChanged(FHandler, old, FPosition);
+    Q_EMIT PositionChanged(old, FPosition);
 }
 
 void TFrQvScrollBar::PlaceThumb() {

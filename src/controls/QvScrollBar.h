@@ -37,6 +37,8 @@ public:
 Q_SIGNALS:
     // Raised on every position write while a scroll box is bound, even when the position stayed.
     void ScrollChanged(QScrollArea* handler, int oldPosition, int newPosition);
+    // Raised on every position write, bound or not: hosts whose list is not a scroll box follow this.
+    void PositionChanged(int oldPosition, int newPosition);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ControlResources.h"
+#include "controls/PanelButton.h"
 
 #include <QColor>
 #include <QString>
@@ -14,13 +15,9 @@ namespace tav::desk {
 
 // Small builders for the desk's flat look.
 using controls::MakeLabel;
-// A panel with one centred label filling it (the desk's flat buttons).
-QFrame* MakePanelButton(QWidget* parent, const QString& name, const QString& text, const QColor& back,
-                        const QColor& textColor, int pixelSize);
-// The label inside a panel button.
-QLabel* PanelLabel(const QFrame* panel);
-// Runs `action` on a left click (press and release inside) of the widget.
-void OnClick(QWidget* target, std::function<void()> action);
+using controls::MakePanelButton;
+using controls::OnClick;
+using controls::PanelLabel;
 // "\r" line breaks of the system's texts as shown line breaks.
 QString ShownText(const QString& text);
 

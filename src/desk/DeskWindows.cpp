@@ -7,6 +7,7 @@
 #include "alerts/Tutorial.h"
 #include "chat/BranchChat.h"
 #include "core/DiagnosticLog.h"
+#include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/ShellWindow.h"
@@ -115,6 +116,9 @@ void DeskWindows::LinkChat() {
     links.ChatLogout = [branchChat] { branchChat->Logout(); };
     links.CheckNewMessage = [branchChat] { branchChat->CheckNewMessage(); };
     links.OpenChatChannel = [branchChat](const QString& channel) { branchChat->OpenChatChannel(channel); };
+    // The delivery-agency tab's "메세지" opens the branch channel, when the chat and the channel exist.
+    if (delivery::TFrRiderMain* delivery = main->DeliveryFrame())
+        delivery->SetChatOpener([branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); });
 }
 
 void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {

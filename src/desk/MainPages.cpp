@@ -3,6 +3,8 @@
 #include "controls/EditHint.h"
 #include "controls/QvPageControl.h"
 #include "controls/QvShape.h"
+#include "delivery/RiderMain.h"
+#include "desk/BlackLayer.h"
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace tav::desk {
 
@@ -193,14 +196,24 @@ void TFrmTavdeskMain::BuildMainPage(QWidget* page) {
     pcContent->AddPage(orders, QStringLiteral("tsOrders"));
     pcContent->AddPage(delivery, QStringLiteral("tsDelivery"));
     pcContent->AddPage(tsConfig, QStringLiteral("tsConfig"));
-    QLabel* deliveryNote =
-        MakeLabel(delivery, QStringLiteral("lbDeliveryNotice"),
-                  ShownText(QStringLiteral("지점의 사정으로\r배달 대행 배정이 불가능합니다.")), 18, true,
-                  QColor(0x66, 0x66, 0x66));
-    deliveryNote->setGeometry(0, 200, 900, 80);
-    deliveryNote->setAlignment(Qt::AlignCenter);
+    BuildDeliveryTab(delivery);
     BuildOrdersTab(orders);
     BuildConfigTab(tsConfig);
+}
+
+void TFrmTavdeskMain::BuildDeliveryTab(QWidget* page) {
+    delivery::TRiderMainHooks hooks;
+    hooks.ShowDimLayer = [](QWidget* area) {
+        if (frmBlackLayer)
+            frmBlackLayer->ShowOver(area);
+    };
+    hooks.HideDimLayer = [this] { HideDimLayer(); };
+    hooks.ShowStatus = [this](const QString& text, int timeOut) { ShowStatus(text, timeOut); };
+    FRiderMain = new delivery::TFrRiderMain(std::move(hooks), page);
+    FRiderMain->SetNoticeText(ShownText(QStringLiteral("지점의 사정으로\r배달 대행 배정이 불가능합니다.")));
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(FRiderMain);
 }
 
 void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {

@@ -29,6 +29,9 @@ class TFrOrdersTab;
 class TFrmOrderDetail;
 class TOrderDeskLink;
 } // namespace orders
+namespace delivery {
+class TFrRiderMain;
+}
 namespace controls {
 class TQvPageControl;
 class TQvShape;
@@ -78,6 +81,8 @@ public:
     orders::TFrOrdersTab* OrdersFrame() const { return FOrdersTab; }
     orders::TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
     orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
+    // The delivery-agency tab's frame.
+    delivery::TFrRiderMain* DeliveryFrame() const { return FRiderMain; }
 
     // Brings the window to the front in its normal state (a second start or the floating button).
     void BringToFront();
@@ -168,6 +173,7 @@ private:
     void BuildLoginPage(QWidget* page);
     void BuildMainPage(QWidget* page);
     void BuildOrdersTab(QWidget* page);
+    void BuildDeliveryTab(QWidget* page);
     void BuildConfigTab(QWidget* page);
     QFrame* AddConfigRow(QWidget* tab, const QString& name, const QString& title, int top);
     QFrame* AddOnOffPair(QFrame* row, const QString& name, int left);
@@ -264,6 +270,7 @@ private:
     QFrame* pnTabButtons[3] = {};
     orders::TFrOrdersTab* FOrdersTab = nullptr;
     orders::TFrmOrderDetail* FOrderWindow = nullptr;
+    delivery::TFrRiderMain* FRiderMain = nullptr;
     QWidget* tsConfig = nullptr;
     QFrame* pnOwnerRow = nullptr;
     QFrame* pnShopRow = nullptr;

@@ -6,13 +6,18 @@
 #include "alerts/TrayPopupList.h"
 #include "chat/BranchChat.h"
 #include "chat/ChatView.h"
+#include "delivery/RiderMain.h"
+#include "desk/BlackLayer.h"
 #include "desk/orders/OrderDetailFrames.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
 #include "store/OrderStatus.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -61,6 +66,7 @@ class TestDeskChat : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void riderMessageToReply();
+    void deliveryMessageOpensBranchChat();
     void noChatServiceNoChatRequest();
 };
 
@@ -169,6 +175,63 @@ void TestDeskChat::riderMessageToReply() {
     QCOMPARE(s.windows->branchChat().ChatMessageList().Count(), 0);
     QTRY_VERIFY(open.isNull());
     QVERIFY(!s.main().MessageTimer().isActive());
+}
+
+// "메세지" on the delivery-agency tab opens the branch's channel modally over the dimmed tab, and the
+// dialog is freed when it closes.
+void TestDeskChat::deliveryMessageOpensBranchChat() {
+    DeskSession s;
+    QVERIFY(s.started);
+    {
+        QFile ini(s.env.iniPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("\n[Chat]\nApiUrl=%1\nApiToken=%2\n")
+                      .arg(s.sim.ChatApiUrl(), s.sim.ChatApiToken())
+                      .toUtf8());
+    }
+    s.Open();
+    QVERIFY(s.Login());
+    StopTimers(s.main());
+    s.main().MessageTimer().stop();
+    const QString channel = QStringLiteral("sendbird_group_channel_branch_test");
+    const Json message = {{"channel_url", channel.toStdString()},
+                          {"id", "branch_7"},
+                          {"nickname", "역삼지점"},
+                          {"message", "오늘은 배차가 늦습니다"},
+                          {"members", {kOwnerNo.toStdString(), "branch_7"}},
+                          {"custom_type", "SHOP_ALL_DELIVERY_STATUS"}};
+    QCOMPARE(s.sim.Control("POST", "chat/messages", message).Status, 200L);
+    chat::TBranchChat& branchChat = s.windows->branchChat();
+    s.main().tmCheckNewMessageTimer(); // the room list names the branch's channel
+    QTRY_COMPARE(branchChat.BranchChannel(), channel);
+
+    s.main().SelectTab(Main::DeliveryTab);
+    delivery::TFrRiderMain* frame = s.main().DeliveryFrame();
+    QVERIFY(frame && frame->isVisible());
+    QPointer<chat::TDlgBranchChat> seen;
+    bool dimmed = false;
+    int shown = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    int ticks = 0;
+    connect(&watch, &QTimer::timeout, &s.main(), [&] {
+        chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(channel);
+        if (!dialog)
+            return;
+        seen = dialog;
+        dimmed = desk::frmBlackLayer->isVisible();
+        shown = dialog->MessagesShown();
+        if (shown >= 1 || ++ticks > 200)
+            dialog->close();
+    });
+    watch.start();
+    QTest::mouseClick(frame->MessageButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    watch.stop();
+    QVERIFY(dimmed);
+    QCOMPARE(shown, 1);
+    QVERIFY(!desk::frmBlackLayer->isVisible());
+    QCOMPARE(branchChat.ChatMessageList().Count(), 0);
+    QTRY_VERIFY(seen.isNull());
 }
 
 void TestDeskChat::noChatServiceNoChatRequest() {

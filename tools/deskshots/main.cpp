@@ -3,9 +3,10 @@
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
 // (accepting and finishing orders on the way), the order search, the printer setup with its port list
 // (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
-// information dialog, the tutorial and the branch chat. With --tutorial-sources it also writes the four desk
-// views the tutorial pages are drawn from (tools/artwork/make-desk-artwork). Run it with
-// QT_QPA_PLATFORM=offscreen; scripts/screenshots sets everything up.
+// information dialog, the tutorial, the four pages of the delivery-agency tab and the branch chat. With
+// --tutorial-sources it also writes the four desk views the tutorial pages are drawn from
+// (tools/artwork/make-desk-artwork). Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets
+// everything up.
 #include "alerts/MediaInfo.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
@@ -14,6 +15,10 @@
 #include "chat/ChatView.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
+#include "delivery/DistAddr.h"
+#include "delivery/KeyPads.h"
+#include "delivery/RegOrderPage.h"
+#include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
@@ -251,6 +256,33 @@ int ShootBranchChat(desk::TFrmTavdeskMain& main, chat::TBranchChat& branchChat, 
     return failures;
 }
 
+// The delivery-agency tab's four pages; the registration page with an address typed on its key pad.
+int ShootDelivery(desk::TFrmTavdeskMain& main, const QString& out) {
+    delivery::TFrRiderMain* frame = main.DeliveryFrame();
+    if (!frame || !main.findChild<QWidget*>(QStringLiteral("pnTabDelivery"))->isVisible()) {
+        std::fprintf(stderr, "tav-deskshots: the delivery-agency tab is not shown\n");
+        return 1;
+    }
+    main.SelectTab(desk::TFrmTavdeskMain::DeliveryTab);
+    const QString names[4] = {
+        QStringLiteral("20-delivery-list.png"), QStringLiteral("21-delivery-register.png"),
+        QStringLiteral("22-delivery-find-order.png"), QStringLiteral("23-delivery-card-history.png")};
+    int failures = 0;
+    for (int page = 0; page < 4; ++page) {
+        frame->SelectPage(page);
+        if (page == delivery::TFrRiderMain::rpRegOrder) {
+            delivery::TFrRegOrderPage* reg = frame->RegOrderPage();
+            reg->AddressEditor()->JibunField()->setFocus();
+            for (const char* key : {"1", "2", "-", "3", "공백", "번지"})
+                reg->AddressPad()->PressKey(QString::fromUtf8(key));
+        }
+        Wait(200);
+        failures += !Save(Compose(main, {}), out, names[page]);
+    }
+    frame->SelectPage(delivery::TFrRiderMain::rpDelivering);
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -360,6 +392,7 @@ int main(int argc, char* argv[]) {
 
     failures += ShootOrders(main, out, sources);
     failures += ShootPrinting(main, out);
+    failures += ShootDelivery(main, out);
     failures += ShootBranchChat(main, windows.branchChat(), out);
 
     main.SetSkipCloseQuestion(true);
