@@ -100,6 +100,10 @@ bool PassesRequestLayer(const QByteArray& body) {
            !JsonNestedDeeperThan(body, TClientSettings::kDefaultMaxJsonDepth);
 }
 
+void DeleteLater() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void DrainEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

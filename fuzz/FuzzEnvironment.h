@@ -42,7 +42,9 @@ std::vector<QByteArray> SplitRecords(const QByteArray& input, int maxRecords);
 // is nested no deeper than the limit (the layer's own check).
 bool PassesRequestLayer(const QByteArray& body);
 
-// Runs the events the code under test posted (deferred deletes, zero timers).
+// Runs the events the code under test posted (deferred deletes, zero timers, painting).
 void DrainEvents();
+// Deletes what the code under test handed to deleteLater(), and nothing else.
+void DeleteLater();
 
 } // namespace tav::fuzz

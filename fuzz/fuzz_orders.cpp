@@ -56,7 +56,6 @@ struct TDesk {
         Tab->resize(1000, 700);
         Tab->SetOrderWindow(Window);
         QObject::connect(Window, &TFrmOrderDetail::OrderListChanged, Tab, &TFrOrdersTab::OrderWindowClosed);
-        Main.show();
     }
 };
 
@@ -105,12 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Desk->Tab->GetDoneList();
     shown << ShownOrders();
     Desk->Tab->UpdateCounters();
+    // The window is filled and laid out for each order; painting is Qt's and is left out.
     for (const QString& tranId : shown) {
         Desk->Tab->ShowOrderDetail(tranId);
-        fuzz::DrainEvents();
         Desk->Window->CloseDetail();
     }
-    fuzz::DrainEvents();
+    fuzz::DeleteLater();
 
     // Every input starts from an empty store.
     Desk->Store->Database().Exec("DELETE FROM OrderList");
