@@ -6,6 +6,7 @@
 // Input: up to eight documents separated by the record separator 0x1E, handed over in turn.
 
 #include "FuzzEnvironment.h"
+#include "QuietOrderDeskHost.h"
 #include "core/AppInfo.h"
 #include "core/JsonText.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -23,23 +24,9 @@ using namespace tav::orders;
 
 namespace {
 
-// The main window's side, without a server: no order is cancelled, no action reaches anyone.
-class TQuietHost : public IOrderDeskHost {
-public:
-    bool IsCancelOrder(const QString&, const QString&) override { return false; }
-    TActionPostResult PostOrderAction(const nlohmann::ordered_json&) override { return {}; }
-    void ShowStatusPopup(const QString&, int) override {}
-    void ShowDimLayer() override {}
-    void HideDimLayer() override {}
-    void ArrangeLayout() override {}
-    void CloseAllNewOrder() override {}
-    void OrderPrintClick(TFrOrderItem*) override {}
-    void OpenRiderChat(const QString&) override {}
-};
-
 struct TDesk {
     std::unique_ptr<TDBHandler> Store;
-    TQuietHost Host;
+    testing::TQuietOrderDeskHost Host;
     QWidget Main;
     TFrOrdersTab* Tab = nullptr;
     TFrmOrderDetail* Window = nullptr;
