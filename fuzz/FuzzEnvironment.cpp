@@ -13,7 +13,9 @@
 #include <QStandardPaths>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tav::fuzz {
 
@@ -21,6 +23,16 @@ namespace {
 QString& Folder() {
     static QString folder;
     return folder;
+}
+
+// The private folder goes with the process (a crash leaves it for the reproducer's inspection).
+std::string& FolderToRemove() {
+    static std::string folder;
+    return folder;
+}
+void RemoveWorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FolderToRemove(), ignored);
 }
 
 // A new private folder below /dev/shm when it exists, else below the temporary folder.
@@ -57,6 +69,8 @@ void StartEnvironment(int* argc, char*** argv, TAppKind kind) {
     setenv("TMPDIR", (home + "/tmp").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Folder() = QString::fromUtf8(work);
+    FolderToRemove() = work.toStdString();
+    std::atexit(RemoveWorkFolder);
 
     QStandardPaths::setTestModeEnabled(true);
     if (kind == TAppKind::Widgets)
@@ -98,10 +112,6 @@ std::vector<QByteArray> SplitRecords(const QByteArray& input, int maxRecords) {
 bool PassesRequestLayer(const QByteArray& body) {
     return body.size() <= TClientSettings::kDefaultMaxAnswerBytes &&
            !JsonNestedDeeperThan(body, TClientSettings::kDefaultMaxJsonDepth);
-}
-
-void DeleteLater() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void DrainEvents() {

@@ -44,7 +44,5 @@ bool PassesRequestLayer(const QByteArray& body);
 
 // Runs the events the code under test posted (deferred deletes, zero timers, painting).
 void DrainEvents();
-// Deletes what the code under test handed to deleteLater(), and nothing else.
-void DeleteLater();
 
 } // namespace tav::fuzz

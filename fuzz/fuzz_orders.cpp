@@ -91,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Desk->Tab->GetDoneList();
     shown << ShownOrders();
     Desk->Tab->UpdateCounters();
-    // The window is filled and laid out for each order; painting is Qt's and is left out.
+    // The window is filled and laid out for each order and closed before it is painted.
     for (const QString& tranId : shown) {
         Desk->Tab->ShowOrderDetail(tranId);
         Desk->Window->CloseDetail();
     }
-    fuzz::DeleteLater();
+    fuzz::DrainEvents();
 
     // Every input starts from an empty store.
     Desk->Store->Database().Exec("DELETE FROM OrderList");
