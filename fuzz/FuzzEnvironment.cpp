@@ -114,6 +114,13 @@ bool PassesRequestLayer(const QByteArray& body) {
            !JsonNestedDeeperThan(body, TClientSettings::kDefaultMaxJsonDepth);
 }
 
+std::optional<QByteArray> AnswerBody(const uint8_t* data, size_t size) {
+    QByteArray body = InputBytes(data, size);
+    if (!PassesRequestLayer(body))
+        return std::nullopt;
+    return body;
+}
+
 void DrainEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,8 @@ std::vector<QByteArray> SplitRecords(const QByteArray& input, int maxRecords);
 // What the request layer lets through to the readers: an answer within the size limit whose JSON
 // is nested no deeper than the limit (the layer's own check).
 bool PassesRequestLayer(const QByteArray& body);
+// The input as an answer body that reached the readers, or nothing when the layer refused it.
+std::optional<QByteArray> AnswerBody(const uint8_t* data, size_t size);
 
 // Runs the events the code under test posted (deferred deletes, zero timers, painting).
 void DrainEvents();

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray body = fuzz::InputBytes(data, size);
-    if (!fuzz::PassesRequestLayer(body))
+    const std::optional<QByteArray> body = fuzz::AnswerBody(data, size);
+    if (!body)
         return 0;
-    const QString answer = QString::fromUtf8(body);
+    const QString answer = QString::fromUtf8(*body);
 
     ReadLoginAnswer(answer);
     const TServerCommand command = ReadServerCommand(answer);

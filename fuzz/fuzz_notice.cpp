@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray body = fuzz::InputBytes(data, size);
-    if (!fuzz::PassesRequestLayer(body))
+    const std::optional<QByteArray> body = fuzz::AnswerBody(data, size);
+    if (!body)
         return 0;
-    Document = QString::fromUtf8(body);
+    Document = QString::fromUtf8(*body);
     const TNoticeFetch fetch = [](const QString&) { return Document; };
     TNoticeHost host;
     host.Window = Main;

@@ -90,10 +90,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray body = fuzz::InputBytes(data, size);
-    if (!fuzz::PassesRequestLayer(body))
+    const std::optional<QByteArray> body = fuzz::AnswerBody(data, size);
+    if (!body)
         return 0;
-    const nlohmann::ordered_json order = ParseJson(body);
+    const nlohmann::ordered_json order = ParseJson(*body);
     if (order.is_discarded())
         return 0;
     const QDateTime orderDate = fuzz::FuzzNow().addSecs(-600);
