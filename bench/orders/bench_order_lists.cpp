@@ -3,9 +3,9 @@
 // Runs headless by itself when no display is set (Qt's offscreen platform).
 
 #include "OrderDocs.h"
+#include "QuietOrderDeskHost.h"
 #include "StoreFixture.h"
 #include "core/Cipher.h"
-#include "desk/orders/OrderDeskHost.h"
 #include "desk/orders/OrdersTab.h"
 #include "platform/Display.h"
 #include "store/OrderStatus.h"
@@ -21,19 +21,6 @@
 using namespace tav;
 
 namespace {
-class TQuietHost : public orders::IOrderDeskHost {
-public:
-    bool IsCancelOrder(const QString&, const QString&) override { return false; }
-    TActionPostResult PostOrderAction(const nlohmann::ordered_json&) override { return {}; }
-    void ShowStatusPopup(const QString&, int) override {}
-    void ShowDimLayer() override {}
-    void HideDimLayer() override {}
-    void ArrangeLayout() override {}
-    void CloseAllNewOrder() override {}
-    void OrderPrintClick(orders::TFrOrderItem*) override {}
-    void OpenRiderChat(const QString&) override {}
-};
-
 long ResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -79,7 +66,7 @@ int main(int argc, char** argv) {
     const QDateTime now(QDate(2026, 3, 2), QTime(23, 30, 0));
     tav::testing::TStoreFixture store(now);
     std::unique_ptr<TDBHandler> db = store.Open();
-    TQuietHost host;
+    tav::testing::TQuietOrderDeskHost host;
     orders::TFrOrdersTab tab(host);
     tab.resize(1000, 800);
     tab.show();

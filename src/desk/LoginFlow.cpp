@@ -142,43 +142,39 @@ bool TFrmTavdeskMain::LoginOwner() {
 }
 
 bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
-    if (!IsJsonText(answer)) {
+    const TLoginAnswer login = ReadLoginAnswer(answer);
+    if (login.Kind == TLoginAnswer::TKind::NotJson) {
         lbLoginMessage->setText(kAbnormalAnswer);
         return false;
     }
-    const nlohmann::ordered_json root = ParseJson(answer);
-    if (!root.is_object())
+    if (login.Kind == TLoginAnswer::TKind::NotObject)
         return false;
     PrintLog(5, QStringLiteral("ProcessLoginProcess: ") + LogQuote(answer));
 
-    const QString resultCd = JsonPairText(root, "resultCd");
-    if (resultCd != QLatin1String("200")) {
-        if (!resultCd.isEmpty()) {
-            lbLoginMessage->setText(ResultCodeToMessage(resultCd));
+    if (login.Kind == TLoginAnswer::TKind::Refused) {
+        if (!login.ResultCd.isEmpty()) {
+            lbLoginMessage->setText(ResultCodeToMessage(login.ResultCd));
         } else {
-            const QString rspCode = JsonPairText(root, "rspCode");
             bool isNumber = false;
-            const qlonglong code = rspCode.toLongLong(&isNumber);
+            const qlonglong code = login.RspCode.toLongLong(&isNumber);
             if ((isNumber ? code : 0) < 10001) {
-                lbLoginMessage->setText(ResultCodeToMessage(rspCode));
+                lbLoginMessage->setText(ResultCodeToMessage(login.RspCode));
             } else {
                 ShowStatus(QStringLiteral("네트워크 연결을 확인해주세요."), 5);
-                lbLoginMessage->setText(QStringLiteral("로그인 실패(%1)").arg(rspCode));
+                lbLoginMessage->setText(QStringLiteral("로그인 실패(%1)").arg(login.RspCode));
             }
         }
         return false;
     }
 
-    if (!root.contains("data") || !root.at("data").is_object())
+    if (!login.HasData)
         return true;
-    const nlohmann::ordered_json& body = root.at("data");
     const QDateTime now = platform::Now();
     QDateTime server = now;
-    try {
-        server = IsoUtcToLocal(JsonPairText(body, "Server_Time"));
-    } catch (const TConvertError& e) {
-        PrintLog(5, QStringLiteral("ProcessLoginProcess: bad Server_Time - ") + QString::fromUtf8(e.what()));
-    }
+    if (login.ServerTime)
+        server = *login.ServerTime;
+    else
+        PrintLog(5, QStringLiteral("ProcessLoginProcess: bad Server_Time - ") + login.ServerTimeError);
     AppInfo->SetServerTimeGap(SecondsBetween(now, server));
     const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     PrintLog(5, QStringLiteral("AppInfo.ServerTimeGap: [%1] %2, %3")
@@ -186,37 +182,27 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
                     .arg(server.toString(timeFormat), now.toString(timeFormat)));
     TUserInfo& user = AppInfo->UserInfo();
     if (!refresh) {
-        QString name = JsonPairText(body, "Owner_nm");
-        if (name.isEmpty())
-            name = JsonPairText(body, "Owner_Nm");
         // The number names the owner's database folder: anything but letters and digits is refused.
-        const QString ownerNo = JsonPairText(body, "Owner_No");
-        if (!TDBHandler::IsValidOwnerNumber(ownerNo)) {
+        if (!TDBHandler::IsValidOwnerNumber(login.OwnerNo)) {
             PrintLog(5,
                      QStringLiteral("ProcessLoginProcess: refused, Owner_No is not letters and digits - ") +
-                         ownerNo);
+                         login.OwnerNo);
             lbLoginMessage->setText(kAbnormalAnswer);
             return false;
         }
-        user.SetUserName(name);
-        user.SetUserNumber(ownerNo);
+        user.SetUserName(login.OwnerName);
+        user.SetUserNumber(login.OwnerNo);
         pnShopRow->show();
-        const QString businessNo = JsonPairText(body, "Business_No");
-        if (!businessNo.isEmpty())
-            CheckCrowdUser(businessNo);
+        if (!login.BusinessNo.isEmpty())
+            CheckCrowdUser(login.BusinessNo);
     }
     PlaceShopAndRiderRows();
 
-    if (!body.contains("Shop_List") || !body.at("Shop_List").is_array())
+    if (!login.HasShopList)
         return true;
-    const nlohmann::ordered_json& shops = body.at("Shop_List");
     user.ClearInfo();
-    for (const auto& shop : shops) {
-        user.AddMediaInfo(JsonPairText(shop, "Shop_No"), JsonPairText(shop, "Shop_Nm"),
-                          JsonPairText(shop, "Ord_Take_Ty_Cd"), JsonPairText(shop, "Domain"),
-                          JsonPairText(shop, "Use_Yn_Ord").compare(QLatin1String("Y"), Qt::CaseInsensitive) ==
-                              0);
-    }
+    for (const TLoginShop& shop : login.Shops)
+        user.AddMediaInfo(shop.ShopNo, shop.ShopName, shop.TakeType, shop.Domain, shop.TakesOrders);
     if (user.ActiveMediaCount() == 0) {
         if (FrmBConfirmMessage) {
             ShowDimLayer();

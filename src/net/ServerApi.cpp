@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/TimeText.h"
 #include "core/UrlJoin.h"
 #include "net/HttpClient.h"
 #include "net/SingleRequest.h"
@@ -128,6 +129,49 @@ QString RequestServerCommand() {
 QString RequestLiveCheck(TSingleRequest& shared) {
     const QString owner = QString::fromLatin1(QUrl::toPercentEncoding(OwnerNumber()));
     return shared.Put(JoinUrl(Url(&TAppInfo::LiveCheckURL), owner), {});
+}
+
+TLoginAnswer ReadLoginAnswer(const QString& answer) {
+    TLoginAnswer login;
+    if (!IsJsonText(answer))
+        return login;
+    const nlohmann::ordered_json root = ParseJson(answer);
+    if (!root.is_object()) {
+        login.Kind = TLoginAnswer::TKind::NotObject;
+        return login;
+    }
+    login.ResultCd = JsonPairText(root, "resultCd");
+    if (login.ResultCd != QLatin1String("200")) {
+        login.Kind = TLoginAnswer::TKind::Refused;
+        if (login.ResultCd.isEmpty())
+            login.RspCode = JsonPairText(root, "rspCode");
+        return login;
+    }
+    login.Kind = TLoginAnswer::TKind::Accepted;
+    if (!root.contains("data") || !root.at("data").is_object())
+        return login;
+    const nlohmann::ordered_json& body = root.at("data");
+    login.HasData = true;
+    try {
+        login.ServerTime = IsoUtcToLocal(JsonPairText(body, "Server_Time"));
+    } catch (const TConvertError& e) {
+        login.ServerTimeError = QString::fromUtf8(e.what());
+    }
+    login.OwnerName = JsonPairText(body, "Owner_nm");
+    if (login.OwnerName.isEmpty())
+        login.OwnerName = JsonPairText(body, "Owner_Nm");
+    login.OwnerNo = JsonPairText(body, "Owner_No");
+    login.BusinessNo = JsonPairText(body, "Business_No");
+    if (!body.contains("Shop_List") || !body.at("Shop_List").is_array())
+        return login;
+    login.HasShopList = true;
+    for (const auto& shop : body.at("Shop_List")) {
+        login.Shops.push_back(
+            {JsonPairText(shop, "Shop_No"), JsonPairText(shop, "Shop_Nm"),
+             JsonPairText(shop, "Ord_Take_Ty_Cd"), JsonPairText(shop, "Domain"),
+             JsonPairText(shop, "Use_Yn_Ord").compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0});
+    }
+    return login;
 }
 
 TServerCommand ReadServerCommand(const QString& answer) {

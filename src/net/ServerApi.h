@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 namespace tav {
 
@@ -33,6 +36,34 @@ bool ApplyCancelCodes(const QString& answer);
 QString RequestServerCommand();
 // PUT "node/PC/<owner>" with an empty body, through the shared request object.
 QString RequestLiveCheck(TSingleRequest& shared);
+
+// One shop of the login answer.
+struct TLoginShop {
+    QString ShopNo;
+    QString ShopName;
+    QString TakeType;
+    QString Domain;
+    bool TakesOrders = false; // `Use_Yn_Ord` "Y" in any letter case
+};
+
+// The login answer, and the shop-list answer of the same shape.
+struct TLoginAnswer {
+    enum class TKind { NotJson, NotObject, Refused, Accepted };
+    TKind Kind = TKind::NotJson;
+    // Refused: `resultCd` as given (not "200"); when it is empty, `rspCode` decides.
+    QString ResultCd;
+    QString RspCode;
+    // Accepted: whether a `data` object came, and what it holds.
+    bool HasData = false;
+    std::optional<QDateTime> ServerTime; // `Server_Time` as local time; empty when it does not read
+    QString ServerTimeError;             // why it did not
+    QString OwnerName;                   // `Owner_nm`, else `Owner_Nm`
+    QString OwnerNo;
+    QString BusinessNo;
+    bool HasShopList = false; // `Shop_List` is an array
+    std::vector<TLoginShop> Shops;
+};
+TLoginAnswer ReadLoginAnswer(const QString& answer);
 
 // A pending server command read from the command envelope.
 struct TServerCommand {

@@ -1,6 +1,7 @@
 // Reading the server's documents field by field.
 #include "core/JsonText.h"
 #include "net/OrderDocument.h"
+#include "net/ServerApi.h"
 
 #include <QTest>
 
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void statusDocumentNeedsItsKeys_data();
     void statusDocumentNeedsItsKeys();
     void cancelRecord();
+    void loginAnswer_data();
+    void loginAnswer();
 };
 
 void TestNetDocuments::readsOrderDocument() {
@@ -158,6 +161,52 @@ void TestNetDocuments::cancelRecord() {
     QCOMPARE(record.CanCode, QStringLiteral("3"));
     QCOMPARE(record.CanDesc, QStringLiteral("07"));
     QCOMPARE(record.CanReason, QStringLiteral("고객 요청 취소"));
+}
+
+void TestNetDocuments::loginAnswer_data() {
+    using K = TLoginAnswer::TKind;
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("kind");
+    // Refused: the code; accepted: owner number, time read, then each shop as "no:domain:takes".
+    QTest::addColumn<QString>("read");
+    QTest::newRow("no JSON") << QByteArray("<html>") << int(K::NotJson) << QString();
+    QTest::newRow("array") << QByteArray("[1]") << int(K::NotObject) << QString();
+    QTest::newRow("refused by resultCd")
+        << QByteArray(R"({"resultCd":"401","rspCode":"10002"})") << int(K::Refused) << QStringLiteral("401");
+    QTest::newRow("refused by rspCode")
+        << QByteArray(R"({"rspCode":"10002"})") << int(K::Refused) << QStringLiteral("|10002");
+    QTest::newRow("accepted without data")
+        << QByteArray(R"({"resultCd":200,"data":[]})") << int(K::Accepted) << QString();
+    QTest::newRow("accepted") << QByteArray(R"({"resultCd":"200","data":{"Server_Time":"2026-12-15T03:00:00Z",
+        "Owner_Nm":"홍길동","Owner_No":"1000234","Shop_List":[{"Shop_No":"3001001","Domain":"qveatout",
+        "Use_Yn_Ord":"y"},{"Shop_No":3001004,"Use_Yn_Ord":"N"},"not a shop"]}})")
+                              << int(K::Accepted)
+                              << QStringLiteral("1000234 2026-12-15 12:00 3001001:qveatout:1 3001004::0 ::0");
+    QTest::newRow("bad server time, no shop list")
+        << QByteArray(R"({"resultCd":"200","data":{"Server_Time":"2026-13-45T99:00:00Z","Owner_No":"7",
+        "Shop_List":{}}})")
+        << int(K::Accepted) << QStringLiteral("7 -");
+}
+
+void TestNetDocuments::loginAnswer() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, kind);
+    QFETCH(QString, read);
+    const TLoginAnswer login = ReadLoginAnswer(QString::fromUtf8(answer));
+    QCOMPARE(int(login.Kind), kind);
+    QString got;
+    if (login.Kind == TLoginAnswer::TKind::Refused)
+        got = login.ResultCd.isEmpty() ? QLatin1Char('|') + login.RspCode : login.ResultCd;
+    if (login.HasData) {
+        got = login.OwnerNo + QLatin1Char(' ') +
+              (login.ServerTime ? login.ServerTime->toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                : QStringLiteral("-"));
+        for (const TLoginShop& shop : login.Shops)
+            got += QStringLiteral(" %1:%2:%3").arg(shop.ShopNo, shop.Domain).arg(int(shop.TakesOrders));
+        QCOMPARE(login.HasShopList, !login.Shops.empty());
+        QVERIFY(login.ServerTime || !login.ServerTimeError.isEmpty());
+    }
+    QCOMPARE(got, read);
 }
 
 QTEST_GUILESS_MAIN(TestNetDocuments)
