@@ -17,9 +17,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tav;
 using namespace tav::test;
@@ -51,6 +51,16 @@ alerts::TFrmTrayPopup* ChatNote(DeskSession& s, const QString& channel) {
     return nullptr;
 }
 
+// The installation's "Pref.ini" names the simulator's chat service, so the desk creates the chat.
+bool NameChatService(DeskSession& s) {
+    QFile ini(s.env.iniPath());
+    if (!ini.open(QIODevice::Append))
+        return false;
+    const QString section =
+        QStringLiteral("\n[Chat]\nApiUrl=%1\nApiToken=%2\n").arg(s.sim.ChatApiUrl(), s.sim.ChatApiToken());
+    return ini.write(section.toUtf8()) > 0;
+}
+
 // The channel's messages as the service keeps them.
 Json ChannelMessages(const SimulatorFixture& sim, const QString& channel) {
     const Json state = sim.Control("GET", "chat").JsonBody();
@@ -73,13 +83,7 @@ private Q_SLOTS:
 void TestDeskChat::riderMessageToReply() {
     DeskSession s;
     QVERIFY(s.started);
-    {
-        QFile ini(s.env.iniPath());
-        QVERIFY(ini.open(QIODevice::Append));
-        ini.write(QStringLiteral("\n[Chat]\nApiUrl=%1\nApiToken=%2\n")
-                      .arg(s.sim.ChatApiUrl(), s.sim.ChatApiToken())
-                      .toUtf8());
-    }
+    QVERIFY(NameChatService(s));
     const qsizetype logStart = TodayLogLines().size(); // earlier runs wrote into the same file
     s.Open();
     QVERIFY(s.Login());
@@ -182,13 +186,7 @@ void TestDeskChat::riderMessageToReply() {
 void TestDeskChat::deliveryMessageOpensBranchChat() {
     DeskSession s;
     QVERIFY(s.started);
-    {
-        QFile ini(s.env.iniPath());
-        QVERIFY(ini.open(QIODevice::Append));
-        ini.write(QStringLiteral("\n[Chat]\nApiUrl=%1\nApiToken=%2\n")
-                      .arg(s.sim.ChatApiUrl(), s.sim.ChatApiToken())
-                      .toUtf8());
-    }
+    QVERIFY(NameChatService(s));
     s.Open();
     QVERIFY(s.Login());
     StopTimers(s.main());
