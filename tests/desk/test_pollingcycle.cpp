@@ -228,8 +228,6 @@ private Q_SLOTS:
     void noPollWhileAnOrderRequestRuns() {
         DeskSession s;
         QVERIFY(s.started);
-        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
-            .removeRecursively();
         s.Open();
         QVERIFY(s.Login());
         StopTimers(s.main());
@@ -261,8 +259,6 @@ private Q_SLOTS:
     void searchShownDuringAPoll() {
         DeskSession s;
         QVERIFY(s.started);
-        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
-            .removeRecursively();
         s.Open();
         QVERIFY(s.Login());
         StopTimers(s.main());
