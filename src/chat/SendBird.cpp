@@ -23,17 +23,45 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
-qint64 MessageIdOf(const nlohmann::ordered_json& element, bool* ok) {
-    return JsonPairText(element, "message_id").toLongLong(ok);
-}
-
-// The text of a reply member, or empty when the reply is no object of that shape.
-QString MemberOfReply(const QString& reply, const char* key) {
-    const nlohmann::ordered_json json = ParseJson(reply);
-    return json.is_object() ? JsonPairText(json, key) : QString();
-}
-
 } // namespace
+
+std::optional<std::vector<TChatMessage>> ReadChatMessages(const QString& reply) {
+    const nlohmann::ordered_json json = ParseJson(reply);
+    if (!json.is_object() || !json.contains("messages") || !json["messages"].is_array())
+        return std::nullopt;
+    std::vector<TChatMessage> messages;
+    for (const auto& element : json["messages"]) {
+        if (!element.is_object())
+            continue;
+        TChatMessage message;
+        bool ok = false;
+        const qint64 id = JsonPairText(element, "message_id").toLongLong(&ok);
+        if (ok)
+            message.Id = id;
+        message.UserId = JsonPairText(element, "id");
+        message.Nickname = JsonPairText(element, "nickname");
+        message.Text = JsonPairText(element, "message");
+        message.Time = ChatMillisToLocal(JsonPairText(element, "timestamp"));
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+QString ReadMessageCount(const QString& reply) {
+    const nlohmann::ordered_json json = ParseJson(reply);
+    return json.is_object() ? JsonPairText(json, "message_count") : QString();
+}
+
+int ReadCreatedUserKey(const QString& reply, int fallback) {
+    const nlohmann::ordered_json json = ParseJson(reply);
+    if (!json.is_object() || !json.contains("user_id") || json["user_id"].is_null())
+        return fallback;
+    bool ok = false;
+    const int key = JsonPairText(json, "user_id").toInt(&ok);
+    if (!ok)
+        throw EConvertError("user_id is not an integer");
+    return key;
+}
 
 QDateTime ChatMillisToLocal(const QString& millis) {
     bool ok = false;
@@ -152,15 +180,7 @@ TSendBirdHandler::TSendBirdHandler(const QString& apiUrl, const QString& AKey, c
     body["nickname"] = Utf8(FUserName);
     body["issue_access_token"] = false;
     // The reply can carry the user's access token: it is never logged.
-    const QString reply = FPoster->PostJson(chatpath::kCreateUser, body);
-    const nlohmann::ordered_json json = ParseJson(reply);
-    if (json.is_object() && json.contains("user_id") && !json["user_id"].is_null()) {
-        bool ok = false;
-        const int key = JsonPairText(json, "user_id").toInt(&ok);
-        if (!ok)
-            throw EConvertError("user_id is not an integer");
-        FUserKey = key;
-    }
+    FUserKey = ReadCreatedUserKey(FPoster->PostJson(chatpath::kCreateUser, body), FUserKey);
 }
 
 TSendBirdHandler::~TSendBirdHandler() = default;
@@ -192,7 +212,7 @@ int TSendBirdHandler::GetMessageCount(const QString& AChannel) {
     body["auth"] = Utf8(FApiKey);
     body["channel_url"] = Utf8(AChannel);
     QMutexLocker lock(&FRequestLock);
-    return ChatIntOrZero(MemberOfReply(FPoster->PostJson(chatpath::kMessageCount, body), "message_count"));
+    return ChatIntOrZero(ReadMessageCount(FPoster->PostJson(chatpath::kMessageCount, body)));
 }
 
 void TSendBirdHandler::GetDirectMessage(const QString& AChannel) {
@@ -201,19 +221,15 @@ void TSendBirdHandler::GetDirectMessage(const QString& AChannel) {
     body["channel_url"] = Utf8(AChannel);
     body["message_id"] = FLastMessageId;
     QMutexLocker lock(&FRequestLock);
-    const nlohmann::ordered_json json = ParseJson(FPoster->PostJson(chatpath::kReadMessages, body));
-    if (!json.is_object() || !json.contains("messages") || !json["messages"].is_array())
+    const auto messages = ReadChatMessages(FPoster->PostJson(chatpath::kReadMessages, body));
+    if (!messages)
         return;
-    for (const auto& element : json["messages"]) {
-        bool ok = false;
-        const qint64 id = element.is_object() ? MessageIdOf(element, &ok) : 0;
-        if (!ok)
+    for (const TChatMessage& message : *messages) {
+        if (!message.Id)
             continue; // no usable message id: nothing to move the read mark to
-        FLastMessageId = id;
+        FLastMessageId = *message.Id;
         if (FMessageFunc)
-            FMessageFunc(JsonPairText(element, "id"), JsonPairText(element, "nickname"),
-                         JsonPairText(element, "message"),
-                         ChatMillisToLocal(JsonPairText(element, "timestamp")), id);
+            FMessageFunc(message.UserId, message.Nickname, message.Text, message.Time, *message.Id);
     }
 }
 
@@ -315,8 +331,7 @@ int TSendBirdChannel::ReadCount(bool* failed) {
     body["auth"] = Utf8(FKey);
     body["channel_url"] = Utf8(FChannel);
     bool transferFailed = false;
-    const QString value =
-        MemberOfReply(FPoster->PostJson(chatpath::kMessageCount, body, &transferFailed), "message_count");
+    const QString value = ReadMessageCount(FPoster->PostJson(chatpath::kMessageCount, body, &transferFailed));
     if (transferFailed || value.isEmpty())
         *failed = true;
     return ChatIntOrZero(value);
@@ -347,40 +362,32 @@ bool TSendBirdChannel::GetDirectMessage() {
         FLastCount = ReadCount(&failed);
     }
     bool readFailed = false;
-    const nlohmann::ordered_json json =
-        ParseJson(FPoster->PostJson(chatpath::kReadMessages, body, &readFailed));
-    if (readFailed || !json.is_object() || !json.contains("messages") || !json["messages"].is_array())
+    const auto messages = ReadChatMessages(FPoster->PostJson(chatpath::kReadMessages, body, &readFailed));
+    if (readFailed || !messages)
         return false;
     lock.unlock();
-    Deliver(json["messages"]);
+    Deliver(*messages);
     return !failed;
 }
 
-void TSendBirdChannel::Deliver(const nlohmann::ordered_json& messages) {
-    for (const auto& element : messages) {
+void TSendBirdChannel::Deliver(const std::vector<TChatMessage>& messages) {
+    for (const TChatMessage& message : messages) {
         if (FTerminated)
             return;
-        if (!element.is_object())
+        if (message.Id && *message.Id <= FLastDelivered)
             continue;
-        bool ok = false;
-        const qint64 id = MessageIdOf(element, &ok);
-        if (ok && id <= FLastDelivered)
-            continue;
-        if (ok)
-            FLastDelivered = id;
-        QDateTime time = ChatMillisToLocal(JsonPairText(element, "timestamp"));
-        if (!time.isValid())
-            time = QDateTime::currentDateTime(); // a reply without a usable time: shown as arrived now
-        const QString userId = JsonPairText(element, "id");
-        const QString nickname = JsonPairText(element, "nickname");
-        const QString text = JsonPairText(element, "message");
+        if (message.Id)
+            FLastDelivered = *message.Id;
+        // A reply without a usable time: shown as arrived now.
+        const QDateTime time = message.Time.isValid() ? message.Time : QDateTime::currentDateTime();
         if (!FMessageFunc)
             continue;
         try {
             FHandOver->Run([&] {
                 // Checked on the user-interface thread: nothing reaches a dialog that has closed.
                 if (!FTerminated)
-                    FMessageFunc(userId, nickname, text, time, ok ? id : 0);
+                    FMessageFunc(message.UserId, message.Nickname, message.Text, time,
+                                 message.Id.value_or(0));
                 return 0;
             });
         } catch (const std::future_error&) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -42,6 +43,24 @@ public:
 QDateTime ChatMillisToLocal(const QString& millis);
 // An integer member read as text, 0 for anything that is not a number.
 int ChatIntOrZero(const QString& text);
+
+// One message of a read_messages reply.
+struct TChatMessage {
+    std::optional<qint64> Id; // none when the reply carried no usable message id
+    QString UserId;
+    QString Nickname;
+    QString Text;
+    QDateTime Time; // invalid when the reply carried no usable time
+};
+
+// The messages of a read_messages reply (elements that are no object left out); nothing when the
+// reply is no object with a "messages" array.
+std::optional<std::vector<TChatMessage>> ReadChatMessages(const QString& reply);
+// The "message_count" member of a reply as text; empty when the reply is no object.
+QString ReadMessageCount(const QString& reply);
+// The key of the user a create-user reply names, `fallback` when it names none. Throws
+// EConvertError when its "user_id" is no 32-bit integer.
+int ReadCreatedUserKey(const QString& reply, int fallback);
 
 // The request paths of the chat service's REST calls.
 namespace chatpath {
@@ -173,7 +192,7 @@ private:
     // One poll; false when a request of it failed.
     bool GetDirectMessage();
     int ReadCount(bool* failed);
-    void Deliver(const nlohmann::ordered_json& messages);
+    void Deliver(const std::vector<TChatMessage>& messages);
 
     QMutex FCS; // the requests
     std::unique_ptr<TChatPoster> FPoster;

@@ -176,28 +176,11 @@ void TFrmTavdeskMain::RunLiveCheck() {
     // The worker holds its own reference: a login during the wait replaces the window's.
     const QString answer =
         RunKeepingResponsive([shared = FSingleRequest] { return RequestLiveCheck(*shared); });
-    const nlohmann::ordered_json root = ParseJson(answer);
-    if (root.is_discarded()) {
+    const TLiveCheckVerdict verdict = JudgeLiveCheckAnswer(answer, AppInfo ? AppInfo->OrderCheckTerm() : 30);
+    if (verdict.InvalidJson)
         PrintLog(1, QStringLiteral("tmCheckNewOrderTimer Failed. Invalid Json String - ") + LogQuote(answer));
-        return;
-    }
-    if (!root.is_object())
-        return;
-    bool isNumber = false;
-    const QString text = JsonPairText(root, "rspCode");
-    int c = text.toInt(&isNumber);
-    if (!isNumber)
-        c = -1;
-    const int term = AppInfo ? AppInfo->OrderCheckTerm() : 30;
-    if (c == 200 || c == -1)
-        return;
-    if (c >= 10000)
-        ShowStatus(QStringLiteral("%1\r(%2)").arg(QStringLiteral("인터넷 연결 후 다시 시도해주세요.")).arg(c),
-                   term);
-    else if (c != 0)
-        ShowStatus(ResultCodeToMessage(QString::number(c)), 5);
-    else
-        ShowStatus(QStringLiteral("네트워크가 불안정 합니다."), 5);
+    else if (!verdict.Text.isEmpty())
+        ShowStatus(verdict.Text, verdict.Seconds);
 }
 
 void TFrmTavdeskMain::tmAutoCommitTimer() {

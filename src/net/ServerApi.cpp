@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/Messages.h"
 #include "core/TimeText.h"
 #include "core/UrlJoin.h"
 #include "net/HttpClient.h"
@@ -129,6 +130,35 @@ QString RequestServerCommand() {
 QString RequestLiveCheck(TSingleRequest& shared) {
     const QString owner = QString::fromLatin1(QUrl::toPercentEncoding(OwnerNumber()));
     return shared.Put(JoinUrl(Url(&TAppInfo::LiveCheckURL), owner), {});
+}
+
+TLiveCheckVerdict JudgeLiveCheckAnswer(const QString& answer, int term) {
+    TLiveCheckVerdict verdict;
+    const nlohmann::ordered_json root = ParseJson(answer);
+    if (root.is_discarded()) {
+        verdict.InvalidJson = true;
+        return verdict;
+    }
+    if (!root.is_object())
+        return verdict;
+    bool isNumber = false;
+    int code = JsonPairText(root, "rspCode").toInt(&isNumber);
+    if (!isNumber)
+        code = -1;
+    if (code == 200 || code == -1)
+        return verdict;
+    if (code >= 10000) {
+        verdict.Text =
+            QStringLiteral("%1\r(%2)").arg(QStringLiteral("인터넷 연결 후 다시 시도해주세요.")).arg(code);
+        verdict.Seconds = term;
+    } else if (code != 0) {
+        verdict.Text = ResultCodeToMessage(QString::number(code));
+        verdict.Seconds = 5;
+    } else {
+        verdict.Text = QStringLiteral("네트워크가 불안정 합니다.");
+        verdict.Seconds = 5;
+    }
+    return verdict;
 }
 
 TLoginAnswer ReadLoginAnswer(const QString& answer) {

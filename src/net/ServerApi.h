@@ -37,6 +37,15 @@ QString RequestServerCommand();
 // PUT "node/PC/<owner>" with an empty body, through the shared request object.
 QString RequestLiveCheck(TSingleRequest& shared);
 
+// What the owner is told after a live check: nothing when `Text` is empty, else a status note shown
+// for `Seconds`. `term` is the poll period, the time a lost-connection note stays.
+struct TLiveCheckVerdict {
+    bool InvalidJson = false; // the answer was no JSON at all (logged by the caller)
+    QString Text;
+    int Seconds = 0;
+};
+TLiveCheckVerdict JudgeLiveCheckAnswer(const QString& answer, int term);
+
 // One shop of the login answer.
 struct TLoginShop {
     QString ShopNo;
