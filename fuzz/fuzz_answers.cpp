@@ -1,7 +1,7 @@
 // Answers of the order server and the platform's side services, each read by the desk's own
 // reader after the request layer's checks: the login and shop-list answer, the server command (with the JSON
 // inside `rspMsg`), the delivery agency's token answer, the update document, the cancel-code list and the
-// cancellation check's answer.
+// cancellation check's answer, the live check's answer.
 //
 // Input: one answer body; every reader gets it.
 
@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString token;
     ReadAccessToken(answer, token);
     ReadUpdateVersion(answer);
+    JudgeLiveCheckAnswer(answer, 31);
 
     // The cancel-code list replaces the reasons each time, so every input starts from its own list.
     const nlohmann::ordered_json list = ParseJson(answer);
