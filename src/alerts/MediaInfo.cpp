@@ -144,16 +144,17 @@ void TFrmMediaInfo::keyPressEvent(QKeyEvent* event) {
 bool TFrmMediaInfo::eventFilter(QObject* watched, QEvent* event) {
     if (watched != imgClose)
         return QDialog::eventFilter(watched, event);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         controls::LoadResourcePicture(imgClose, QStringLiteral("btnClose_press.png"));
         return true;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         controls::LoadResourcePicture(imgClose, QStringLiteral("btnClose_normal.png"));
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && imgClose->rect().contains(mouse->position().toPoint()))
             reject(); // imgCloseClick: modal result cancel
         return true;
+    }
     default:
         return QDialog::eventFilter(watched, event);
     }

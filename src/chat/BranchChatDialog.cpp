@@ -348,9 +348,11 @@ bool TDlgBranchChat::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == imgNotiClose && event->type() == QEvent::MouseButtonRelease) {
         close(); // imgNotiCloseClick
         return true;
-    } else if (watched == pnCaption) {
-        // imgCaptionMouseDown: the caption drags the window.
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    } else if (watched == pnCaption &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        // imgCaptionMouseDown: the caption drags the window. Only mouse events are read as such:
+        // the caption also gets child, paint and layout events.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             FDragStart = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             return true;
