@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QLabel>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <ctime>
@@ -43,6 +45,18 @@ QByteArray MakeWorkFolder() {
         std::abort();
     return pattern;
 }
+// The first text a process shows sets up the font configuration and the style, which takes a second
+// or more on a busy machine: done here, so that it is not counted against the first input's time.
+void WarmUpWidgets() {
+    QLabel label(QStringLiteral("주문 접수 12:00 <b>x</b>"));
+    QFont bold = label.font();
+    bold.setBold(true);
+    label.setFont(bold);
+    label.show();
+    label.grab();
+    label.hide();
+    QCoreApplication::processEvents();
+}
 } // namespace
 
 QDateTime FuzzNow() {
@@ -73,9 +87,10 @@ void StartEnvironment(int* argc, char*** argv, TAppKind kind) {
     std::atexit(RemoveWorkFolder);
 
     QStandardPaths::setTestModeEnabled(true);
-    if (kind == TAppKind::Widgets)
+    if (kind == TAppKind::Widgets) {
         KeepForProcess<QApplication>(*argc, *argv);
-    else
+        WarmUpWidgets();
+    } else
         KeepForProcess<QCoreApplication>(*argc, *argv);
 
     static platform::FixedClock clock(FuzzNow());
