@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -26,7 +27,10 @@ bool LoadResourcePicture(QWidget* target, const QString& fileName) {
 }
 
 QPixmap ReadPicture(const QString& path) {
-    QImageReader png(path, "png");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {}; // a missing picture: the caller shows its text instead
+    QImageReader png(&file, "png");
     png.setAutoDetectImageFormat(false);
     const QImage image = png.read();
     return image.isNull() ? QPixmap(path) : QPixmap::fromImage(image);
