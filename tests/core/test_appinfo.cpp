@@ -60,7 +60,7 @@ private Q_SLOTS:
         {
             QFile file(env.userSettingsFile());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray("[Params\nVolume=\"12\n\x01\xff\xfe garbage [[[\n=\n", 40));
+            file.write(QByteArrayLiteral("[Params\nVolume=\"12\n\x01\xff\xfe garbage [[[\n=\n"));
         }
         auto info = env.makeAppInfo();
         QCOMPARE(info->ServiceType(), 1);
