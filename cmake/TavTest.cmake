@@ -13,14 +13,22 @@ function(tav_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  # Sanitized programs run several times slower; the limit is there to catch hangs.
+  # Sanitized programs run several times slower; the limit is there to catch hangs. Every report
+  # fails the test, also in the programs a test starts (they inherit the environment).
+  set(sanitizer_env "")
   if(TAV_SANITIZE STREQUAL "thread")
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 8")
+    set(sanitizer_env "TSAN_OPTIONS=second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
   elseif(TAV_SANITIZE)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+    set(sanitizer_env "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
+                      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+                      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=Asia/Seoul;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TAV_PROGRAM_DIR=${TAV_PROGRAM_DIR};TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  list(APPEND environment ${sanitizer_env} ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Seoul;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TAV_PROGRAM_DIR=${TAV_PROGRAM_DIR};TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "${environment}")
 endfunction()

@@ -202,6 +202,10 @@ private Q_SLOTS:
 
         QVERIFY2(desk.waitForFinished(10000), "the desk is still running after the notice's close");
         QCOMPARE(desk.exitStatus(), QProcess::NormalExit);
+        // What the desk wrote last, to tell why it did not end cleanly.
+        if (desk.exitCode() != 0)
+            for (const QByteArray& line : desk.readAllStandardError().right(6000).split('\n'))
+                qWarning().noquote() << QString::fromUtf8(line);
         QCOMPARE(desk.exitCode(), 0);
         QVERIFY(AllLogs().contains(u"=========================SYSTEM FINALIZED========================="_s));
 
