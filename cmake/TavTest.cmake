@@ -18,7 +18,7 @@ function(tav_add_test)
   set(sanitizer_env "")
   if(TAV_SANITIZE STREQUAL "thread")
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 8")
-    set(sanitizer_env "TSAN_OPTIONS=second_deadlock_stack=1:die_after_fork=0:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+    set(sanitizer_env "TSAN_OPTIONS=second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
   elseif(TAV_SANITIZE)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
     set(sanitizer_env "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
