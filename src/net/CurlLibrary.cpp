@@ -1,11 +1,10 @@
 #include "net/CurlLibrary.h"
 
 #include "core/DiagnosticLog.h"
+#include "platform/SharedLibrary.h"
 
-#include <dlfcn.h>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 
 namespace tav {
 
@@ -16,58 +15,31 @@ QString& LibraryFile() {
     return file;
 }
 
-QString LoaderError() {
-    const char* text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
-}
-
 } // namespace
 
 TCurlLibrary::TCurlLibrary(const QString& fileName) {
-    dlerror(); // clears an earlier error
-    void* library = dlopen(fileName.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        FError = QStringLiteral("%1 could not be loaded: %2").arg(fileName, LoaderError());
+    platform::TSharedLibrary library(fileName);
+    const bool complete =
+        library.Find(GlobalInit, "curl_global_init") && library.Find(EasyInit, "curl_easy_init") &&
+        library.Find(EasyCleanup, "curl_easy_cleanup") && library.Find(EasySetopt, "curl_easy_setopt") &&
+        library.Find(EasyPerform, "curl_easy_perform") && library.Find(EasyGetinfo, "curl_easy_getinfo") &&
+        library.Find(EasyStrerror, "curl_easy_strerror") && library.Find(EasyHeader, "curl_easy_header") &&
+        library.Find(SlistAppend, "curl_slist_append") && library.Find(SlistFreeAll, "curl_slist_free_all");
+    if (complete) {
+        FLoaded = true;
         return;
     }
-    bool complete = true;
-    const auto find = [&](auto& function, const char* name) {
-        if (!complete)
-            return;
-        void* address = dlsym(library, name);
-        if (!address) {
-            complete = false;
-            FError = QStringLiteral("%1 has no function %2").arg(fileName, QLatin1String(name));
-            return;
-        }
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
-    };
-    find(GlobalInit, "curl_global_init");
-    find(EasyInit, "curl_easy_init");
-    find(EasyCleanup, "curl_easy_cleanup");
-    find(EasySetopt, "curl_easy_setopt");
-    find(EasyPerform, "curl_easy_perform");
-    find(EasyGetinfo, "curl_easy_getinfo");
-    find(EasyStrerror, "curl_easy_strerror");
-    find(EasyHeader, "curl_easy_header");
-    find(SlistAppend, "curl_slist_append");
-    find(SlistFreeAll, "curl_slist_free_all");
-    if (!complete) {
-        GlobalInit = nullptr;
-        EasyInit = nullptr;
-        EasyCleanup = nullptr;
-        EasySetopt = nullptr;
-        EasyPerform = nullptr;
-        EasyGetinfo = nullptr;
-        EasyStrerror = nullptr;
-        EasyHeader = nullptr;
-        SlistAppend = nullptr;
-        SlistFreeAll = nullptr;
-        dlclose(library);
-        return;
-    }
-    // Kept open for the rest of the process (no dlclose): handles and its threads may still run.
-    FLoaded = true;
+    FError = library.Error();
+    GlobalInit = nullptr;
+    EasyInit = nullptr;
+    EasyCleanup = nullptr;
+    EasySetopt = nullptr;
+    EasyPerform = nullptr;
+    EasyGetinfo = nullptr;
+    EasyStrerror = nullptr;
+    EasyHeader = nullptr;
+    SlistAppend = nullptr;
+    SlistFreeAll = nullptr;
 }
 
 const TCurlLibrary& Curl() {

@@ -12,8 +12,7 @@ class TCurlLibrary {
 public:
     // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
     explicit TCurlLibrary(const QString& fileName);
-    // The library stays loaded until the process ends: handles may outlive any owner of this object.
-    ~TCurlLibrary() = default;
+    // The library stays open until the process ends: handles may outlive any owner of this object.
     TCurlLibrary(const TCurlLibrary&) = delete;
     TCurlLibrary& operator=(const TCurlLibrary&) = delete;
 
