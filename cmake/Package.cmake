@@ -26,8 +26,9 @@ if(TARGET Tavfloat)
   list(APPEND tav_shipped Tavfloat)
 endif()
 install(TARGETS ${tav_shipped} RUNTIME DESTINATION ${TAV_INSTALL_PROGRAMS})
-# The desk's sound module, which it opens at its first play.
-install(TARGETS tavdesk-sound LIBRARY DESTINATION ${TAV_INSTALL_PROGRAMS})
+# The desk's sound module, which it opens at its first play; in a folder of its own, not one that
+# ldconfig looks at.
+install(TARGETS tavdesk-sound LIBRARY DESTINATION ${TAV_INSTALL_PROGRAMS}/modules)
 
 install(DIRECTORY resources/ DESTINATION ${TAV_INSTALL_DATA}/Resources
         FILES_MATCHING PATTERN "*.png" PATTERN "*.wav")

@@ -39,7 +39,7 @@ TMakeSoundEffect SoundModule(QString* error) {
     static TMakeSoundEffect make = nullptr;
     static QString failure;
     std::call_once(once, [] {
-        // Beside the programs (the run path names their folder); it stays open until the end.
+        // In the programs' "modules/" folder, which their run path names; it stays open until the end.
         platform::TSharedLibrary module(ModuleFile());
         if (!module.Find(make, kMakeSoundEffectName))
             failure = module.Error();
