@@ -26,6 +26,9 @@ if(TARGET Tavfloat)
   list(APPEND tav_shipped Tavfloat)
 endif()
 install(TARGETS ${tav_shipped} RUNTIME DESTINATION ${TAV_INSTALL_PROGRAMS})
+# The desk's sound module, which it opens at its first play; in a folder of its own, not one that
+# ldconfig looks at.
+install(TARGETS tavdesk-sound LIBRARY DESTINATION ${TAV_INSTALL_PROGRAMS}/modules)
 
 install(DIRECTORY resources/ DESTINATION ${TAV_INSTALL_DATA}/Resources
         FILES_MATCHING PATTERN "*.png" PATTERN "*.wav")
@@ -98,9 +101,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the xcb platform plug-in (libqt6gui6), the
-# multimedia back-ends (libqt6multimedia6) and the fonts the windows name.
+# multimedia back-ends (libqt6multimedia6; the sound module names the library itself), libcurl (the desk opens it on its first request) and the
+# fonts the windows name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
+    "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), libcurl4 (>= 7.85), fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TAV_PACKAGING_DIR}/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -42,6 +42,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <sqlite3.h>
 
 using namespace tav;
 using Main = desk::TFrmTavdeskMain;
@@ -444,17 +445,19 @@ void Soak::Report(bool force) {
     // Measured in the same state every time: the waiting list shown, tray notes closed.
     const bench::Figures f = bench::Figures::Now();
     const QDateTime now = platform::Now();
-    std::printf("%5d orders  %s  rss %6.1f MB (anon %5.1f, heap %5.1f)  objects %6d  widgets %5d  fds %3d  "
-                "threads %2lld  timers %3d  "
-                "cycle %6.1f ms, CPU %5.1f (avg %6.1f, CPU %5.1f)  rebuild %5.1f ms, CPU %4.1f (avg %5.1f, "
-                "CPU %4.1f, %d cards)  done list %6.1f ms "
-                "(%d cards)  search %6.1f ms (%d rows)  real %4llds\n",
-                FHandedOut, qPrintable(now.toString(QStringLiteral("MM-dd HH:mm"))), double(f.RssKb) / 1024.0,
-                double(f.AnonKb) / 1024.0, double(f.HeapKb) / 1024.0, f.Objects, f.Widgets, f.Fds, f.Threads,
-                f.Timers, FCycle.Last.Wall, FCycle.Last.Cpu, FCycle.Average().Wall, FCycle.Average().Cpu,
-                FRebuild.Last.Wall, FRebuild.Last.Cpu, FRebuild.Average().Wall, FRebuild.Average().Cpu,
-                FLastRebuildCards, FLastDoneMs, FLastDoneCards, FLastSearchMs, FLastSearchRows,
-                FStartReal.secsTo(QDateTime::currentDateTime()));
+    std::printf(
+        "%5d orders  %s  rss %6.1f MB (anon %5.1f, heap %5.1f, SQLite %4.1f)  objects %6d  widgets %5d  "
+        "fds %3d  "
+        "threads %2lld  timers %3d  "
+        "cycle %6.1f ms, CPU %5.1f (avg %6.1f, CPU %5.1f)  rebuild %5.1f ms, CPU %4.1f (avg %5.1f, "
+        "CPU %4.1f, %d cards)  done list %6.1f ms "
+        "(%d cards)  search %6.1f ms (%d rows)  real %4llds\n",
+        FHandedOut, qPrintable(now.toString(QStringLiteral("MM-dd HH:mm"))), double(f.RssKb) / 1024.0,
+        double(f.AnonKb) / 1024.0, double(f.HeapKb) / 1024.0, double(sqlite3_memory_used()) / 1048576.0,
+        f.Objects, f.Widgets, f.Fds, f.Threads, f.Timers, FCycle.Last.Wall, FCycle.Last.Cpu,
+        FCycle.Average().Wall, FCycle.Average().Cpu, FRebuild.Last.Wall, FRebuild.Last.Cpu,
+        FRebuild.Average().Wall, FRebuild.Average().Cpu, FLastRebuildCards, FLastDoneMs, FLastDoneCards,
+        FLastSearchMs, FLastSearchRows, FStartReal.secsTo(QDateTime::currentDateTime()));
     std::fflush(stdout);
     if (!FHaveBase)
         FBase = f;

@@ -4,13 +4,13 @@
 #include "core/DiagnosticLog.h"
 #include "core/SystemHelpers.h"
 #include "platform/Paths.h"
+#include "platform/SharedLibrary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QSoundEffect>
-#include <QUrl>
+#include <mutex>
 
 namespace tav::alerts {
 
@@ -27,7 +27,31 @@ std::function<void()>& BeepFunction() {
     return beep;
 }
 
+QString& ModuleFile() {
+    static QString file = QString::fromLatin1(kSoundModuleFile);
+    return file;
+}
+
 } // namespace
+
+TMakeSoundEffect SoundModule(QString* error) {
+    static std::once_flag once;
+    static TMakeSoundEffect make = nullptr;
+    static QString failure;
+    std::call_once(once, [] {
+        // In the programs' "modules/" folder, which their run path names; it stays open until the end.
+        platform::TSharedLibrary module(ModuleFile());
+        if (!module.Find(make, kMakeSoundEffectName))
+            failure = module.Error();
+    });
+    if (!make && error)
+        *error = failure;
+    return make;
+}
+
+void SetSoundModuleFile(const QString& fileName) {
+    ModuleFile() = fileName;
+}
 
 QString SoundFilePath(const QString& fileName) {
     return QDir(platform::ProgramFolder()).filePath(QStringLiteral("Resources/") + fileName);
@@ -54,7 +78,7 @@ TSoundPlayer::TSoundPlayer(QObject* parent) : QObject(parent) {
             for (TSoundPlayer* player : LivePlayers())
                 QMetaObject::invokeMethod(player, [player, fraction] {
                     if (player->FEffect)
-                        player->FEffect->setVolume(fraction);
+                        player->FEffect->SetVolume(fraction);
                 });
         });
     }
@@ -74,20 +98,28 @@ bool TSoundPlayer::Play(const QString& fileName) {
         return false;
     Close();
     FFileName = path;
-    FEffect = std::make_unique<QSoundEffect>();
-    connect(FEffect.get(), &QSoundEffect::statusChanged, this, &TSoundPlayer::OnStatusChanged);
-    connect(FEffect.get(), &QSoundEffect::playingChanged, this, &TSoundPlayer::OnPlayingChanged);
+    QString moduleError;
+    const TMakeSoundEffect make = SoundModule(&moduleError);
+    if (!make) {
+        FStarted = true;
+        ++FPlayCount;
+        Fail(QStringLiteral("Cannot play \"%1\": %2").arg(path, moduleError));
+        return false;
+    }
+    make(&FEffect);
+    FEffect->StatusChanged = [this] { OnStatusChanged(); };
+    FEffect->PlayingChanged = [this] { OnPlayingChanged(); };
     ApplyVolume();
-    FEffect->setLoopCount(1);
-    FEffect->setSource(QUrl::fromLocalFile(path));
+    FEffect->SetLoopCount(1);
+    FEffect->SetSource(path);
     FStarted = true;
     ++FPlayCount;
-    if (FEffect->status() == QSoundEffect::Error) {
+    if (FEffect->Status() == TSoundEffect::Error) {
         Fail(QStringLiteral("Cannot open \"%1\"").arg(path));
         return false;
     }
     // Plays as soon as the file is loaded.
-    FEffect->play();
+    FEffect->Play();
     return true;
 }
 
@@ -95,23 +127,24 @@ void TSoundPlayer::Close() {
     FStarted = false;
     if (!FEffect)
         return;
-    std::unique_ptr<QSoundEffect> effect = std::move(FEffect);
-    effect->disconnect(this);
-    effect->stop();
+    std::unique_ptr<TSoundEffect> effect = std::move(FEffect);
+    effect->StatusChanged = nullptr;
+    effect->PlayingChanged = nullptr;
+    effect->Stop();
     FFileName.clear();
 }
 
 bool TSoundPlayer::IsPlaying() const {
-    return FEffect && FStarted && (FEffect->isPlaying() || FEffect->status() == QSoundEffect::Loading);
+    return FEffect && FStarted && (FEffect->IsPlaying() || FEffect->Status() == TSoundEffect::Loading);
 }
 
 void TSoundPlayer::OnStatusChanged() {
-    if (FEffect && FEffect->status() == QSoundEffect::Error)
+    if (FEffect && FEffect->Status() == TSoundEffect::Error)
         Fail(QStringLiteral("Cannot play \"%1\"").arg(FFileName));
 }
 
 void TSoundPlayer::OnPlayingChanged() {
-    if (!FEffect || FEffect->isPlaying() || !FStarted)
+    if (!FEffect || FEffect->IsPlaying() || !FStarted)
         return;
     FStarted = false;
     Q_EMIT Finished();
@@ -130,7 +163,7 @@ void TSoundPlayer::Fail(const QString& errorText) {
 
 void TSoundPlayer::ApplyVolume() {
     ApplySettingsVolume();
-    FEffect->setVolume(WaveVolumeFraction());
+    FEffect->SetVolume(WaveVolumeFraction());
 }
 
 } // namespace tav::alerts

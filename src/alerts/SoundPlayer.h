@@ -1,11 +1,11 @@
 #pragma once
 
+#include "alerts/SoundEffect.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-
-class QSoundEffect;
 
 namespace tav::alerts {
 
@@ -23,8 +23,8 @@ public:
     ~TSoundPlayer() override;
 
     // Plays "Resources/<fileName>" once at the settings' volume. A missing file plays nothing and
-    // reports nothing; a file the player cannot open or play logs "MediaPlayer Error: " and beeps
-    // three times. False when nothing was started.
+    // reports nothing; a file the player cannot open or play, or a sound module that cannot be
+    // loaded, logs "MediaPlayer Error: " and beeps three times. False when nothing was started.
     bool Play(const QString& fileName);
     // Stops the current play without an end notification, and releases the file.
     void Close();
@@ -48,12 +48,19 @@ private:
     void Fail(const QString& errorText);
     void ApplyVolume();
 
-    std::unique_ptr<QSoundEffect> FEffect;
+    std::unique_ptr<TSoundEffect> FEffect;
     QString FFileName;
     bool FStarted = false; // a play was asked for and has not ended yet
     int FPlayCount = 0;
     int FErrorCount = 0;
 };
+
+// The sound module's maker of effects, the module opened at the first call; null when the module
+// cannot be loaded, with the reason in `error` (the same at every call).
+TMakeSoundEffect SoundModule(QString* error);
+// Names another file for the sound module; only before the first SoundModule() (tests of a module
+// that cannot be loaded).
+void SetSoundModuleFile(const QString& fileName);
 
 // Sets the desk's wave output to the settings' `Volume` on both channels (as every play does first).
 void ApplySettingsVolume();

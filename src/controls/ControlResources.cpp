@@ -32,8 +32,9 @@ QPixmap ReadPicture(const QString& path) {
         return {}; // a missing picture: the caller shows its text instead
     QImageReader png(&file, "png");
     png.setAutoDetectImageFormat(false);
-    const QImage image = png.read();
-    return image.isNull() ? QPixmap(path) : QPixmap::fromImage(image);
+    QImage image = png.read();
+    // Handed over, the image is converted in place instead of copied (a few ms for a large picture).
+    return image.isNull() ? QPixmap(path) : QPixmap::fromImage(std::move(image));
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,

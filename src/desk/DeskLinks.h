@@ -47,6 +47,9 @@ struct TDeskLinks {
     std::function<void()> ChatLogout;
     std::function<void()> CheckNewMessage;
     std::function<void(const QString& channel)> OpenChatChannel;
+    // The branch channel's chat dialog, modal over `owner` (the delivery-agency tab's "메세지"); false
+    // when there is no chat or no branch channel.
+    std::function<bool(QWidget* owner)> ExecBranchChat;
 
     // Every link by name and whether it is set; an unset link is a button that silently does nothing.
     std::vector<std::pair<const char*, bool>> Entries() const {
@@ -66,11 +69,12 @@ struct TDeskLinks {
                 {"ChatLogin", bool(ChatLogin)},
                 {"ChatLogout", bool(ChatLogout)},
                 {"CheckNewMessage", bool(CheckNewMessage)},
-                {"OpenChatChannel", bool(OpenChatChannel)}};
+                {"OpenChatChannel", bool(OpenChatChannel)},
+                {"ExecBranchChat", bool(ExecBranchChat)}};
     }
 };
 
 // A link added above must be listed in Entries() too.
-static_assert(sizeof(TDeskLinks) == 17 * sizeof(std::function<void()>), "list the new link in Entries()");
+static_assert(sizeof(TDeskLinks) == 18 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

@@ -117,8 +117,7 @@ void DeskWindows::LinkChat() {
     links.CheckNewMessage = [branchChat] { branchChat->CheckNewMessage(); };
     links.OpenChatChannel = [branchChat](const QString& channel) { branchChat->OpenChatChannel(channel); };
     // The delivery-agency tab's "메세지" opens the branch channel, when the chat and the channel exist.
-    if (delivery::TFrRiderMain* delivery = main->DeliveryFrame())
-        delivery->SetChatOpener([branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); });
+    links.ExecBranchChat = [branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); };
 }
 
 void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {

@@ -363,6 +363,8 @@ int TFrmTavdeskMain::ListIndex() const {
 }
 
 void TFrmTavdeskMain::SelectTab(int index) {
+    if (index == DeliveryTab)
+        BuildDeliveryTab(tsDelivery);
     FTabGroup->SetActiveIndex(index);
     pcContent->SetActivePageIndex(index);
     daDurarChange();

@@ -191,17 +191,20 @@ void TFrmTavdeskMain::BuildMainPage(QWidget* page) {
     pcContent = new controls::TQvPageControl(page);
     pcContent->setObjectName(QStringLiteral("pcContent"));
     auto* orders = new QWidget;
-    auto* delivery = new QWidget;
+    tsDelivery = new QWidget;
     tsConfig = new QWidget;
     pcContent->AddPage(orders, QStringLiteral("tsOrders"));
-    pcContent->AddPage(delivery, QStringLiteral("tsDelivery"));
+    pcContent->AddPage(tsDelivery, QStringLiteral("tsDelivery"));
     pcContent->AddPage(tsConfig, QStringLiteral("tsConfig"));
-    BuildDeliveryTab(delivery);
+    // The delivery-agency tab's frame is built the first time the tab opens (BuildDeliveryTab): only
+    // the delivery-agency logins show it, and its pages cost a good part of the start-up.
     BuildOrdersTab(orders);
     BuildConfigTab(tsConfig);
 }
 
 void TFrmTavdeskMain::BuildDeliveryTab(QWidget* page) {
+    if (FRiderMain)
+        return;
     delivery::TRiderMainHooks hooks;
     hooks.ShowDimLayer = [](QWidget* area) {
         if (frmBlackLayer)
@@ -211,6 +214,8 @@ void TFrmTavdeskMain::BuildDeliveryTab(QWidget* page) {
     hooks.ShowStatus = [this](const QString& text, int timeOut) { ShowStatus(text, timeOut); };
     FRiderMain = new delivery::TFrRiderMain(std::move(hooks), page);
     FRiderMain->SetNoticeText(ShownText(QStringLiteral("지점의 사정으로\r배달 대행 배정이 불가능합니다.")));
+    if (FLinks.ExecBranchChat)
+        FRiderMain->SetChatOpener(FLinks.ExecBranchChat);
     auto* fill = new QVBoxLayout(page);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(FRiderMain);

@@ -81,7 +81,7 @@ public:
     orders::TFrOrdersTab* OrdersFrame() const { return FOrdersTab; }
     orders::TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
     orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
-    // The delivery-agency tab's frame.
+    // The delivery-agency tab's frame; made the first time the tab is opened (SelectTab), null before.
     delivery::TFrRiderMain* DeliveryFrame() const { return FRiderMain; }
 
     // Brings the window to the front in its normal state (a second start or the floating button).
@@ -271,6 +271,7 @@ private:
     orders::TFrOrdersTab* FOrdersTab = nullptr;
     orders::TFrmOrderDetail* FOrderWindow = nullptr;
     delivery::TFrRiderMain* FRiderMain = nullptr;
+    QWidget* tsDelivery = nullptr;
     QWidget* tsConfig = nullptr;
     QFrame* pnOwnerRow = nullptr;
     QFrame* pnShopRow = nullptr;

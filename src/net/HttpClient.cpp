@@ -3,13 +3,12 @@
 #include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "core/ProgramExit.h"
+#include "net/CurlLibrary.h"
 
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <curl/curl.h>
-#include <mutex>
 
 namespace tav {
 
@@ -102,11 +101,6 @@ bool IsTlsFailure(CURLcode rc) {
     }
 }
 
-void EnsureCurlReady() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 TClientSettings CurrentClientSettings() {
@@ -174,6 +168,7 @@ bool JsonNestedDeeperThan(const QByteArray& text, int limit) {
 }
 
 struct THttpClient::THandle {
+    const TCurlLibrary& lib = Curl(); // opens libcurl with the first client
     CURL* curl = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     QByteArray body;
@@ -200,44 +195,44 @@ struct THttpClient::THandle {
 
     ~THandle() {
         if (curl)
-            curl_easy_cleanup(curl);
+            lib.EasyCleanup(curl);
     }
 };
 
 THttpClient::THttpClient(TClientSettings settings)
     : FSettings(std::move(settings)), FHandle(std::make_unique<THandle>()) {
-    EnsureCurlReady();
-    CURL* c = curl_easy_init();
+    const TCurlLibrary& lib = FHandle->lib;
+    CURL* c = lib.IsLoaded() ? lib.EasyInit() : nullptr;
     FHandle->curl = c;
     FHandle->cap = FSettings.MaxAnswerBytes;
     if (!c)
         return;
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, FHandle->error);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THandle::Write);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, FHandle.get());
+    lib.EasySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.EasySetopt(c, CURLOPT_ERRORBUFFER, FHandle->error);
+    lib.EasySetopt(c, CURLOPT_WRITEFUNCTION, &THandle::Write);
+    lib.EasySetopt(c, CURLOPT_WRITEDATA, FHandle.get());
     // Only plain and TLS HTTP; answers that point elsewhere are not followed.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.EasySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.EasySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.EasySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     // The certificate chain and the host name are always checked; nothing here can turn that off.
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_CIPHER_LIST, "HIGH:!aNULL:!eNULL:!MD5:!RC4:!3DES");
+    lib.EasySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.EasySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.EasySetopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    lib.EasySetopt(c, CURLOPT_SSL_CIPHER_LIST, "HIGH:!aNULL:!eNULL:!MD5:!RC4:!3DES");
     if (!FSettings.CaFile.isEmpty()) {
         const QByteArray caFile = FSettings.CaFile.toLocal8Bit();
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData()); // libcurl copies the text
+        lib.EasySetopt(c, CURLOPT_CAINFO, caFile.constData()); // libcurl copies the text
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FSettings.ConnectTimeoutSec) * 1000L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(FSettings.RequestTimeoutSec) * 1000L);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FSettings.MaxAnswerBytes));
-    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(std::max(1, FSettings.MaxConnectionAgeSec)));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &THandle::Progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, FHandle.get());
+    lib.EasySetopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FSettings.ConnectTimeoutSec) * 1000L);
+    lib.EasySetopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(FSettings.RequestTimeoutSec) * 1000L);
+    lib.EasySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FSettings.MaxAnswerBytes));
+    lib.EasySetopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(std::max(1, FSettings.MaxConnectionAgeSec)));
+    lib.EasySetopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib.EasySetopt(c, CURLOPT_XFERINFOFUNCTION, &THandle::Progress);
+    lib.EasySetopt(c, CURLOPT_XFERINFODATA, FHandle.get());
     if (!FSettings.UserAgent.isEmpty())
-        curl_easy_setopt(c, CURLOPT_USERAGENT, FSettings.UserAgent.constData()); // libcurl copies it
+        lib.EasySetopt(c, CURLOPT_USERAGENT, FSettings.UserAgent.constData()); // libcurl copies it
 }
 
 void THttpClient::Abort() {
@@ -267,9 +262,12 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
                                          bool& staleConnection) {
     TTransferResult r;
     staleConnection = false;
+    const TCurlLibrary& lib = FHandle->lib;
     CURL* c = FHandle->curl;
     if (!c) {
-        SetClientFailure(r, QStringLiteral("The HTTP client could not be created."));
+        SetClientFailure(r, lib.IsLoaded()
+                                ? QStringLiteral("The HTTP client could not be created.")
+                                : QStringLiteral("The HTTP client could not be created: ") + lib.Error());
         return r;
     }
     if (ProgramExitRequested()) {
@@ -290,44 +288,46 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
     FHandle->error[0] = '\0';
 
     const QByteArray urlBytes = url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    lib.EasySetopt(c, CURLOPT_URL, urlBytes.constData());
     // Anything but a GET goes on a new connection: libcurl sends a request again by itself when a
     // reused connection turns out dead, and an action must never arrive twice.
-    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, fresh || method != THttpMethod::Get ? 1L : 0L);
+    lib.EasySetopt(c, CURLOPT_FRESH_CONNECT, fresh || method != THttpMethod::Get ? 1L : 0L);
 
     curl_slist* headers = nullptr;
-    auto add = [&headers](const QByteArray& line) { headers = curl_slist_append(headers, line.constData()); };
+    auto add = [&headers, &lib](const QByteArray& line) {
+        headers = lib.SlistAppend(headers, line.constData());
+    };
     add(QByteArrayLiteral("Accept: application/json, text/javascript, */*"));
     add(contentType.isEmpty() ? QByteArrayLiteral("Content-Type:") : "Content-Type: " + contentType);
     add(QByteArrayLiteral("Expect:"));
     if (withTokens)
         for (const auto& [name, value] : FSettings.Headers)
             add(name + ": " + value);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    lib.EasySetopt(c, CURLOPT_HTTPHEADER, headers);
 
     switch (method) {
     case THttpMethod::Get:
     case THttpMethod::Delete:
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Delete ? "DELETE" : nullptr);
+        lib.EasySetopt(c, CURLOPT_HTTPGET, 1L);
+        lib.EasySetopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Delete ? "DELETE" : nullptr);
         break;
     case THttpMethod::Post:
     case THttpMethod::Put:
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Put ? "PUT" : nullptr);
+        lib.EasySetopt(c, CURLOPT_POST, 1L);
+        lib.EasySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        lib.EasySetopt(c, CURLOPT_POSTFIELDS, body.constData());
+        lib.EasySetopt(c, CURLOPT_CUSTOMREQUEST, method == THttpMethod::Put ? "PUT" : nullptr);
         break;
     }
 
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    const CURLcode rc = lib.EasyPerform(c);
+    lib.EasySetopt(c, CURLOPT_HTTPHEADER, nullptr);
+    lib.SlistFreeAll(headers);
 
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
+    lib.EasyGetinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
     r.Body = FHandle->body;
     const QString detail =
-        FHandle->error[0] ? QString::fromUtf8(FHandle->error) : QString::fromUtf8(curl_easy_strerror(rc));
+        FHandle->error[0] ? QString::fromUtf8(FHandle->error) : QString::fromUtf8(lib.EasyStrerror(rc));
 
     if (rc == CURLE_OK) {
         // 2xx and 500 answers reach the callers as they came, so they have to pass the depth check.
@@ -345,15 +345,15 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
     }
 
     long newConnections = 0;
-    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
+    lib.EasyGetinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
     // The connection was an old one and broke before any byte of the answer came.
     staleConnection = newConnections == 0 && r.Status == 0 && r.Body.isEmpty() &&
                       (rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING);
 
     long osErrno = 0;
-    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+    lib.EasyGetinfo(c, CURLINFO_OS_ERRNO, &osErrno);
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    lib.EasyGetinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
 
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
         SetClientFailure(r, QStringLiteral("Transfer stopped: the program is ending."));
@@ -389,7 +389,7 @@ QString THttpClient::ResponseHeader(const char* name) const {
     if (!FHandle->curl)
         return {};
     curl_header* header = nullptr;
-    if (curl_easy_header(FHandle->curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+    if (FHandle->lib.EasyHeader(FHandle->curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
         return {};
     return QString::fromUtf8(header->value);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -68,6 +69,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(AllLogs().count(u"SYSTEM INITIALIZED"_s), 2, 20000);
         third.kill();
         third.waitForFinished(10000);
+    }
+
+    // libcurl and Qt Multimedia (with their own libraries) are opened at the first request and the
+    // first sound, not loaded with the program; the sound module lies where the run path leads.
+    void startLoadsNeitherCurlNorMultimedia() {
+        QProcess ldd;
+        ldd.start(u"ldd"_s, {Program()});
+        QVERIFY(ldd.waitForFinished(20000));
+        const QString loaded = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY2(loaded.contains(u"libQt6Widgets"_s), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(u"libcurl"_s), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(u"libQt6Multimedia"_s), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(u"not found"_s), qPrintable(loaded));
+        QVERIFY(QFileInfo::exists(
+            QDir(qEnvironmentVariable("TAV_PROGRAM_DIR")).filePath(u"modules/libtavdesk-sound.so"_s)));
     }
 };
 

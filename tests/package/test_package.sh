@@ -48,6 +48,10 @@ for f in Tavdesk Tavfloat Tavlogs Tavctl; do
   if [[ $f == Tavfloat && ! -e $build/bin/Tavfloat ]]; then continue; fi
   [[ -x $programs/$f ]] || fail "$f is not in the program folder"
 done
+# The sound module the desk opens at its first play, found through the run path.
+[[ -f $programs/modules/libtavdesk-sound.so ]] || fail "the sound module is not in the program folder"
+readelf -d "$programs/Tavdesk" | grep -qF 'Library runpath: [$ORIGIN/modules]' || fail "Tavdesk's run path"
+! ldd "$programs/modules/libtavdesk-sound.so" | grep -q 'not found' || fail "the sound module lacks a library"
 [[ $(readlink "$programs/Pref.ini") == /etc/tavdesk/Pref.ini ]] || fail "Pref.ini is not the link to /etc"
 [[ -f $root/etc/tavdesk/Pref.ini && -f $programs/Resources/title.png && -f $programs/Resources/noti1.wav ]] ||
   fail "Pref.ini or Resources/ are missing"

@@ -258,12 +258,16 @@ int ShootBranchChat(desk::TFrmTavdeskMain& main, chat::TBranchChat& branchChat, 
 
 // The delivery-agency tab's four pages; the registration page with an address typed on its key pad.
 int ShootDelivery(desk::TFrmTavdeskMain& main, const QString& out) {
-    delivery::TFrRiderMain* frame = main.DeliveryFrame();
-    if (!frame || !main.findChild<QWidget*>(QStringLiteral("pnTabDelivery"))->isVisible()) {
+    if (!main.findChild<QWidget*>(QStringLiteral("pnTabDelivery"))->isVisible()) {
         std::fprintf(stderr, "tav-deskshots: the delivery-agency tab is not shown\n");
         return 1;
     }
-    main.SelectTab(desk::TFrmTavdeskMain::DeliveryTab);
+    main.SelectTab(desk::TFrmTavdeskMain::DeliveryTab); // builds the tab's frame the first time
+    delivery::TFrRiderMain* frame = main.DeliveryFrame();
+    if (!frame) {
+        std::fprintf(stderr, "tav-deskshots: the delivery-agency tab has no frame\n");
+        return 1;
+    }
     const QString names[4] = {
         QStringLiteral("20-delivery-list.png"), QStringLiteral("21-delivery-register.png"),
         QStringLiteral("22-delivery-find-order.png"), QStringLiteral("23-delivery-card-history.png")};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <curl/curl.h>
+
+namespace tav {
+
+// libcurl, opened with the dynamic loader when the first request needs it rather than at program
+// start: its own dependencies (TLS, Kerberos, LDAP, SSH, IDN libraries) weigh on every start
+// otherwise. Only the functions the HTTP client calls are looked up; the headers give their types.
+class TCurlLibrary {
+public:
+    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
+    explicit TCurlLibrary(const QString& fileName);
+    // The library stays open until the process ends: handles may outlive any owner of this object.
+    TCurlLibrary(const TCurlLibrary&) = delete;
+    TCurlLibrary& operator=(const TCurlLibrary&) = delete;
+
+    bool IsLoaded() const { return FLoaded; }
+    const QString& Error() const { return FError; }
+
+    decltype(&::curl_global_init) GlobalInit = nullptr;
+    decltype(&::curl_easy_init) EasyInit = nullptr;
+    decltype(&::curl_easy_cleanup) EasyCleanup = nullptr;
+    decltype(&::curl_easy_setopt) EasySetopt = nullptr;
+    decltype(&::curl_easy_perform) EasyPerform = nullptr;
+    decltype(&::curl_easy_getinfo) EasyGetinfo = nullptr;
+    decltype(&::curl_easy_strerror) EasyStrerror = nullptr;
+    decltype(&::curl_easy_header) EasyHeader = nullptr;
+    decltype(&::curl_slist_append) SlistAppend = nullptr;
+    decltype(&::curl_slist_free_all) SlistFreeAll = nullptr;
+
+private:
+    bool FLoaded = false;
+    QString FError;
+};
+
+// The file the process's libcurl is opened from: its run-time name.
+inline constexpr char kCurlLibraryFile[] = "libcurl.so.4";
+
+// The process's libcurl, opened and set up (curl_global_init) at the first call, from any thread;
+// a failure is logged once and the same object, not loaded, is returned from then on.
+const TCurlLibrary& Curl();
+
+// Names another file for the process's libcurl; only before the first Curl() (tests of a library
+// that cannot be loaded).
+void SetCurlLibraryFile(const QString& fileName);
+
+} // namespace tav
