@@ -106,6 +106,11 @@ void StartEnvironment(int* argc, char*** argv, TAppKind kind) {
     KeepForProcess<TAppInfo>(ini).UserInfo().SetUserNumber(QStringLiteral("20931"));
 }
 
+QByteArray SeedFile(const QString& name) {
+    QFile file(QStringLiteral(TAV_FUZZ_CORPUS_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray InputBytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }

@@ -33,6 +33,9 @@ QDateTime FuzzNow();
 // A private folder for the target's files (on a memory file system where there is one).
 QString WorkFolder();
 
+// A seed of the repository's corpora, e.g. "orders/sim-order-1"; empty when it cannot be read.
+QByteArray SeedFile(const QString& name);
+
 // The input as it would come over the wire.
 QByteArray InputBytes(const uint8_t* data, size_t size);
 // The input split at the record separator 0x1E, as in a JSON text sequence: several documents in
