@@ -19,6 +19,9 @@
 #include <memory>
 #include <string>
 
+// Each target's own input function.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace tav::fuzz {
 
 namespace {
@@ -109,6 +112,12 @@ void StartEnvironment(int* argc, char*** argv, TAppKind kind) {
 QByteArray SeedFile(const QString& name) {
     QFile file(QStringLiteral(TAV_FUZZ_CORPUS_DIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void RunSeedOnce(const QString& name) {
+    const QByteArray seed = SeedFile(name);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.constData()),
+                           static_cast<size_t>(seed.size()));
 }
 
 QByteArray InputBytes(const uint8_t* data, size_t size) {

@@ -35,6 +35,9 @@ QString WorkFolder();
 
 // A seed of the repository's corpora, e.g. "orders/sim-order-1"; empty when it cannot be read.
 QByteArray SeedFile(const QString& name);
+// Runs the target once on a seed, from LLVMFuzzerInitialize: what a process sets up at its first
+// input (windows, pictures, styles, the settings library) is then not timed as an input's.
+void RunSeedOnce(const QString& name);
 
 // The input as it would come over the wire.
 QByteArray InputBytes(const uint8_t* data, size_t size);

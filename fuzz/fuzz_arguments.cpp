@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (const char* day : {"20261201", "20261214", "20261215"})
         WriteFile(LogFolder + QStringLiteral("/%1.log").arg(QLatin1String(day)),
                   QByteArrayLiteral("\xEF\xBB\xBF[2026-12-15 12:00:00] SYSTEM STARTED\r\n"));
+    fuzz::RunSeedOnce(QStringLiteral("arguments/pref-and-tavlogs"));
     return 0;
 }
 

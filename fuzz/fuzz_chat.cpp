@@ -27,6 +27,7 @@ TRoomNews LastNews;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::StartEnvironment(argc, argv, fuzz::TAppKind::Widgets);
+    fuzz::RunSeedOnce(QStringLiteral("chat/a-dialog-session"));
     return 0;
 }
 

@@ -68,16 +68,10 @@ QStringList ShownOrders() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::StartEnvironment(argc, argv, fuzz::TAppKind::Widgets);
     Desk = &fuzz::KeepForProcess<TDesk>();
-    // The first order window a process opens loads its pictures and styles: one seed order is shown
-    // once here, so that this cost is not timed as the first input's.
-    const QByteArray warmUp = fuzz::SeedFile(QStringLiteral("orders/sim-order-1"));
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warmUp.constData()),
-                           static_cast<size_t>(warmUp.size()));
+    fuzz::RunSeedOnce(QStringLiteral("orders/sim-order-1"));
     return 0;
 }
 

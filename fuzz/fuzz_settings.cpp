@@ -36,6 +36,7 @@ int StoredVolume() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::StartEnvironment(argc, argv, fuzz::TAppKind::Core);
+    fuzz::RunSeedOnce(QStringLiteral("settings/desk-with-printer"));
     return 0;
 }
 
