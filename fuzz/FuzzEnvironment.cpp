@@ -102,11 +102,21 @@ void StartEnvironment(int* argc, char*** argv, TAppKind kind) {
 
     // Settings of an installation whose diagnostic log is off: millions of inputs write no log.
     const QString ini = QString::fromUtf8(work + "/bin/Pref.ini");
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly) || file.write("[System Setting]\nIsDebug=0\n") < 0)
-        std::abort();
-    file.close();
+    WriteFileOrAbort(ini, QByteArrayLiteral("[System Setting]\nIsDebug=0\n"));
     KeepForProcess<TAppInfo>(ini).UserInfo().SetUserNumber(QStringLiteral("20931"));
+}
+
+void WriteFileOrAbort(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+QString NewInputFolder(const QString& kind) {
+    static int run = 0;
+    const QString folder = WorkFolder() + QStringLiteral("/%1/%2").arg(kind).arg(++run);
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QByteArray SeedFile(const QString& name) {

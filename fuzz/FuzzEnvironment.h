@@ -39,6 +39,12 @@ QByteArray SeedFile(const QString& name);
 // input (windows, pictures, styles, the settings library) is then not timed as an input's.
 void RunSeedOnce(const QString& name);
 
+// Writes a file of the target's own; a file that cannot be written ends the run (the harness is broken).
+void WriteFileOrAbort(const QString& path, const QByteArray& bytes);
+// A new, empty folder below the work folder for one input: the settings library keeps what it read
+// of a path, so each input's files get paths of their own.
+QString NewInputFolder(const QString& kind);
+
 // The input as it would come over the wire.
 QByteArray InputBytes(const uint8_t* data, size_t size);
 // The input split at the record separator 0x1E, as in a JSON text sequence: several documents in

@@ -27,19 +27,11 @@ using namespace tav;
 namespace {
 QString LogFolder;
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
 // A program folder of its own for each input: the settings library keeps what it read of a file.
 void ReadInstallationSettings(const QByteArray& ini) {
-    static int run = 0;
-    const QString folder = fuzz::WorkFolder() + QStringLiteral("/programs/%1").arg(++run);
-    QDir().mkpath(folder);
+    const QString folder = fuzz::NewInputFolder(QStringLiteral("programs"));
     const QString path = folder + QStringLiteral("/Pref.ini");
-    WriteFile(path, ini);
+    fuzz::WriteFileOrAbort(path, ini);
     platform::SetProgramFolderOverride(folder);
 
     TAppInfo* const shared = AppInfo;
@@ -81,8 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     LogFolder = fuzz::WorkFolder() + QStringLiteral("/logs");
     QDir().mkpath(LogFolder);
     for (const char* day : {"20261201", "20261214", "20261215"})
-        WriteFile(LogFolder + QStringLiteral("/%1.log").arg(QLatin1String(day)),
-                  QByteArrayLiteral("\xEF\xBB\xBF[2026-12-15 12:00:00] SYSTEM STARTED\r\n"));
+        fuzz::WriteFileOrAbort(LogFolder + QStringLiteral("/%1.log").arg(QLatin1String(day)),
+                               QByteArrayLiteral("\xEF\xBB\xBF[2026-12-15 12:00:00] SYSTEM STARTED\r\n"));
     fuzz::RunSeedOnce(QStringLiteral("arguments/pref-and-tavlogs"));
     return 0;
 }

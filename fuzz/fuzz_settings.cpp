@@ -18,12 +18,6 @@
 using namespace tav;
 
 namespace {
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
 // The volume the file holds now, as a new settings object reads it.
 int StoredVolume() {
     const auto settings = platform::OpenUserSettings();
@@ -42,11 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A folder of its own for each input: the settings library keeps what it read of a path.
-    static int run = 0;
-    const QString folder = fuzz::WorkFolder() + QStringLiteral("/settings/%1").arg(++run);
-    QDir().mkpath(folder);
+    const QString folder = fuzz::NewInputFolder(QStringLiteral("settings"));
     const QString path = folder + QStringLiteral("/DADurar.conf");
-    WriteFile(path, fuzz::InputBytes(data, size));
+    fuzz::WriteFileOrAbort(path, fuzz::InputBytes(data, size));
     platform::SetUserSettingsFileOverride(path);
 
     TAppInfo* const shared = AppInfo;
