@@ -45,11 +45,17 @@ TFrmTutorial::TFrmTutorial(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
         FDots.append(dot);
     }
 
-    // FormCreate: the page pictures, then page 0.
+    // FormCreate: the page pictures, then page 0. The window is made at every start and seldom shown,
+    // so page 0's pictures are read when it is first shown (the page picture alone costs several ms).
     for (int i = 1; i <= kPageCount; ++i)
         FImageFileList.append(TutorialPath(QStringLiteral("Step%1.png").arg(i)));
-    FActivePage = -1;
-    SetActivePage(0);
+    FActivePage = 0;
+}
+
+void TFrmTutorial::showEvent(QShowEvent* event) {
+    if (!FPageLoaded)
+        SetActivePage(FActivePage);
+    QDialog::showEvent(event);
 }
 
 QLabel* TFrmTutorial::AddPicture(const QString& name, const QRect& bounds, bool hand) {
@@ -90,6 +96,7 @@ void TFrmTutorial::SetActivePage(int Value) {
     if (Value < 0 || Value > kPageCount - 1)
         return;
     FActivePage = Value;
+    FPageLoaded = true;
     LoadPicture(imgPage, FImageFileList.value(Value));
     for (int i = 0; i < kPageCount; ++i) {
         QLabel* dot = findChild<QLabel*>(QStringLiteral("imgDot%1").arg(i + 1));

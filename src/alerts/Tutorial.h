@@ -9,7 +9,7 @@ class QLabel;
 namespace tav::alerts {
 
 // "PC접수 이렇게 사용하세요": four picture pages with left and right arrows and four page dots.
-// Made once; the page shown is kept between showings.
+// Made once; its pictures are read at the first show; the page shown is kept between showings.
 class TFrmTutorial : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* AddPicture(const QString& name, const QRect& bounds, bool hand);
@@ -46,6 +47,7 @@ private:
 
     QStringList FImageFileList;
     int FActivePage = 0;
+    bool FPageLoaded = false; // the active page's pictures are in their places
     QLabel* imgPage = nullptr;
     QLabel* imgL = nullptr;
     QLabel* imgR = nullptr;

@@ -5,6 +5,7 @@
 #include "desk/DeskConstants.h"
 #include "desk/DeskWindows.h"
 #include "platform/Clock.h"
+#include "platform/FontWarmUp.h"
 #include "platform/SingleInstance.h"
 
 #include <QFont>
@@ -13,6 +14,7 @@
 namespace tav::app {
 
 int RunDesk(int argc, char* argv[]) {
+    platform::FontWarmUp fonts; // meanwhile the application is set up
     TDeskApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavdesk"));
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
@@ -31,6 +33,7 @@ int RunDesk(int argc, char* argv[]) {
     if (update > 0)
         return 0; // the updater has taken over
 
+    fonts.Wait();
     desk::DeskWindows windows;
     QObject::connect(&instance, &platform::SingleInstance::frontRequested, &windows.main(),
                      &desk::TFrmTavdeskMain::BringToFront);

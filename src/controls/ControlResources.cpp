@@ -2,11 +2,13 @@
 
 #include "platform/Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QPixmapCache>
 
 namespace tav::controls {
 
@@ -27,14 +29,29 @@ bool LoadResourcePicture(QWidget* target, const QString& fileName) {
 }
 
 QPixmap ReadPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {}; // a missing picture: the caller shows its text instead
+    // Many controls show the same pictures (every drop-down its arrows, every window its close mark):
+    // each file is decoded once for as long as it stays as it is.
+    const QString key = QStringLiteral("tav-picture:%1:%2:%3")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {}; // a missing picture: the caller shows its text instead
+        return {};
     QImageReader png(&file, "png");
     png.setAutoDetectImageFormat(false);
     QImage image = png.read();
     // Handed over, the image is converted in place instead of copied (a few ms for a large picture).
-    return image.isNull() ? QPixmap(path) : QPixmap::fromImage(std::move(image));
+    picture = image.isNull() ? QPixmap(path) : QPixmap::fromImage(std::move(image));
+    if (!picture.isNull())
+        QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,

@@ -258,8 +258,9 @@ void TFrmTavdeskMain::FormShow() {
         std::make_unique<TAppInfo>(QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pref.ini")));
     FAppInfo->PrintLog(
         1, QStringLiteral("=========================SYSTEM INITIALIZED========================="));
-    FAppInfo->PrintLog(1, QStringLiteral("File Version: ") +
-                              GetFileVersionText(QCoreApplication::applicationFilePath()));
+    // The running program's own version is the one its file carries; reading the file for it would
+    // go through the whole program at every start.
+    FAppInfo->PrintLog(1, QStringLiteral("File Version: ") + ProgramVersionText());
     FAppInfo->PrintLog(1, QStringLiteral("OS Info     : ") + platform::OsDescription());
     SelectLoginKind(FAppInfo->ServiceType() == 1 ? 1 : 2);
     if (FAppInfo->Width() > 0 && FAppInfo->Height() > 0)

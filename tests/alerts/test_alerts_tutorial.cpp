@@ -108,7 +108,12 @@ private Q_SLOTS:
         CopyTutorialPictures(env);
         QVERIFY(QFile::remove(env.Resource(u"Tutorial/Step2.png"_s)));
         TFrmTutorial tutorial;
-        QVERIFY(!tutorial.PagePicture()->pixmap().isNull());
+        // Page 0's pictures are read when the window first shows.
+        QVERIFY(tutorial.PagePicture()->pixmap().isNull());
+        tutorial.show();
+        QCOMPARE(tutorial.ActivePage(), 0);
+        QVERIFY(Shows(tutorial.PagePicture(), env.Resource(u"Tutorial/Step1.png"_s)));
+        QVERIFY(Shows(tutorial.LeftArrow(), env.Resource(u"Tutorial/LI.png"_s)));
         tutorial.SetActivePage(1);
         QVERIFY(tutorial.PagePicture()->pixmap().isNull()); // not the first page's picture left behind
         QVERIFY(Shows(tutorial.Dot(1), env.Resource(u"Tutorial/Dot_Mint.png"_s)));

@@ -4,6 +4,8 @@
 #include "controls/VirtualButtonGroup.h"
 #include "controls/VirtualProgress.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -204,6 +206,30 @@ private Q_SLOTS:
                  expected.toImage().convertToFormat(QImage::Format_ARGB32));
         if (!format.isEmpty())
             QCOMPARE(read.toImage().pixelColor(3, 2), QColor(Qt::red));
+    }
+
+    // A picture many controls show is decoded once while its file stays as it is; a file replaced
+    // under the same name is read anew, and a removed one is missing.
+    void readPictureIsKeptUntilTheFileChanges() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"mark.png"_s);
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path, "PNG"));
+        const QPixmap first = ReadPicture(path);
+        QCOMPARE(first.toImage().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(ReadPicture(path).cacheKey(), first.cacheKey());
+
+        image.fill(Qt::blue);
+        QVERIFY(image.save(path, "PNG"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(ReadPicture(path).toImage().pixelColor(0, 0), QColor(Qt::blue));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(ReadPicture(path).isNull());
     }
 };
 
