@@ -50,6 +50,9 @@ Start TimeToShown(const QString& program, const QByteArray& marker, const QProce
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
+    // waitForReadyRead wakes for the read channel only: on standard output (the default) every wait
+    // would run its whole 50 ms, and each time would come out rounded up to the next 50 ms.
+    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -35,8 +34,12 @@ Q_SIGNALS:
 private:
     void onNewConnection();
 
+    // An open descriptor holding an exclusive flock on the lock file; the kernel lets go of it when
+    // the process ends, however it ends, so no lock is ever left behind by a crash.
+    class LockHandle;
+
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<LockHandle> m_lock;
     QLocalServer m_server;
     bool m_owner = false;
 };

@@ -78,6 +78,24 @@ private Q_SLOTS:
         QVERIFY(front.wait(5000));
     }
 
+    // A lock file left behind by a desk that ended (a crash, or an older version's lock file with its
+    // process number) does not keep the next start out; a second holder in the same process is kept out.
+    void singleInstanceTakesOverALeftLockFile() {
+        const QString name = u"test-left-lock-%1"_s.arg(QCoreApplication::applicationPid());
+        const QString path = platform::SingleInstance::LockFilePath(name);
+        {
+            QFile left(path);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("999999\nTavdesk\nhost\n");
+        }
+        platform::SingleInstance first(name);
+        QVERIFY(first.tryAcquire());
+        QVERIFY(first.isOwner());
+        platform::SingleInstance second(name);
+        QVERIFY(!second.tryAcquire());
+        QVERIFY(QFile::remove(path));
+    }
+
     void volumeReachesListener() {
         double heard = -1;
         SetWaveVolumeListener([&](double v) { heard = v; });
