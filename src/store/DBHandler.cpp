@@ -206,16 +206,16 @@ void TDBHandler::KeepDamagedFile(const TSqliteError& error) {
 }
 
 void TDBHandler::PrepareStatements() {
-    // Room for a whole done list: with SQLite's small default cache, sorting ~2,000 rows of
-    // enciphered documents spills to temporary files and a list read takes hundreds of milliseconds.
+    // Room for a whole done list: with SQLite's small default cache every list read goes back to the
+    // file page by page (a read of ~1,800 done orders took 16 ms with 2 MB and 4.4 ms with 6 MB).
     // No more than that, though: the cache keeps every page it has read up to its size, so a larger
-    // one grows with the file all day (a read of ~2,000 done orders takes as long with 8 MB as with 32).
+    // one grows with the file all day.
     FDb->Exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB) + "; PRAGMA temp_store=MEMORY;");
     FStmt = std::make_unique<TStatements>();
     TStatements& s = *FStmt;
     s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));
     s.ProcessingList = FDb->Prepare(GroupListSql(kProcessingStatuses, "", ""));
-    s.DoneList = FDb->Prepare(GroupListSql(kDoneStatuses, kDoneRange, ""));
+    s.DoneList = FDb->Prepare(DoneListSql());
     s.Item = FDb->Prepare(
         "SELECT TranId, OrderStatus, JSON, StateJSON, RiderJSON FROM OrderList where TranId = :TranId");
     s.CountNew = FDb->Prepare(CountSql(kNewStatuses, ""));
@@ -277,6 +277,17 @@ TOrderRows TDBHandler::GetOrderList() {
 TOrderRows TDBHandler::GetProcessingList() {
     auto use = FStmt->ProcessingList->Use();
     return ReadRows(*FStmt->ProcessingList);
+}
+
+std::string TDBHandler::DoneListSql() {
+    // Read in the order of the date index: the status index would hand the rows over status by status,
+    // and sorting them afterwards carried every whole order document through SQLite's sorter (about
+    // 5 MB for two busy days, which stayed with the process). The "+" keeps the planner off the
+    // status index; the index on the date compares without case, which orders date texts as the
+    // plain comparison does.
+    return std::string(kListColumns) + "WHERE +OrderStatus IN (" + StatusList(kDoneStatuses) +
+           ") and OrderDateTime COLLATE NOCASE >= :From and OrderDateTime COLLATE NOCASE < :To"
+           " ORDER BY OrderDateTime COLLATE NOCASE";
 }
 
 TOrderRows TDBHandler::GetDoneList() {

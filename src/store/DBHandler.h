@@ -37,8 +37,11 @@ public:
     // usable.
     explicit TDBHandler(TOrderNotifier* notifier = nullptr);
     explicit TDBHandler(TOptions options);
-    // The most of the file's pages a connection keeps in memory, in KiB.
-    static constexpr int kCacheKiB = 8192;
+    // The most of the file's pages a connection keeps in memory, in KiB: room for the done list of two
+    // busy days (about 1,800 orders), which is read again at every change of that list.
+    static constexpr int kCacheKiB = 6144;
+    // The done list's query: yesterday's and today's finished orders (:From, :To) by order time.
+    static std::string DoneListSql();
     virtual ~TDBHandler();
     TDBHandler(const TDBHandler&) = delete;
     TDBHandler& operator=(const TDBHandler&) = delete;

@@ -10,6 +10,7 @@
 
 using namespace tav;
 using namespace tav::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -380,6 +381,28 @@ private Q_SLOTS:
                  qPrintable(QString::number(db->Database().CacheUsed())));
         // and the next read still finds everything
         QCOMPARE(db->GetList(TListFilter{{osDone}, {}, {}}).size(), size_t{4000});
+    }
+
+    // The done list comes in order of time across its four statuses, read through the date index, so
+    // that no sort carries the order documents through SQLite's sorter (a few MB kept by the process).
+    void doneListReadsInTimeOrderWithoutSorting() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        const std::pair<const char*, int> done[] = {
+            {"D4", osCanceledByCheck}, {"D2", osDone}, {"D3", osCanceledByPlatform}, {"D1", osDenied}};
+        for (int i = 0; i < 4; ++i) // inserted newest first
+            Insert(*db, QString::fromLatin1(done[i].first), kNoon.addSecs(-60 * (i + 1)), done[i].second);
+        QStringList ids;
+        for (const TOrderRow& row : db->GetDoneList())
+            ids << row.TranId;
+        QCOMPARE(ids, (QStringList{u"D1"_s, u"D3"_s, u"D2"_s, u"D4"_s}));
+
+        auto plan = db->Database().Prepare("EXPLAIN QUERY PLAN " + TDBHandler::DoneListSql());
+        QStringList steps;
+        while (plan->Step())
+            steps << plan->Text(3);
+        QVERIFY2(steps.join(u'|').contains(u"USING INDEX OrderDate"_s), qPrintable(steps.join(u'|')));
+        QVERIFY2(!steps.join(u'|').contains(u"TEMP B-TREE"_s), qPrintable(steps.join(u'|')));
     }
 
     void readOnlyOpenNeedsAFile() {
