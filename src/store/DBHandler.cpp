@@ -48,6 +48,12 @@ std::string CountSql(const auto& statuses, const char* range) {
            range;
 }
 
+// An order by its number. The key's index compares without letter case, the column itself with it:
+// the first condition lets SQLite find the row through the index (the key holds at most one), the
+// second keeps the exact match. Without the first, every look-up and status change read the whole
+// table, and a poll cycle grew slower with every order of the last 90 days.
+const char* const kTranIdMatch = "TranId = :TranId COLLATE NOCASE and TranId = :TranId";
+
 const char* const kDoneRange = "and OrderDateTime >= :From and OrderDateTime < :To";
 
 TDBHandler::TOptions OptionsFromSettings(TOrderNotifier* notifier) {
@@ -216,8 +222,8 @@ void TDBHandler::PrepareStatements() {
     s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));
     s.ProcessingList = FDb->Prepare(GroupListSql(kProcessingStatuses, "", ""));
     s.DoneList = FDb->Prepare(DoneListSql());
-    s.Item = FDb->Prepare(
-        "SELECT TranId, OrderStatus, JSON, StateJSON, RiderJSON FROM OrderList where TranId = :TranId");
+    const std::string byTranId = std::string(" WHERE ") + kTranIdMatch;
+    s.Item = FDb->Prepare("SELECT TranId, OrderStatus, JSON, StateJSON, RiderJSON FROM OrderList" + byTranId);
     s.CountNew = FDb->Prepare(CountSql(kNewStatuses, ""));
     s.CountProcess = FDb->Prepare(CountSql(kProcessingStatuses, ""));
     s.CountDone = FDb->Prepare(CountSql(kDoneStatuses, kDoneRange));
@@ -232,19 +238,15 @@ void TDBHandler::PrepareStatements() {
         "INSERT INTO OrderList  (TranId, MediaId, OrderDateTime, OrderStatus, OrderDetail, JSON, "
         "RiderJSON)  VALUES  (:TranId, :MediaId, :OrderDateTime, :OrderStatus, :OrderDetail, "
         ":JSON, :RiderJSON)");
-    s.UpdateState =
-        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON WHERE "
-                     "TranId = :TranId and MediaId = :MediaId");
-    s.UpdateRider =
-        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, RiderJSON= :RiderJSON WHERE "
-                     "TranId = :TranId and MediaId = :MediaId");
-    s.MoveStatus =
-        FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON WHERE "
-                     "TranId = :TranId and OrderStatus <> :OrderStatus");
-    s.ChangeStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus WHERE TranId = :TranId");
-    s.HideRead = FDb->Prepare("SELECT JSON, RiderJSON FROM OrderList where TranId = :TranId");
-    s.HideWrite =
-        FDb->Prepare("UPDATE OrderList SET JSON= :JSON, RiderJSON= :RiderJSON WHERE TranId = :TranId");
+    s.UpdateState = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON" +
+                                 byTranId + " and MediaId = :MediaId");
+    s.UpdateRider = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, RiderJSON= :RiderJSON" +
+                                 byTranId + " and MediaId = :MediaId");
+    s.MoveStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON" +
+                                byTranId + " and OrderStatus <> :OrderStatus");
+    s.ChangeStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus" + byTranId);
+    s.HideRead = FDb->Prepare("SELECT JSON, RiderJSON FROM OrderList" + byTranId);
+    s.HideWrite = FDb->Prepare("UPDATE OrderList SET JSON= :JSON, RiderJSON= :RiderJSON" + byTranId);
 }
 
 namespace {

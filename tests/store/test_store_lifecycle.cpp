@@ -5,9 +5,11 @@
 #include "store/OrderStatus.h"
 
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace tav;
 using namespace tav::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -292,6 +294,45 @@ private Q_SLOTS:
         QCOMPARE(row.RiderCipher, before);
         QCOMPARE(JsonPairText(row.Rider, "pickuptime"), QStringLiteral("2026-12-15T03:10:00Z"));
         QCOMPARE(Dlv(row, "phone"), QStringLiteral("010********"));
+    }
+
+    // Every look-up and change of one order finds its row through the key, never by reading the whole
+    // table (which made each poll cycle slower with every stored order); the number still has to match
+    // exactly, letter case included, as before.
+    void orderLookUpsUseTheKeyAndMatchExactly() {
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        for (int i = 0; i < 30; ++i)
+            db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("F%1").arg(i), kNoon.addSecs(-60 * i))));
+
+        struct Scans {
+            QStringList Statements; // the SQL of each statement that scanned the table
+            int ByNumber = 0;       // statements run that name one order
+        } scans;
+        sqlite3_trace_v2(
+            db->Database().Handle(), SQLITE_TRACE_PROFILE,
+            [](unsigned, void* context, void* statement, void*) {
+                auto* seen = static_cast<Scans*>(context);
+                auto* stmt = static_cast<sqlite3_stmt*>(statement);
+                const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+                if (!sql.contains(u":TranId"_s))
+                    return 0;
+                ++seen->ByNumber;
+                if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1) > 0)
+                    seen->Statements << sql;
+                return 0;
+            },
+            &scans);
+        const QString id = QStringLiteral("AB12CD34EF56");
+        db->InsertNewOrder(Text(NewOrderDoc(id, kNoon)));
+        db->InsertNewOrder(Text(StatusDoc(id, "1")));
+        db->InsertNewOrder(Text(RiderDoc(id, "11", "01077778888")));
+        QVERIFY(db->MoveToOrderStatus(osDone, id, Record("2")));
+        QCOMPARE(Read(*db, id).Status, int{osDone});
+        QVERIFY(!db->GetItem(id.toLower()).has_value());
+        sqlite3_trace_v2(db->Database().Handle(), 0, nullptr, nullptr);
+        QVERIFY(scans.ByNumber >= 5);
+        QVERIFY2(scans.Statements.isEmpty(), qPrintable(scans.Statements.join(u'\n')));
     }
 
     void moveToSameStatusKeepsTheFirstRecord() {
