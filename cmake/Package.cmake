@@ -101,8 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the xcb platform plug-in (libqt6gui6), the
-# multimedia back-ends (libqt6multimedia6; the sound module names the library itself), libcurl (the desk opens it on its first request) and the
-# fonts the windows name.
+# multimedia back-ends (libqt6multimedia6; the sound module names the library itself), libcurl (the
+# desk opens it on its first request) and the fonts the windows name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), libcurl4 (>= 7.85), fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, cups-client")

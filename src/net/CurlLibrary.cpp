@@ -30,16 +30,7 @@ TCurlLibrary::TCurlLibrary(const QString& fileName) {
         return;
     }
     FError = library.Error();
-    GlobalInit = nullptr;
-    EasyInit = nullptr;
-    EasyCleanup = nullptr;
-    EasySetopt = nullptr;
-    EasyPerform = nullptr;
-    EasyGetinfo = nullptr;
-    EasyStrerror = nullptr;
-    EasyHeader = nullptr;
-    SlistAppend = nullptr;
-    SlistFreeAll = nullptr;
+    static_cast<TCurlFunctions&>(*this) = {}; // none of the functions found so far
 }
 
 const TCurlLibrary& Curl() {

@@ -5,20 +5,8 @@
 
 namespace tav {
 
-// libcurl, opened with the dynamic loader when the first request needs it rather than at program
-// start: its own dependencies (TLS, Kerberos, LDAP, SSH, IDN libraries) weigh on every start
-// otherwise. Only the functions the HTTP client calls are looked up; the headers give their types.
-class TCurlLibrary {
-public:
-    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
-    explicit TCurlLibrary(const QString& fileName);
-    // The library stays open until the process ends: handles may outlive any owner of this object.
-    TCurlLibrary(const TCurlLibrary&) = delete;
-    TCurlLibrary& operator=(const TCurlLibrary&) = delete;
-
-    bool IsLoaded() const { return FLoaded; }
-    const QString& Error() const { return FError; }
-
+// The libcurl functions the HTTP client calls; the headers give their types.
+struct TCurlFunctions {
     decltype(&::curl_global_init) GlobalInit = nullptr;
     decltype(&::curl_easy_init) EasyInit = nullptr;
     decltype(&::curl_easy_cleanup) EasyCleanup = nullptr;
@@ -29,6 +17,21 @@ public:
     decltype(&::curl_easy_header) EasyHeader = nullptr;
     decltype(&::curl_slist_append) SlistAppend = nullptr;
     decltype(&::curl_slist_free_all) SlistFreeAll = nullptr;
+};
+
+// libcurl, opened with the dynamic loader when the first request needs it rather than at program
+// start: its own dependencies (TLS, Kerberos, LDAP, SSH, IDN libraries) weigh on every start
+// otherwise. Only the functions the HTTP client calls are looked up; the headers give their types.
+class TCurlLibrary : public TCurlFunctions {
+public:
+    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
+    explicit TCurlLibrary(const QString& fileName);
+    // The library stays open until the process ends: handles may outlive any owner of this object.
+    TCurlLibrary(const TCurlLibrary&) = delete;
+    TCurlLibrary& operator=(const TCurlLibrary&) = delete;
+
+    bool IsLoaded() const { return FLoaded; }
+    const QString& Error() const { return FError; }
 
 private:
     bool FLoaded = false;

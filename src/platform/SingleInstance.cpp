@@ -1,11 +1,11 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Paths.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,29 +21,6 @@ QString SafeToken(const QString& name) {
     return QString::fromLatin1(digest) + QLatin1Char('-') + QString::number(getuid());
 }
 } // namespace
-
-class SingleInstance::LockHandle {
-public:
-    explicit LockHandle(int fd) : m_fd(fd) {}
-    ~LockHandle() { ::close(m_fd); }
-    LockHandle(const LockHandle&) = delete;
-    LockHandle& operator=(const LockHandle&) = delete;
-
-    // The lock, or nothing when another descriptor (in this process or another) holds it.
-    static std::unique_ptr<LockHandle> TryLock(const QString& path) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return nullptr;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        return std::make_unique<LockHandle>(fd);
-    }
-
-private:
-    int m_fd;
-};
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
@@ -67,9 +44,11 @@ bool SingleInstance::tryAcquire() {
         return true;
     // A plain flock, not QLockFile: that one writes the lock file through to the disk (fdatasync),
     // which took tens of milliseconds of every start on a busy disk.
-    m_lock = LockHandle::TryLock(LockFilePath(m_name));
-    if (!m_lock)
-        return false;
+    auto lock = std::make_unique<QFile>(LockFilePath(m_name));
+    if (!lock->open(QIODevice::ReadWrite) || ::flock(lock->handle(), LOCK_EX | LOCK_NB) != 0)
+        return false; // another descriptor, in this process or another, holds it
+    MakePrivateFile(lock->fileName());
+    m_lock = std::move(lock);
     const QString socketName = SocketName(m_name);
     QLocalServer::removeServer(socketName); // a socket left behind by a crash; we hold the lock now
     m_server.setSocketOptions(QLocalServer::UserAccessOption);

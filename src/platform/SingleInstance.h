@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -34,12 +35,10 @@ Q_SIGNALS:
 private:
     void onNewConnection();
 
-    // An open descriptor holding an exclusive flock on the lock file; the kernel lets go of it when
-    // the process ends, however it ends, so no lock is ever left behind by a crash.
-    class LockHandle;
-
     QString m_name;
-    std::unique_ptr<LockHandle> m_lock;
+    // The lock file, open and holding an exclusive flock; the kernel lets go of it when the process
+    // ends, however it ends, so no lock is ever left behind by a crash.
+    std::unique_ptr<QFile> m_lock;
     QLocalServer m_server;
     bool m_owner = false;
 };
