@@ -77,7 +77,10 @@ private Q_SLOTS:
         QVERIFY(first != second); // fresh salt and vector
         QCOMPARE(DecryptString(first, key), plain);
         QCOMPARE(DecryptString(second, key), plain);
-        QVERIFY(DecryptString(first, QStringLiteral("other-key")) != plain);
+        // The format carries no check value: a wrong key gives other bytes, which match a short
+        // text by chance (one byte in 256 times), so only texts of 8 bytes or more are compared.
+        if (plain.toUtf8().size() >= 8)
+            QVERIFY(DecryptString(first, QStringLiteral("other-key")) != plain);
     }
 
     void independentAesDecryptsOutput_data() {
