@@ -1,8 +1,11 @@
 // Start-up to the login page: the real Tavdesk program, from its start until its main window is
 // shown (the first show writes the log's banner, which the log copies to standard error), beside an
-// empty Qt Widgets program that shows one window. Both run offscreen in a home of their own; the
+// empty Qt Widgets program that shows one window. All run offscreen in a home of their own; the
 // desk in a program folder of its own whose "Pref.ini" points at nothing reachable. Median of ten
 // runs each, taken in turn. Target: the desk takes at most 1.5 times the empty program.
+//
+// A third program shows one line of Korean text and an edit box in the desk's font: the least any
+// login page costs beside the empty window (reading the fonts and laying out the first text).
 //
 // Usage: bench_startup [runs] [folder of another Tavdesk build, to compare]
 
@@ -95,6 +98,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString programDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TAV_PROGRAM_DIR);
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
+    const QString oneLine =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/startup_one_line_window");
 
     // The desk's own program folder: the program, its pictures and sounds, a "Pref.ini" whose
     // addresses lead nowhere (port 9 on the loopback refuses at once).
@@ -124,26 +129,32 @@ int main(int argc, char** argv) {
     std::vector<double> emptyMs;
     std::vector<double> deskCpu;
     std::vector<double> emptyCpu;
+    std::vector<double> oneLineMs;
     // One start of each first, so that both find the libraries and fonts in the page cache.
     TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("warm-desk"))));
     TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("warm-empty"))));
+    TimeToShown(oneLine, "window shown", FreshHome(homes.filePath(QStringLiteral("warm-line"))));
     for (int i = 0; i < runs; ++i) {
         // A fresh home each time: the first start of an installation, no settings, no log folder.
         const QString n = QString::number(i);
         const Start d = TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("desk") + n)));
         const Start e =
             TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("empty") + n)));
-        if (d.WallMs < 0 || e.WallMs < 0) {
-            std::fprintf(stderr, "run %d: a window was never shown (desk %.1f, empty %.1f)\n", i, d.WallMs,
-                         e.WallMs);
+        const Start l =
+            TimeToShown(oneLine, "window shown", FreshHome(homes.filePath(QStringLiteral("line") + n)));
+        if (d.WallMs < 0 || e.WallMs < 0 || l.WallMs < 0) {
+            std::fprintf(stderr, "run %d: a window was never shown (desk %.1f, empty %.1f, one line %.1f)\n",
+                         i, d.WallMs, e.WallMs, l.WallMs);
             return 2;
         }
         deskMs.push_back(d.WallMs);
         emptyMs.push_back(e.WallMs);
         deskCpu.push_back(d.CpuMs);
         emptyCpu.push_back(e.CpuMs);
-        std::printf("run %2d: Tavdesk %7.1f ms (CPU %6.1f ms)   empty window %7.1f ms (CPU %6.1f ms)\n",
-                    i + 1, d.WallMs, d.CpuMs, e.WallMs, e.CpuMs);
+        oneLineMs.push_back(l.WallMs);
+        std::printf("run %2d: Tavdesk %7.1f ms (CPU %6.1f ms)   empty window %7.1f ms (CPU %6.1f ms)   "
+                    "one line %7.1f ms\n",
+                    i + 1, d.WallMs, d.CpuMs, e.WallMs, e.CpuMs, l.WallMs);
     }
     const double deskMedian = Median(deskMs);
     const double emptyMedian = Median(emptyMs);
@@ -154,5 +165,11 @@ int main(int argc, char** argv) {
         runs, deskMedian, emptyMedian, ratio, ratio <= 1.5 ? "met" : "NOT MET");
     std::printf("CPU time until shown, median: Tavdesk %.1f ms, empty window %.1f ms, ratio %.2f\n",
                 Median(deskCpu), Median(emptyCpu), cpuRatio);
+    const double oneLineMedian = Median(oneLineMs);
+    std::printf(
+        "for comparison: one line of Korean text and an edit box %.1f ms, %.2f times the empty window; "
+        "the desk takes %.2f times that\n",
+        oneLineMedian, emptyMedian > 0 ? oneLineMedian / emptyMedian : 0,
+        oneLineMedian > 0 ? deskMedian / oneLineMedian : 0);
     return ratio <= 1.5 ? 0 : 1;
 }
