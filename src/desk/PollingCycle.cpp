@@ -6,7 +6,6 @@
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
 #include "core/KeepResponsive.h"
-#include "core/Messages.h"
 #include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "desk/MainWindow.h"
