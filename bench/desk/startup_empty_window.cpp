@@ -1,19 +1,8 @@
 // The yardstick of the start-up benchmark: an empty Qt Widgets program that shows one window and
 // says so on standard error from its first show, as the desk's log does from its main window's.
-#include <QApplication>
-#include <QWidget>
-#include <cstdio>
+#include "ShownWindow.h"
 
-namespace {
-class ShownWindow : public QWidget {
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        std::fprintf(stderr, "window shown\n");
-        std::fflush(stderr);
-    }
-};
-} // namespace
+#include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

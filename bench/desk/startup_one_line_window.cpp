@@ -2,25 +2,13 @@
 // text and one edit box in the desk's font, with the desk's own font read-ahead. It tells how much
 // of the desk's start-up any window with text costs beside the empty one. It says so on standard
 // error from its first show, as the empty window does.
+#include "ShownWindow.h"
 #include "platform/FontWarmUp.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QWidget>
-#include <cstdio>
-
-namespace {
-class ShownWindow : public QWidget {
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        std::fprintf(stderr, "window shown\n");
-        std::fflush(stderr);
-    }
-};
-} // namespace
 
 int main(int argc, char** argv) {
     tav::platform::FontWarmUp fonts;
