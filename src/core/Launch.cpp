@@ -3,7 +3,6 @@
 #include "TavVersion.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +95,8 @@ int CheckForUpdate() {
     const QString updater = UpdaterProgramPath();
     if (updater.isEmpty() || !QFileInfo::exists(updater))
         return 0;
-    const QString ownVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
+    // The running program's version is the one its file carries, without reading the whole file.
+    const QString ownVersion = ProgramVersionText();
     if (ownVersion.isEmpty())
         return 0;
     return RunAndWait(updater, {url, ownVersion});
