@@ -20,11 +20,8 @@ set(TAV_PACKAGING_DIR "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
 set(TAV_PACKAGING_OUT "${CMAKE_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${TAV_PACKAGING_OUT}")
 
-# The programs that ship; Tavfloat joins when its folder is part of the build.
-set(tav_shipped Tavdesk Tavlogs Tavctl)
-if(TARGET Tavfloat)
-  list(APPEND tav_shipped Tavfloat)
-endif()
+# The programs that ship.
+set(tav_shipped Tavdesk Tavfloat Tavlogs Tavctl)
 install(TARGETS ${tav_shipped} RUNTIME DESTINATION ${TAV_INSTALL_PROGRAMS})
 # The desk's sound module, which it opens at its first play; in a folder of its own, not one that
 # ldconfig looks at.
@@ -84,6 +81,10 @@ else()
   message(STATUS "help2man not found: Tavctl's manual page is not made")
 endif()
 add_custom_target(tav_package_docs ALL DEPENDS ${tav_doc_outputs})
+# Everything the install rules take from the build tree: scripts/package builds this one target, so
+# a package made from an empty build folder has every program the rules install.
+add_custom_target(tav_package_contents)
+add_dependencies(tav_package_contents ${tav_shipped} tavdesk-sound tav_package_docs)
 install(FILES "${TAV_PACKAGING_OUT}/Tavdesk.1.gz" DESTINATION usr/share/man/man1)
 install(FILES "${TAV_PACKAGING_OUT}/changelog.gz" "${TAV_PACKAGING_DIR}/copyright" DESTINATION ${TAV_INSTALL_DOC})
 

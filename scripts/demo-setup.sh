@@ -6,15 +6,10 @@
 demo_setup() {
   local rate="$1"; shift
   build="${TAV_BUILD_DIR:-build}"
+  source scripts/ccache-env
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target Tavdesk tav-simulator "$@"
-  # Sibling programs go along when this checkout builds them.
+  cmake --build "$build" -j "$(nproc)" --target Tavdesk Tavfloat Tavlogs tav-simulator "$@"
   local sibling
-  for sibling in Tavfloat Tavlogs; do
-    if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$sibling:"; then
-      cmake --build "$build" -j "$(nproc)" --target "$sibling"
-    fi
-  done
 
   demo_dir="$(pwd)/$build/demo"
   desk_dir="$demo_dir/desk"
