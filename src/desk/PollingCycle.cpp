@@ -89,9 +89,11 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     };
 
     CheckServerCommand();
-    if (stillLoggedIn() && CheckDiskSpace()) {
-        if (FLinks.CheckEmergencyNotice)
-            FLinks.CheckEmergencyNotice();
+    const bool diskRoom = stillLoggedIn() && CheckDiskSpace();
+    if (diskRoom && FLinks.CheckEmergencyNotice)
+        FLinks.CheckEmergencyNotice();
+    // The notice check waits for its answer too: a logout meanwhile has closed the store.
+    if (diskRoom && stillLoggedIn()) {
         if (!tmIminentCancelation.isActive())
             tmIminentCancelation.start();
         const int kept = StoreKeptOrders();
@@ -212,7 +214,13 @@ void TFrmTavdeskMain::tmIminentCancelationTimer() {
 }
 
 void TFrmTavdeskMain::CheckServerCommand() {
+    const int session = FSession;
     const QString answer = RunKeepingResponsive([] { return RequestServerCommand(); });
+    if (session != FSession) {
+        PrintLog(7, QStringLiteral(
+                        "CheckServerCommand: the login changed during the wait; the answer is dropped"));
+        return;
+    }
     const TServerCommand command = ReadServerCommand(answer);
     switch (command.Kind) {
     case TServerCommand::TKind::RefreshShopList:
@@ -227,7 +235,14 @@ void TFrmTavdeskMain::CheckServerCommand() {
 }
 
 void TFrmTavdeskMain::UpdateStoreList() {
+    const int session = FSession;
     const QString answer = RunKeepingResponsive([] { return RequestShopList(); });
+    // Another owner may have logged in meanwhile: this answer lists the shops of the one who asked.
+    if (session != FSession) {
+        PrintLog(7,
+                 QStringLiteral("UpdateStoreList: the login changed during the wait; the answer is dropped"));
+        return;
+    }
     if (ProcessLoginProcess(answer, true))
         PrintLog(7, QStringLiteral("Update Store List"));
 }

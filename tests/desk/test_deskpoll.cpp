@@ -164,6 +164,87 @@ private Q_SLOTS:
         }
     }
 
+    // A logout while the cycle waits for the server at any of its steps: the cycle ends without
+    // touching the closed store, the order the server still holds is not lost, and the next login
+    // polls normally.
+    void logoutWhileTheCycleWaits_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        const QString owner = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
+        QTest::newRow("server command") << u"GET"_s << u"/api/v2/node/PC/%1/alert"_s.arg(owner);
+        QTest::newRow("emergency notice") << u"GET"_s << u"/cache/info/sb/pcnotice_v1.json"_s;
+        QTest::newRow("live check") << u"PUT"_s << u"/api/v2/node/PC/%1"_s.arg(owner);
+    }
+    void logoutWhileTheCycleWaits() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open(true);
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 1500},
+                                {"path", path.toStdString()},
+                                {"method", method.toStdString()},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        bool loggedOut = false;
+        RepeatUntil(&s.main(), [&] {
+            if (MatchingRequests(s.sim, before, method.toStdString(), path.toStdString()).empty())
+                return false;
+            s.main().LogoutClick();
+            loggedOut = true;
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(loggedOut);
+        QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
+    }
+
+    // A shop-list refresh the server asked for, answered after the owner logged out and another
+    // owner logged in: the answer lists the first owner's shops and does not replace the second's.
+    void shopListAnswerAfterAnotherLogin() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        QVERIFY(s.sim.QueueCommand(SimulatorFixture::kDemoOwnerNo, "MDFID"));
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 1500},
+                                {"path", "/api/v2/merchant/info"},
+                                {"method", "POST"},
+                                {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        QStringList otherShops;
+        RepeatUntil(&s.main(), [&] {
+            if (MatchingRequests(s.sim, before, "POST", "/api/v2/merchant/info").empty())
+                return false;
+            s.main().LogoutClick();
+            if (s.Login(SimulatorFixture::kOtherUid, SimulatorFixture::kOtherPassword)) {
+                StopTimers(s.main());
+                AppInfo->UserInfo().GetAllMediaIds(otherShops);
+            }
+            return true;
+        });
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(otherShops.contains(QString::fromLatin1(SimulatorFixture::kOtherShop)));
+        QCOMPARE(AppInfo->UserInfo().UserNumber(), QString::fromLatin1(SimulatorFixture::kOtherOwnerNo));
+        QStringList shops;
+        AppInfo->UserInfo().GetAllMediaIds(shops);
+        QCOMPARE(shops, otherShops);
+        QVERIFY(TodayLogLines().contains(
+            u"UpdateStoreList: the login changed during the wait; the answer is dropped"_s));
+    }
+
     // A platform cancellation fetched by a poll that was running when the owner accepted: it is
     // stored after the accept, so the order ends cancelled and the owner is told.
     void pollWaitsForAnAction() {
