@@ -8,7 +8,8 @@
 #  - the menu entry and the AppStream file validate,
 #  - unpacked into a temporary root, Tavctl (through its /usr/bin link) reports VERSION, and Tavdesk
 #    starts offscreen to its login page, reading the unpacked "Pref.ini" through the program folder's
-#    link (its notice address points at a listener of this check) and finding Resources/.
+#    link (its notice address points at an https listener of this check, trusted through its CaFile)
+#    and finding Resources/.
 # The desk runs in a home of this check's own.
 set -euo pipefail
 deb=$(realpath "$1")
@@ -18,7 +19,7 @@ source "$here/package_common.sh"
 work=$(mktemp -d)
 trap cleanup EXIT
 
-for tool in lintian desktop-file-validate appstreamcli dpkg-deb python3; do
+for tool in lintian desktop-file-validate appstreamcli dpkg-deb python3 openssl; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
 done
 
@@ -71,8 +72,9 @@ step "Tavdesk from the unpacked root"
 use_private_home
 # A listener for the notice address, so that the desk's start proves it read the unpacked Pref.ini.
 start_notice_listener
-sed -i "s|^EmergencyNoticeURL=.*|EmergencyNoticeURL=http://127.0.0.1:$notice_port/installed-notice.json|" \
-  "$root/etc/tavdesk/Pref.ini"
+sed -i -e "s|^EmergencyNoticeURL=.*|EmergencyNoticeURL=https://127.0.0.1:$notice_port/installed-notice.json|" \
+  -e "s|^CaFile=.*|CaFile=$work/notice-ca.pem|" "$root/etc/tavdesk/Pref.ini"
+grep -qx "CaFile=$work/notice-ca.pem" "$root/etc/tavdesk/Pref.ini" || fail "the unpacked Pref.ini has no CaFile line"
 start_desk_until_shown "$root/usr/bin/Tavdesk"
 for _ in $(seq 300); do
   grep -qs 'installed-notice.json' "$work/notice-requests" && break

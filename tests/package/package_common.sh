@@ -10,19 +10,26 @@ cleanup() {
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
-# Answers every GET with 404 and writes its path into $work/notice-requests; sets notice_port.
+# An https listener on loopback with a certificate of its own ($work/notice-ca.pem, to be named as
+# the CaFile): it answers every GET with 404 and writes its path into $work/notice-requests; sets
+# notice_port.
 start_notice_listener() {
   local port_file="$work/port"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$work/notice-key.pem" -out "$work/notice-ca.pem" 2>/dev/null || fail "no certificate for the listener"
   python3 -c '
-import http.server, sys
+import http.server, ssl, sys
 class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         open(sys.argv[2], "a").write(self.path + "\n")
         self.send_response(404); self.end_headers()
     def log_message(self, *a): pass
 s = http.server.HTTPServer(("127.0.0.1", 0), H)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[3], sys.argv[4])
+s.socket = context.wrap_socket(s.socket, server_side=True)
 open(sys.argv[1], "w").write(str(s.server_address[1]))
-s.serve_forever()' "$port_file" "$work/notice-requests" &
+s.serve_forever()' "$port_file" "$work/notice-requests" "$work/notice-ca.pem" "$work/notice-key.pem" &
   listener_pid=$!
   for _ in $(seq 50); do [[ -s $port_file ]] && break; sleep 0.1; done
   notice_port=$(cat "$port_file")
