@@ -38,11 +38,11 @@ inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& a
     return order;
 }
 
-// Fills a database file with `count` orders spread over the 90 days before `now`, plus `recent` orders
-// of the last `recentDays` days (a few waiting, some in progress, the rest done). Documents are
+// Fills a database file with `count` orders spread over the `spanDays` days before `now`, plus `recent`
+// orders of the last `recentDays` days (a few waiting, some in progress, the rest done). Documents are
 // enciphered as the handler stores them; written in one transaction.
-inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now,
-                         int recentDays = 2) {
+inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now, int recentDays = 2,
+                         int spanDays = 90) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate);
     db.Exec("PRAGMA page_size=16384");
     db.Exec(OrderSchema::CreateScript()); // as a file the desk has opened before
@@ -52,7 +52,7 @@ inline void FillDatabase(const QString& path, int count, int recent, const QDate
                    "StateJSON, RiderJSON) VALUES (:TranId, 'M0001', :At, :Status, '', :JSON, :State, "
                    ":Rider)");
     const QString key = kKeyPrefix + kOwner;
-    const qint64 span = 90LL * 24 * 3600;
+    const qint64 span = qint64{spanDays} * 24 * 3600;
     for (int i = 0; i < count + recent; ++i) {
         const bool isRecent = i >= count;
         const qint64 recentSpan = qint64{recentDays} * 24 * 3600;
