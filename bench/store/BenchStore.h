@@ -4,14 +4,17 @@
 
 #include "OrderDocs.h"
 #include "core/Cipher.h"
+#include "platform/Clock.h"
 #include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,6 +23,21 @@ namespace tav::bench {
 
 inline const QString kOwner = QStringLiteral("55501");
 inline const QString kKeyPrefix = QStringLiteral("bench-key-prefix#");
+
+// What a store benchmark runs with: `[orders] [folder]` from its arguments (at least `fewest` orders,
+// 30,000 by default), a folder of its own in that folder, and the clock fixed at the start.
+struct TBenchRun {
+    TBenchRun(int argc, char* argv[], int fewest)
+        : Count(argc > 1 ? std::max(fewest, QString::fromLocal8Bit(argv[1]).toInt()) : 30000),
+          Dir(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath())
+                  .filePath(QStringLiteral("bench-store-XXXXXX"))),
+          Now(QDateTime::currentDateTime()), Clock(Now), Scoped(Clock) {}
+    int Count;
+    QTemporaryDir Dir;
+    QDateTime Now;
+    platform::FixedClock Clock;
+    platform::ScopedClock Scoped;
+};
 
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -1,7 +1,8 @@
 // The two selections by date alone on a file of 30,000 orders over 120 days: the login purge (the
-// rows older than 90 days) and a search of one day with no status. Each against a read of its own
-// rows through the date index (median of 5), and once more with the date index as earlier versions
-// declared it (COLLATE NOCASE, which the plain comparisons cannot use).
+// rows older than 90 days: 30 days at the first login, then one day at the next day's) and a search of
+// one day with no status. Each against a read of its own rows through the date index (median of 5),
+// and once more with the date index as earlier versions declared it (COLLATE NOCASE, which the plain
+// comparisons cannot use). A purge also writes: the rollback journal, the pages and three indexes.
 // Usage: bench_store_dates [orders] [folder]
 #include "BenchStore.h"
 #include "platform/Clock.h"
@@ -38,16 +39,26 @@ double Ms(const std::function<void()>& run) {
 }
 
 struct TFigures {
-    double Purge = 0, PurgeRead = 0, Search = 0, SearchRead = 0;
-    int Purged = 0, Found = 0;
+    double Purge = 0, PurgeRead = 0, NextPurge = 0, NextPurgeRead = 0, Search = 0, SearchRead = 0;
+    int Purged = 0, NextPurged = 0, Found = 0;
 };
+
+// Runs `statement` with `bind` applied; the rows it gave.
+int Run(TSqliteStatement& statement, const std::function<void(TSqliteStatement&)>& bind) {
+    auto use = statement.Use();
+    bind(statement);
+    return ReadAll(statement);
+}
 
 TFigures Measure(const QString& master, const QString& work, const QDateTime& now, const TListFilter& day,
                  bool oldIndex) {
     // The yardstick reads through the index in its own collation.
     const std::string collate = oldIndex ? " COLLATE NOCASE" : "";
-    const std::string cutOff = OrderDateText(now.date().addDays(-90)).toStdString();
-    std::vector<double> purge, purgeRead, search, searchRead;
+    const std::string columns =
+        "SELECT TranId, MediaId, OrderStatus, OrderDateTime, JSON, StateJSON, RiderJSON FROM OrderList "
+        "INDEXED BY OrderDate WHERE OrderDateTime" +
+        collate;
+    std::vector<double> purge, purgeRead, nextPurge, nextPurgeRead, search, searchRead;
     TFigures figures;
     for (int round = 0; round < 5; ++round) {
         QFile::remove(work);
@@ -58,41 +69,45 @@ TFigures Measure(const QString& master, const QString& work, const QDateTime& no
         if (oldIndex)
             db.Exec("DROP INDEX OrderDate; CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE "
                     "NOCASE ASC);");
-        // A search of one day, and the same rows read through the date index.
+        // A search of one day, and the same rows read through the date index; each once before, so
+        // that both find the day's pages in memory.
         auto list = db.Prepare(ListSql(day));
-        search.push_back(Ms([&] {
-            auto use = list->Use();
-            list->Bind(":From", day.From);
-            list->Bind(":To", day.To);
-            figures.Found = ReadAll(*list);
-        }));
-        auto dayRows = db.Prepare("SELECT TranId, MediaId, OrderStatus, OrderDateTime, JSON, StateJSON, "
-                                  "RiderJSON FROM OrderList INDEXED BY OrderDate WHERE OrderDateTime" +
-                                  collate + " >= :From AND OrderDateTime" + collate + " < :To");
-        searchRead.push_back(Ms([&] {
-            auto use = dayRows->Use();
-            dayRows->Bind(":From", day.From);
-            dayRows->Bind(":To", day.To);
-            ReadAll(*dayRows);
-        }));
-        // The purge's rows read through the index, then the purge itself.
-        auto oldRows = db.Prepare("SELECT TranId, MediaId, OrderStatus, OrderDateTime, JSON, StateJSON, "
-                                  "RiderJSON FROM OrderList INDEXED BY OrderDate WHERE OrderDateTime" +
-                                  collate + " < '" + cutOff + "'");
-        purgeRead.push_back(Ms([&] {
-            auto use = oldRows->Use();
-            figures.Purged = ReadAll(*oldRows);
-        }));
-        auto purgeStatement = db.Prepare(PurgeSql());
-        purge.push_back(Ms([&] {
-            auto use = purgeStatement->Use();
-            purgeStatement->Bind(":OrderDateTime", QString::fromStdString(cutOff));
-            purgeStatement->Execute();
-        }));
+        auto dayRows = db.Prepare(columns + " >= :From AND OrderDateTime" + collate + " < :To");
+        const auto bindDay = [&day](TSqliteStatement& statement) {
+            statement.Bind(":From", day.From);
+            statement.Bind(":To", day.To);
+        };
+        Run(*list, bindDay);
+        Run(*dayRows, bindDay);
+        searchRead.push_back(Ms([&] { Run(*dayRows, bindDay); }));
+        search.push_back(Ms([&] { figures.Found = Run(*list, bindDay); }));
+
+        // The first login on this file: 30 days fall out. Then the next day's login: one day.
+        const auto purgeBefore = [&](const QDate& cutOff, std::vector<double>& read,
+                                     std::vector<double>& purged, int& rows) {
+            const QString text = OrderDateText(cutOff);
+            const auto bind = [&text](TSqliteStatement& statement) {
+                statement.Bind(":OrderDateTime", text);
+            };
+            auto its = db.Prepare(columns + " < :OrderDateTime");
+            Run(*its, bind);
+            read.push_back(Ms([&] { rows = Run(*its, bind); }));
+            its.reset();
+            auto statement = db.Prepare(PurgeSql());
+            purged.push_back(Ms([&] {
+                auto use = statement->Use();
+                bind(*statement);
+                statement->Execute();
+            }));
+        };
+        purgeBefore(now.date().addDays(-90), purgeRead, purge, figures.Purged);
+        purgeBefore(now.date().addDays(-89), nextPurgeRead, nextPurge, figures.NextPurged);
     }
     QFile::remove(work);
     figures.Purge = Median(purge);
     figures.PurgeRead = Median(purgeRead);
+    figures.NextPurge = Median(nextPurge);
+    figures.NextPurgeRead = Median(nextPurgeRead);
     figures.Search = Median(search);
     figures.SearchRead = Median(searchRead);
     return figures;
@@ -101,10 +116,13 @@ TFigures Measure(const QString& master, const QString& work, const QDateTime& no
 void Print(const char* title, const TFigures& f) {
     std::printf("%s\n", title);
     std::printf(
-        "  purge of %d rows        %8.1f ms   read of its rows %7.1f ms   ratio %.2f (target <= 1.2)\n",
+        "  purge of 30 days, %5d rows %8.1f ms   read of its rows %7.1f ms   ratio %5.2f (target <= 1.2)\n",
         f.Purged, f.Purge, f.PurgeRead, f.Purge / f.PurgeRead);
     std::printf(
-        "  search of a day, %d rows %7.1f ms   read of its rows %7.1f ms   ratio %.2f (target <= 1.2)\n",
+        "  next day's purge, %5d rows %8.1f ms   read of its rows %7.1f ms   ratio %5.2f (target <= 1.2)\n",
+        f.NextPurged, f.NextPurge, f.NextPurgeRead, f.NextPurge / f.NextPurgeRead);
+    std::printf(
+        "  search of a day,  %5d rows %8.1f ms   read of its rows %7.1f ms   ratio %5.2f (target <= 1.2)\n",
         f.Found, f.Search, f.SearchRead, f.Search / f.SearchRead);
 }
 
@@ -112,12 +130,10 @@ void Print(const char* title, const TFigures& f) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1000, QString::fromLocal8Bit(argv[1]).toInt()) : 30000;
-    QTemporaryDir dir(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath())
-                          .filePath(QStringLiteral("bench-store-XXXXXX")));
-    const QDateTime now = QDateTime::currentDateTime();
-    platform::FixedClock clock(now);
-    platform::ScopedClock scoped(clock);
+    TBenchRun run(argc, argv, 1000);
+    const int count = run.Count;
+    QTemporaryDir& dir = run.Dir;
+    const QDateTime& now = run.Now;
     const QString master = dir.filePath(QStringLiteral("master.db"));
     FillDatabase(master, count, 0, now, 2, 120);
     {

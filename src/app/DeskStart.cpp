@@ -1,6 +1,7 @@
 #include "app/DeskStart.h"
 
 #include "app/DeskApplication.h"
+#include "app/StartupProbe.h"
 #include "core/Launch.h"
 #include "desk/DeskConstants.h"
 #include "desk/DeskWindows.h"
@@ -38,6 +39,7 @@ int RunDesk(int argc, char* argv[]) {
     QObject::connect(&instance, &platform::SingleInstance::frontRequested, &windows.main(),
                      &desk::TFrmTavdeskMain::BringToFront);
     app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
+    ArmStartupProbe(&windows.main(), windows.main().IdEdit());
     windows.main().show();
     return app.exec();
 }

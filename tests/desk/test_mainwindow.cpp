@@ -42,6 +42,28 @@ private Q_SLOTS:
         QCOMPARE(desk::frmBlackLayer->parentWidget(), &windows.main());
     }
 
+    // The windows not shown at start are made after the main window's first paint, in idle time; one
+    // asked for before that is made there and then, and only once.
+    void windowsNotShownAreMadeAfterTheFirstPaint() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        QCOMPARE(windows.deferredLeft(), 11);
+        windows.main().show();
+        QCOMPARE(windows.deferredLeft(), 11);
+        windows.main().ShowStatus(u"주문을 확인하세요"_s, 5);
+        QVERIFY(desk::FrmStatusPopup.IsBuilt());
+        QVERIFY(desk::FrmStatusPopup->isVisible());
+        QCOMPARE(desk::FrmStatusPopup->Text(), u"주문을 확인하세요"_s);
+        QCOMPARE(windows.deferredLeft(), 10);
+        QTRY_COMPARE(windows.deferredLeft(), 0);
+        QCOMPARE(windows.main().findChildren<desk::TFrmStatusPopup*>().size(), 1);
+        QCOMPARE(windows.classNames(),
+                 (QStringList{u"TFrmTavdeskMain"_s, u"TfrmBlackLayer"_s, u"TFrmBConfirmMessage"_s,
+                              u"TfrmPrinterTest"_s, u"TFrmStatusPopup"_s, u"TFrmMediaInfo"_s,
+                              u"TFrmAlarmConfig"_s, u"TForm1"_s, u"TFrmOrderDetail"_s, u"TFrmTutorial"_s,
+                              u"TfrmEmergencyPopup"_s, u"TDM"_s}));
+    }
+
     // The assembly main() runs sets every link: an empty one would be a button that does nothing.
     void assemblySetsEveryLink() {
         test::TestEnvironment env;
