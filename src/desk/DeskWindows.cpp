@@ -17,9 +17,11 @@
 #include "print/CurrentPrinter.h"
 #include "print/PrinterSetup.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -76,6 +78,47 @@ std::function<T*()> MakerNamed(QWidget* owner, const char* name) {
         return window;
     };
 }
+
+// Qt polishes every child of a window when the window is first shown, hidden ones too. The main page
+// is hidden at start, behind the login page: it is taken out of the page control while the control is
+// polished and put back as soon as that is over (before the window lays itself out), so that it is
+// polished when it is first shown itself.
+class TMainPageAside : public QObject {
+public:
+    TMainPageAside(QWidget* window, QStackedWidget* pages, int index)
+        : QObject(window), m_window(window), m_pages(pages), m_index(index) {
+        pages->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_pages && event->type() == QEvent::Polish) {
+            m_pages->removeEventFilter(this);
+            QWidget* page = m_pages->widget(m_index);
+            if (page && m_pages->currentIndex() != m_index && !m_window->isVisible()) {
+                m_pages->removeWidget(page);
+                page->setParent(nullptr);
+                m_page = page;
+            }
+        } else if (watched == m_window && event->type() == QEvent::ChildPolished &&
+                   static_cast<QChildEvent*>(event)->child() == m_pages) {
+            m_pages->removeEventFilter(this);
+            m_window->removeEventFilter(this);
+            if (m_page)
+                m_pages->insertWidget(m_index, m_page);
+            m_page = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QStackedWidget* m_pages;
+    int m_index;
+    QWidget* m_page = nullptr;
+};
+
 } // namespace
 
 // The windows made after the start, each by its holder, and the idle-time build after the main
@@ -162,6 +205,8 @@ DeskWindows::DeskWindows()
             m_deferred->IdleTimer.stop();
     };
     main->IdEdit()->installEventFilter(&d);
+    if (auto* pages = main->findChild<QStackedWidget*>(QStringLiteral("pcMain"), Qt::FindDirectChildrenOnly))
+        new TMainPageAside(main, pages, TFrmTavdeskMain::MainPage);
     // A main window shown but never painted on its login page (switched to its main page at once)
     // gets the rest a second after its first show.
     QObject::connect(main, &TFrmTavdeskMain::FirstShown, &d,

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +64,30 @@ private Q_SLOTS:
                               u"TfrmPrinterTest"_s, u"TFrmStatusPopup"_s, u"TFrmMediaInfo"_s,
                               u"TFrmAlarmConfig"_s, u"TForm1"_s, u"TFrmOrderDetail"_s, u"TFrmTutorial"_s,
                               u"TfrmEmergencyPopup"_s, u"TDM"_s}));
+    }
+
+    // The first show polishes what the login page shows, not the hidden main page; that is polished
+    // when it is first shown, and is back in its place in the page control meanwhile.
+    void hiddenMainPageIsPolishedWhenFirstShown() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        auto* pages = windows.main().findChild<QStackedWidget*>(u"pcMain"_s);
+        QVERIFY(pages);
+        QWidget* mainPage = pages->widget(desk::TFrmTavdeskMain::MainPage);
+        auto* orderTab = windows.main().findChild<QWidget*>(u"pnTabOrder"_s);
+        QVERIFY(mainPage && orderTab && mainPage->isAncestorOf(orderTab));
+        windows.main().show();
+        QVERIFY(windows.main().IdEdit()->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!orderTab->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(pages->widget(desk::TFrmTavdeskMain::MainPage), mainPage);
+        QCOMPARE(mainPage->parentWidget(), pages);
+        QCOMPARE(pages->count(), 2);
+        QCOMPARE(pages->currentIndex(), int(desk::TFrmTavdeskMain::LoginPage));
+        QVERIFY(mainPage->isHidden());
+
+        pages->setCurrentIndex(desk::TFrmTavdeskMain::MainPage);
+        QVERIFY(orderTab->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(orderTab->isVisible());
     }
 
     // The assembly main() runs sets every link: an empty one would be a button that does nothing.
