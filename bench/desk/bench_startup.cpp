@@ -1,13 +1,15 @@
-// Start-up to the login page: the real Tavdesk program, from its start until its main window is
-// shown (the first show writes the log's banner, which the log copies to standard error), beside an
-// empty Qt Widgets program that shows one window. All run offscreen in a home of their own; the
-// desk in a program folder of its own whose "Pref.ini" points at nothing reachable. Median of ten
-// runs each, taken in turn. Target: the desk takes at most 1.5 times the empty program.
-//
-// A third program shows one line of Korean text and an edit box in the desk's font: the least any
-// login page costs beside the empty window (reading the fonts and laying out the first text).
+// Start-up to the login page: the real Tavdesk program, from its start until its login page is usable
+// (its first paint done and a key typed into the id box taken: TAV_STARTUP_PROBE, src/app), beside a
+// program that shows one line of Korean text and an edit box in the desk's font, measured at the same
+// point. That one is the least any login page costs (reading the fonts and laying out the first
+// Korean text) and the yardstick: the desk takes at most 1.3 times it. An empty Qt Widgets window
+// (to its first paint) is shown for comparison. All run offscreen in a home of their own; the desk in
+// a program folder of its own whose "Pref.ini" points at nothing reachable. Median of the runs each,
+// taken in turn.
 //
 // Usage: bench_startup [runs] [folder of another Tavdesk build, to compare]
+//        bench_startup cold [folder]   one run of each without the warming starts, after dropping the
+//                                      page cache (echo 3 > /proc/sys/vm/drop_caches, where allowed)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +19,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr char kShownLine[] = "OS Info     : "; // the banner's last line, written at the first show
+constexpr char kReadyLine[] = "login page ready"; // the probe's line at the measuring point
+constexpr double kTarget = 1.3;                   // the desk against the one-line window
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -48,7 +52,7 @@ struct Start {
 };
 
 // Runs `program` until the first standard-error line holding `marker`.
-Start TimeToShown(const QString& program, const QByteArray& marker, const QProcessEnvironment& env) {
+Start TimeToReady(const QString& program, const QByteArray& marker, const QProcessEnvironment& env) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -88,6 +92,7 @@ QProcessEnvironment FreshHome(const QString& home) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TAV_STARTUP_PROBE"), QStringLiteral("1"));
     return env;
 }
 
@@ -95,7 +100,8 @@ QProcessEnvironment FreshHome(const QString& home) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const bool cold = argc > 1 && qstrcmp(argv[1], "cold") == 0;
+    const int runs = cold ? 1 : argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString programDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(TAV_PROGRAM_DIR);
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_empty_window");
     const QString oneLine =
@@ -128,48 +134,54 @@ int main(int argc, char** argv) {
     std::vector<double> deskMs;
     std::vector<double> emptyMs;
     std::vector<double> deskCpu;
-    std::vector<double> emptyCpu;
     std::vector<double> oneLineMs;
-    // One start of each first, so that both find the libraries and fonts in the page cache.
-    TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("warm-desk"))));
-    TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("warm-empty"))));
-    TimeToShown(oneLine, "window shown", FreshHome(homes.filePath(QStringLiteral("warm-line"))));
+    std::vector<double> oneLineCpu;
+    if (cold) {
+        sync();
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        const bool dropped = drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2 && drop.flush();
+        std::printf("cold start: page cache %s\n", dropped ? "dropped" : "NOT dropped (not allowed here)");
+    } else {
+        // One start of each first, so that all find the libraries and fonts in the page cache.
+        TimeToReady(desk, kReadyLine, FreshHome(homes.filePath(QStringLiteral("warm-desk"))));
+        TimeToReady(empty, kReadyLine, FreshHome(homes.filePath(QStringLiteral("warm-empty"))));
+        TimeToReady(oneLine, kReadyLine, FreshHome(homes.filePath(QStringLiteral("warm-line"))));
+    }
     for (int i = 0; i < runs; ++i) {
         // A fresh home each time: the first start of an installation, no settings, no log folder.
         const QString n = QString::number(i);
-        const Start d = TimeToShown(desk, kShownLine, FreshHome(homes.filePath(QStringLiteral("desk") + n)));
-        const Start e =
-            TimeToShown(empty, "window shown", FreshHome(homes.filePath(QStringLiteral("empty") + n)));
+        const Start d = TimeToReady(desk, kReadyLine, FreshHome(homes.filePath(QStringLiteral("desk") + n)));
         const Start l =
-            TimeToShown(oneLine, "window shown", FreshHome(homes.filePath(QStringLiteral("line") + n)));
+            TimeToReady(oneLine, kReadyLine, FreshHome(homes.filePath(QStringLiteral("line") + n)));
+        const Start e =
+            TimeToReady(empty, kReadyLine, FreshHome(homes.filePath(QStringLiteral("empty") + n)));
         if (d.WallMs < 0 || e.WallMs < 0 || l.WallMs < 0) {
-            std::fprintf(stderr, "run %d: a window was never shown (desk %.1f, empty %.1f, one line %.1f)\n",
-                         i, d.WallMs, e.WallMs, l.WallMs);
+            std::fprintf(stderr, "run %d: a window was never ready (desk %.1f, one line %.1f, empty %.1f)\n",
+                         i, d.WallMs, l.WallMs, e.WallMs);
             return 2;
         }
         deskMs.push_back(d.WallMs);
-        emptyMs.push_back(e.WallMs);
         deskCpu.push_back(d.CpuMs);
-        emptyCpu.push_back(e.CpuMs);
         oneLineMs.push_back(l.WallMs);
-        std::printf("run %2d: Tavdesk %7.1f ms (CPU %6.1f ms)   empty window %7.1f ms (CPU %6.1f ms)   "
-                    "one line %7.1f ms\n",
-                    i + 1, d.WallMs, d.CpuMs, e.WallMs, e.CpuMs, l.WallMs);
+        oneLineCpu.push_back(l.CpuMs);
+        emptyMs.push_back(e.WallMs);
+        std::printf("run %2d: Tavdesk %7.1f ms (CPU %6.1f ms)   one line %7.1f ms (CPU %6.1f ms)   "
+                    "empty window %7.1f ms\n",
+                    i + 1, d.WallMs, d.CpuMs, l.WallMs, l.CpuMs, e.WallMs);
     }
     const double deskMedian = Median(deskMs);
-    const double emptyMedian = Median(emptyMs);
-    const double ratio = emptyMedian > 0 ? deskMedian / emptyMedian : 0;
-    const double cpuRatio = Median(emptyCpu) > 0 ? Median(deskCpu) / Median(emptyCpu) : 0;
-    std::printf(
-        "median of %d: Tavdesk %.1f ms, empty Qt Widgets window %.1f ms, ratio %.2f (target <= 1.5: %s)\n",
-        runs, deskMedian, emptyMedian, ratio, ratio <= 1.5 ? "met" : "NOT MET");
-    std::printf("CPU time until shown, median: Tavdesk %.1f ms, empty window %.1f ms, ratio %.2f\n",
-                Median(deskCpu), Median(emptyCpu), cpuRatio);
     const double oneLineMedian = Median(oneLineMs);
-    std::printf(
-        "for comparison: one line of Korean text and an edit box %.1f ms, %.2f times the empty window; "
-        "the desk takes %.2f times that\n",
-        oneLineMedian, emptyMedian > 0 ? oneLineMedian / emptyMedian : 0,
-        oneLineMedian > 0 ? deskMedian / oneLineMedian : 0);
-    return ratio <= 1.5 ? 0 : 1;
+    const double emptyMedian = Median(emptyMs);
+    const double ratio = oneLineMedian > 0 ? deskMedian / oneLineMedian : 0;
+    const bool met = ratio > 0 && ratio <= kTarget;
+    std::printf("median of %d: Tavdesk %.1f ms, one line of Korean text and an edit box %.1f ms, ratio %.2f "
+                "(target <= %.1f: %s)\n",
+                runs, deskMedian, oneLineMedian, ratio, kTarget, met ? "met" : "NOT MET");
+    std::printf("CPU time until ready, median: Tavdesk %.1f ms, one line %.1f ms, ratio %.2f\n",
+                Median(deskCpu), Median(oneLineCpu),
+                Median(oneLineCpu) > 0 ? Median(deskCpu) / Median(oneLineCpu) : 0);
+    std::printf("for comparison: an empty Qt Widgets window %.1f ms to its first paint; the desk takes %.2f "
+                "times that\n",
+                emptyMedian, emptyMedian > 0 ? deskMedian / emptyMedian : 0);
+    return met ? 0 : 1;
 }

@@ -4,14 +4,17 @@
 
 #include "OrderDocs.h"
 #include "core/Cipher.h"
+#include "platform/Clock.h"
 #include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,6 +23,21 @@ namespace tav::bench {
 
 inline const QString kOwner = QStringLiteral("55501");
 inline const QString kKeyPrefix = QStringLiteral("bench-key-prefix#");
+
+// What a store benchmark runs with: `[orders] [folder]` from its arguments (at least `fewest` orders,
+// 30,000 by default), a folder of its own in that folder, and the clock fixed at the start.
+struct TBenchRun {
+    TBenchRun(int argc, char* argv[], int fewest)
+        : Count(argc > 1 ? std::max(fewest, QString::fromLocal8Bit(argv[1]).toInt()) : 30000),
+          Dir(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath())
+                  .filePath(QStringLiteral("bench-store-XXXXXX"))),
+          Now(QDateTime::currentDateTime()), Clock(Now), Scoped(Clock) {}
+    int Count;
+    QTemporaryDir Dir;
+    QDateTime Now;
+    platform::FixedClock Clock;
+    platform::ScopedClock Scoped;
+};
 
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -38,11 +56,11 @@ inline nlohmann::ordered_json BigOrder(const QString& tranId, const QDateTime& a
     return order;
 }
 
-// Fills a database file with `count` orders spread over the 90 days before `now`, plus `recent` orders
-// of the last `recentDays` days (a few waiting, some in progress, the rest done). Documents are
+// Fills a database file with `count` orders spread over the `spanDays` days before `now`, plus `recent`
+// orders of the last `recentDays` days (a few waiting, some in progress, the rest done). Documents are
 // enciphered as the handler stores them; written in one transaction.
-inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now,
-                         int recentDays = 2) {
+inline void FillDatabase(const QString& path, int count, int recent, const QDateTime& now, int recentDays = 2,
+                         int spanDays = 90) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadWriteCreate);
     db.Exec("PRAGMA page_size=16384");
     db.Exec(OrderSchema::CreateScript()); // as a file the desk has opened before
@@ -52,7 +70,7 @@ inline void FillDatabase(const QString& path, int count, int recent, const QDate
                    "StateJSON, RiderJSON) VALUES (:TranId, 'M0001', :At, :Status, '', :JSON, :State, "
                    ":Rider)");
     const QString key = kKeyPrefix + kOwner;
-    const qint64 span = 90LL * 24 * 3600;
+    const qint64 span = qint64{spanDays} * 24 * 3600;
     for (int i = 0; i < count + recent; ++i) {
         const bool isRecent = i >= count;
         const qint64 recentSpan = qint64{recentDays} * 24 * 3600;

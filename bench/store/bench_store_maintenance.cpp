@@ -14,12 +14,10 @@ using namespace tav::bench;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 30000;
-    QTemporaryDir dir(QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath())
-                          .filePath(QStringLiteral("bench-store-XXXXXX")));
-    const QDateTime now = QDateTime::currentDateTime();
-    platform::FixedClock clock(now);
-    platform::ScopedClock scoped(clock);
+    TBenchRun run(argc, argv, 100);
+    const int count = run.Count;
+    QTemporaryDir& dir = run.Dir;
+    const QDateTime& now = run.Now;
     const QString master = dir.filePath(QStringLiteral("master.db"));
     FillDatabase(master, count, 0, now);
     // The rows of one day fall out of the 90 days at this login, as they do every day.

@@ -260,7 +260,12 @@ bool TfrmEmergencyPopup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TEmergencyNoticeCheck::TEmergencyNoticeCheck(TfrmEmergencyPopup& popup, TNoticeHost host, TNoticeFetch fetch)
-    : FPopup(popup), FHost(std::move(host)), FFetch(std::move(fetch)) {}
+    : TEmergencyNoticeCheck([&popup]() -> TfrmEmergencyPopup& { return popup; }, std::move(host),
+                            std::move(fetch)) {}
+
+TEmergencyNoticeCheck::TEmergencyNoticeCheck(std::function<TfrmEmergencyPopup&()> popup, TNoticeHost host,
+                                             TNoticeFetch fetch)
+    : FPopup(std::move(popup)), FHost(std::move(host)), FFetch(std::move(fetch)) {}
 
 void TEmergencyNoticeCheck::CheckEmergencyNotice() {
     const QString url = AppInfo ? AppInfo->EmergencyNoticeURL() : QString();
@@ -275,8 +280,9 @@ void TEmergencyNoticeCheck::CheckEmergencyNotice() {
         return;
     const QDateTime now = platform::Now();
     if (start <= now && now < end) {
-        FPopup.SetFetch(FFetch);
-        FPopup.SetNoticeUrl(url);
+        TfrmEmergencyPopup& popup = FPopup();
+        popup.SetFetch(FFetch);
+        popup.SetNoticeUrl(url);
         ShowOpenNotice(document);
     }
     FLastNoticeText = text;
@@ -293,7 +299,7 @@ void TEmergencyNoticeCheck::ShowOpenNotice(const nlohmann::ordered_json& documen
             FHost.HideDimLayer();
         FNoticeShowing = false;
     }};
-    if (FPopup.ShowNotice(FHost.Window, document) == TfrmEmergencyPopup::kResultClose &&
+    if (FPopup().ShowNotice(FHost.Window, document) == TfrmEmergencyPopup::kResultClose &&
         FHost.CloseDeskWithoutQuestion)
         FHost.CloseDeskWithoutQuestion();
 }

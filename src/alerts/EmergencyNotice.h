@@ -108,6 +108,9 @@ class TEmergencyNoticeCheck {
 public:
     TEmergencyNoticeCheck(TfrmEmergencyPopup& popup, TNoticeHost host,
                           TNoticeFetch fetch = FetchNoticeDocument);
+    // The popup as `popup` hands it out, made only when a notice is to be shown.
+    TEmergencyNoticeCheck(std::function<TfrmEmergencyPopup&()> popup, TNoticeHost host,
+                          TNoticeFetch fetch = FetchNoticeDocument);
 
     void CheckEmergencyNotice();
     // True only while the popup is open; the polling and reminder ticks skip their work meanwhile.
@@ -117,7 +120,7 @@ public:
 private:
     void ShowOpenNotice(const nlohmann::ordered_json& document);
 
-    TfrmEmergencyPopup& FPopup;
+    std::function<TfrmEmergencyPopup&()> FPopup;
     TNoticeHost FHost;
     TNoticeFetch FFetch;
     QString FLastNoticeText;

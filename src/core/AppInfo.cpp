@@ -1,6 +1,7 @@
 #include "core/AppInfo.h"
 
 #include "core/Cipher.h"
+#include "core/CoalescedWrites.h"
 #include "core/JsonText.h"
 #include "core/NetworkSetting.h"
 #include "core/UrlJoin.h"
@@ -27,6 +28,25 @@ const QString kDefaultCrowdUrl = QStringLiteral("https://crowd.tavelo.kr/");
 const QString kDefaultLogUrl = QStringLiteral("https://tavelo-pc-logs.s3.ap-northeast-2.amazonaws.com/");
 const QString kDefaultNoticeUrl = QStringLiteral("http://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
 
+// The owner's choices are written through one writer while settings objects exist: a value changed
+// again within a second of its last write waits for the end of that second (a slider dragged costs a
+// write a second, not one a step); the last settings object to go writes what waits.
+int g_paramWriters = 0;
+std::unique_ptr<TCoalescedWrites> g_paramWrites;
+
+// Writes values of the Params group in one go.
+void WriteParams(const TCoalescedWrites::TValues& values) {
+    auto settings = platform::OpenUserSettings();
+    if (!settings)
+        return;
+    settings->beginGroup(QLatin1String(platform::kGroupParams));
+    for (const auto& [name, value] : values)
+        settings->setValue(name, value);
+    settings->endGroup();
+    settings->sync();
+    platform::MakeUserSettingsPrivate(*settings);
+}
+
 } // namespace
 
 QString TAppInfo::DefaultAuthKeyPrefix() {
@@ -44,6 +64,8 @@ void TAppInfo::SetPrinterLoader(PrinterLoader loader) {
 }
 
 TAppInfo::TAppInfo(const QString& IniPath) : FIniPath(IniPath), FUserInfo(std::make_unique<TUserInfo>()) {
+    if (g_paramWriters++ == 0)
+        g_paramWrites = std::make_unique<TCoalescedWrites>(&WriteParams);
     AppInfo = this;
     ReadIni();
     FLog = std::make_unique<TDiagnosticLog>(LogFolderPath(), FIsDebug);
@@ -54,6 +76,10 @@ TAppInfo::TAppInfo(const QString& IniPath) : FIniPath(IniPath), FUserInfo(std::m
 }
 
 TAppInfo::~TAppInfo() {
+    // What waits is written now, while the log still takes what the settings store reports.
+    g_paramWrites->Flush();
+    if (--g_paramWriters == 0)
+        g_paramWrites.reset();
     if (AppInfo == this) {
         AppInfo = nullptr;
         platform::SetUserSettingsReport({});
@@ -223,15 +249,9 @@ void TAppInfo::ProcessEstimatedTime() {
 }
 
 void TAppInfo::WriteParam(const char* name, const QVariant& value) {
-    auto settings = platform::OpenUserSettings();
-    if (!settings)
-        return;
-    settings->beginGroup(QLatin1String(platform::kGroupParams));
-    settings->setValue(QLatin1String(name), value);
-    settings->endGroup();
-    settings->sync();
-    platform::MakeUserSettingsPrivate(*settings);
+    g_paramWrites->Set(QLatin1String(name), value);
 }
+
 
 void TAppInfo::SetIsAutoLogin(bool v) {
     FAutoLogin = v;

@@ -31,8 +31,8 @@ enum TSoundAlertBit : int {
     SoundRiderMessage = 16,
 };
 
-// The one settings object: installation values of "Pref.ini", the owner's choices in the user
-// settings (written through at once), what a login teaches, and the diagnostic log.
+// The one settings object: "Pref.ini", the owner's choices in the user settings (written at once; one
+// changed again within a second waits for its end), what a login teaches, and the diagnostic log.
 class TAppInfo {
 public:
     // Default of the installation setting [Security] AuthKeyPrefix.
@@ -77,7 +77,7 @@ public:
     const QString& AuthKeyPrefix() const { return FAuthKeyPrefix; }
     const QString& IniPath() const { return FIniPath; }
 
-    // Owner's choices (write-through).
+    // Owner's choices (written as said above).
     bool IsAutoLogin() const { return FAutoLogin; }
     void SetIsAutoLogin(bool v);
     const QString& UserId() const { return FUserId; }

@@ -4,7 +4,7 @@
 
 namespace tav::desk {
 
-TfrmBlackLayer* frmBlackLayer = nullptr;
+controls::TLazyWindow<TfrmBlackLayer> frmBlackLayer;
 
 TfrmBlackLayer::TfrmBlackLayer(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
@@ -12,9 +12,7 @@ TfrmBlackLayer::TfrmBlackLayer(QWidget* parent)
     setWindowTitle(QStringLiteral("Black Layer"));
     controls::SetBackgroundColor(this, QColor(0xA6, 0xA6, 0xA6));
     setWindowOpacity(kAlpha / 255.0);
-    if (!frmBlackLayer)
-        frmBlackLayer = this;
-    connect(this, &QObject::destroyed, [] { frmBlackLayer = nullptr; });
+    frmBlackLayer.Attach(this);
 }
 
 void TfrmBlackLayer::ShowOver(QWidget* window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/LazyWindow.h"
+
 #include <QWidget>
 
 namespace tav::desk {
@@ -15,6 +17,7 @@ public:
     void ShowOver(QWidget* window);
 };
 
-extern TfrmBlackLayer* frmBlackLayer;
+// The desk's one dim layer: the first one made, or made by the desk when first asked for.
+extern controls::TLazyWindow<TfrmBlackLayer> frmBlackLayer;
 
 } // namespace tav::desk

@@ -11,7 +11,7 @@
 
 namespace tav::desk {
 
-TFrmBConfirmMessage* FrmBConfirmMessage = nullptr;
+controls::TLazyWindow<TFrmBConfirmMessage> FrmBConfirmMessage;
 
 namespace {
 constexpr int kTitleHeight = 50;
@@ -37,9 +37,7 @@ TFrmBConfirmMessage::TFrmBConfirmMessage(QWidget* parent)
                           Qt::white, 17);
     FCancel->installEventFilter(this);
     FOk->installEventFilter(this);
-    if (!FrmBConfirmMessage)
-        FrmBConfirmMessage = this;
-    connect(this, &QObject::destroyed, [] { FrmBConfirmMessage = nullptr; });
+    FrmBConfirmMessage.Attach(this);
 }
 
 QString TFrmBConfirmMessage::Title() const {

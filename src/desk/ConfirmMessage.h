@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/LazyWindow.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -40,6 +42,7 @@ private:
     QFrame* FOk = nullptr;
 };
 
-extern TFrmBConfirmMessage* FrmBConfirmMessage;
+// The desk's one question box: the first one made, or made by the desk when first asked for.
+extern controls::TLazyWindow<TFrmBConfirmMessage> FrmBConfirmMessage;
 
 } // namespace tav::desk

@@ -17,9 +17,14 @@
 #include "print/CurrentPrinter.h"
 #include "print/PrinterSetup.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 namespace tav::desk {
 
@@ -63,41 +68,173 @@ private:
     chat::TBranchChat* m_chat = nullptr;
 };
 
-DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
+namespace {
+// How to make a window of class T over `owner` under the object name `name`.
+template <class T>
+std::function<T*()> MakerNamed(QWidget* owner, const char* name) {
+    return [owner, name] {
+        auto* window = new T(owner);
+        window->setObjectName(QString::fromUtf8(name));
+        return window;
+    };
+}
+
+// Qt polishes every child of a window when the window is first shown, hidden ones too. The main page
+// is hidden at start, behind the login page: it is taken out of the page control while the control is
+// polished and put back as soon as that is over (before the window lays itself out), so that it is
+// polished when it is first shown itself.
+class TMainPageAside : public QObject {
+public:
+    TMainPageAside(QWidget* window, QStackedWidget* pages, int index)
+        : QObject(window), m_window(window), m_pages(pages), m_index(index) {
+        pages->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_pages && event->type() == QEvent::Polish) {
+            m_pages->removeEventFilter(this);
+            QWidget* page = m_pages->widget(m_index);
+            if (page && m_pages->currentIndex() != m_index && !m_window->isVisible()) {
+                m_pages->removeWidget(page);
+                page->setParent(nullptr);
+                m_page = page;
+            }
+        } else if (watched == m_window && event->type() == QEvent::ChildPolished &&
+                   static_cast<QChildEvent*>(event)->child() == m_pages) {
+            m_pages->removeEventFilter(this);
+            m_window->removeEventFilter(this);
+            if (m_page)
+                m_pages->insertWidget(m_index, m_page);
+            m_page = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QStackedWidget* m_pages;
+    int m_index;
+    QWidget* m_page = nullptr;
+};
+
+} // namespace
+
+// The windows made after the start, each by its holder, and the idle-time build after the main
+// window's first paint.
+struct DeskWindows::Deferred : QObject {
+    controls::TLazyWindow<TfrmPrinterTest> PrinterSetup;
+    controls::TLazyWindow<TFrmMediaInfo> MediaInfo;
+    controls::TLazyWindow<TFrmAlarmConfig> AlarmConfig;
+    controls::TLazyWindow<ShellWindow> Form1;
+    controls::TLazyWindow<TFrmTutorial> Tutorial;
+    controls::TLazyWindow<TfrmEmergencyPopup> Notice;
+    controls::TLazyWindow<ShellWindow> DataModule;
+    // Every window after the main one, in creation order: whether it is made, and the window (made
+    // when it was not yet).
+    struct TEntry {
+        std::function<bool()> Built;
+        std::function<QWidget*()> Get;
+    };
+    template <class T>
+    static TEntry Entry(const controls::TLazyWindow<T>& holder) {
+        return {[&holder] { return holder.IsBuilt(); },
+                [&holder] { return static_cast<QWidget*>(holder.get()); }};
+    }
+    std::vector<TEntry> InOrder;
+    QTimer IdleTimer;
+    std::function<void()> OnIdle;
+
+    // Starts the building, once.
+    void StartIdleBuild() {
+        if (IdleStarted)
+            return;
+        IdleStarted = true;
+        IdleTimer.setInterval(0);
+        QObject::connect(&IdleTimer, &QTimer::timeout, this, [this] { OnIdle(); });
+        IdleTimer.start();
+    }
+    bool IdleStarted = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The login page's first paint (watched on its id box, which a shown page always paints: the
+        // main window itself is covered by its pages) is done once control is back in the loop; the
+        // building starts then, a window per turn of the loop, so that input waits for one window at
+        // the most.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &Deferred::StartIdleBuild, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+DeskWindows::DeskWindows()
+    : m_deferred(std::make_unique<Deferred>()), m_main(std::make_unique<TFrmTavdeskMain>()) {
     // The desk ends the program itself when its main window has closed (FormClose), once no wait
     // runs; Qt's own quit on the last window would land inside a nested wait and be lost there.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     TFrmTavdeskMain* main = m_main.get();
-    m_windows.emplace_back(main);
-    // The other windows in the order they are created; the ones of later subsystems are shells here.
-    const auto shell = [main](const char* className, const char* caption) {
-        return new ShellWindow(QString::fromUtf8(className), QString::fromUtf8(caption), main);
+    Deferred& d = *m_deferred;
+    // How each window is made, in the order they are made; the ones of later subsystems are shells.
+    const auto shell = [main](const char* className) {
+        return [main, className] { return new ShellWindow(QString::fromUtf8(className), QString(), main); };
     };
-    m_windows.emplace_back(new TfrmBlackLayer(main));
-    m_windows.emplace_back(new TFrmBConfirmMessage(main));
-    auto* printerSetup = new TfrmPrinterTest(main);
-    m_windows.emplace_back(printerSetup);
-    m_windows.emplace_back(new TFrmStatusPopup(main));
-    auto* mediaInfo = new TFrmMediaInfo(main);
-    m_windows.emplace_back(mediaInfo);
-    auto* alarmConfig = new TFrmAlarmConfig(main);
-    alarmConfig->setObjectName(QStringLiteral("TFrmAlarmConfig"));
-    m_windows.emplace_back(alarmConfig);
-    m_windows.emplace_back(shell("TForm1", ""));
-    m_windows.emplace_back(main->OrderWindow()); // the main window made it for its orders tab
-    auto* tutorial = new TFrmTutorial(main);
-    m_windows.emplace_back(tutorial);
-    auto* notice = new TfrmEmergencyPopup(main);
-    notice->setObjectName(QStringLiteral("TfrmEmergencyPopup"));
-    m_windows.emplace_back(notice);
-    m_windows.emplace_back(shell("TDM", ""));
-    LinkAlerts(alarmConfig, notice);
+    frmBlackLayer.SetMaker([main] { return new TfrmBlackLayer(main); });
+    FrmBConfirmMessage.SetMaker([main] { return new TFrmBConfirmMessage(main); });
+    FrmStatusPopup.SetMaker([main] { return new TFrmStatusPopup(main); });
+    d.MediaInfo.SetMaker([main] { return new TFrmMediaInfo(main); });
+    d.AlarmConfig.SetMaker(MakerNamed<TFrmAlarmConfig>(main, "TFrmAlarmConfig"));
+    d.Form1.SetMaker(shell("TForm1"));
+    d.Tutorial.SetMaker([main] { return new TFrmTutorial(main); });
+    d.Notice.SetMaker(MakerNamed<TfrmEmergencyPopup>(main, "TfrmEmergencyPopup"));
+    d.DataModule.SetMaker(shell("TDM"));
+    // The order window is the main window's own, made for its orders tab.
+    const Deferred::TEntry orderWindow{
+        [main] { return main->OrdersFrame() && main->OrdersFrame()->OrderWindowIfBuilt(); },
+        [main] { return static_cast<QWidget*>(main->OrderWindow()); }};
+    d.InOrder = {Deferred::Entry(frmBlackLayer),  Deferred::Entry(FrmBConfirmMessage),
+                 Deferred::Entry(d.PrinterSetup), Deferred::Entry(FrmStatusPopup),
+                 Deferred::Entry(d.MediaInfo),    Deferred::Entry(d.AlarmConfig),
+                 Deferred::Entry(d.Form1),        orderWindow,
+                 Deferred::Entry(d.Tutorial),     Deferred::Entry(d.Notice),
+                 Deferred::Entry(d.DataModule)};
+    d.OnIdle = [this] {
+        if (!BuildNextDeferred())
+            m_deferred->IdleTimer.stop();
+    };
+    main->IdEdit()->installEventFilter(&d);
+    if (auto* pages = main->findChild<QStackedWidget*>(QStringLiteral("pcMain"), Qt::FindDirectChildrenOnly))
+        new TMainPageAside(main, pages, TFrmTavdeskMain::MainPage);
+    // A main window shown but never painted on its login page (switched to its main page at once)
+    // gets the rest a second after its first show.
+    QObject::connect(main, &TFrmTavdeskMain::FirstShown, &d,
+                     [&d] { QTimer::singleShot(1000, &d, &Deferred::StartIdleBuild); });
+
+    LinkAlerts();
     TDeskLinks& links = main->Links();
-    links.ShowMediaInfo = [mediaInfo](QWidget* owner) { mediaInfo->ShowMediaInfo(owner); };
-    links.ShowTutorial = [tutorial](QWidget* owner) { return tutorial->ShowTutorial(owner); };
-    LinkPrinting(printerSetup);
+    links.ShowMediaInfo = [&d](QWidget* owner) { d.MediaInfo->ShowMediaInfo(owner); };
+    links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
+    LinkPrinting();
     LinkFloatingButton();
     LinkChat();
+}
+
+bool DeskWindows::BuildNextDeferred() const {
+    for (const Deferred::TEntry& entry : m_deferred->InOrder) {
+        if (!entry.Built()) {
+            entry.Get();
+            return true;
+        }
+    }
+    return false;
+}
+
+int DeskWindows::deferredLeft() const {
+    const auto& all = m_deferred->InOrder;
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [](const auto& entry) { return !entry.Built(); }));
 }
 
 void DeskWindows::LinkChat() {
@@ -120,19 +257,24 @@ void DeskWindows::LinkChat() {
     links.ExecBranchChat = [branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); };
 }
 
-void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {
+void DeskWindows::LinkPrinting() {
     // The settings object creates the current printer from the stored set-up when it is built.
     InstallPrinterLoader();
     TFrmTavdeskMain* main = m_main.get();
-    TPrinterSetupHost host;
-    host.ShowStatus = [](QWidget* over, const QString& text, int timeOut) {
-        if (FrmStatusPopup)
-            FrmStatusPopup->ShowStatus(over, text, timeOut);
-    };
-    setup->SetHost(std::move(host));
+    controls::TLazyWindow<TfrmPrinterTest>* setup = &m_deferred->PrinterSetup;
+    setup->SetMaker([main] {
+        auto* made = new TfrmPrinterTest(main);
+        TPrinterSetupHost host;
+        host.ShowStatus = [](QWidget* over, const QString& text, int timeOut) {
+            if (FrmStatusPopup)
+                FrmStatusPopup->ShowStatus(over, text, timeOut);
+        };
+        made->SetHost(std::move(host));
+        return made;
+    });
 
     TDeskLinks& links = main->Links();
-    links.ShowPrinterSetup = [setup](QWidget* owner) { return setup->ShowSetup(owner); };
+    links.ShowPrinterSetup = [setup](QWidget* owner) { return setup->get()->ShowSetup(owner); };
     links.CurrentPrinterPort = [] {
         TPrinterHandler* printer = CurrentPrinter();
         return printer ? printer->PortName() : QString();
@@ -148,7 +290,7 @@ void DeskWindows::LinkPrinting(TfrmPrinterTest* setup) {
         };
         const auto showSetup = [main, setup] {
             main->ShowDimLayer();
-            const bool ok = setup->ShowSetup(main);
+            const bool ok = setup->get()->ShowSetup(main);
             main->HideDimLayer();
             return ok;
         };
@@ -179,8 +321,10 @@ void DeskWindows::LinkFloatingButton() {
     link->SetDeskActive(QGuiApplication::focusWindow() != nullptr);
 }
 
-void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* notice) {
+void DeskWindows::LinkAlerts() {
     TFrmTavdeskMain* main = m_main.get();
+    controls::TLazyWindow<TFrmAlarmConfig>* alarmConfig = &m_deferred->AlarmConfig;
+    controls::TLazyWindow<TfrmEmergencyPopup>* notice = &m_deferred->Notice;
     m_trayHost = std::make_unique<TrayHost>(*main);
     m_trayPopups = std::make_unique<TTrayPopupList>(m_trayHost.get());
     TTrayPopupList* tray = m_trayPopups.get();
@@ -195,8 +339,9 @@ void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* n
         main->SetSkipCloseQuestion(true);
         main->close();
     };
-    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(*notice, std::move(host),
-                                                            FetchNoticeDocumentKeepingResponsive);
+    m_noticeCheck =
+        std::make_unique<TEmergencyNoticeCheck>([notice]() -> TfrmEmergencyPopup& { return **notice; },
+                                                std::move(host), FetchNoticeDocumentKeepingResponsive);
     TEmergencyNoticeCheck* check = m_noticeCheck.get();
 
     TDeskLinks& links = main->Links();
@@ -206,17 +351,23 @@ void DeskWindows::LinkAlerts(TFrmAlarmConfig* alarmConfig, TfrmEmergencyPopup* n
     };
     links.CloseAllNewOrder = [tray] { tray->CloseAllNewOrder(); };
     links.CloseAllTrayPopups = [tray] { tray->CloseAllTray(); };
-    links.ShowAlarmConfig = [alarmConfig](QWidget* owner) { alarmConfig->ShowConfig(owner); };
+    links.ShowAlarmConfig = [alarmConfig](QWidget* owner) { alarmConfig->get()->ShowConfig(owner); };
     links.CheckEmergencyNotice = [check] { check->CheckEmergencyNotice(); };
     links.NoticeShowing = [check] { return check->IsNoticeShowing(); };
 }
 
-DeskWindows::~DeskWindows() = default;
+DeskWindows::~DeskWindows() {
+    // The shared windows not made yet are not made for a main window that is going.
+    frmBlackLayer.SetMaker({});
+    FrmBConfirmMessage.SetMaker({});
+    FrmStatusPopup.SetMaker({});
+    m_main.reset();
+}
 
 QStringList DeskWindows::classNames() const {
-    QStringList names;
-    for (const auto& window : m_windows)
-        if (window)
+    QStringList names{m_main->objectName()};
+    for (const Deferred::TEntry& entry : m_deferred->InOrder)
+        if (const QWidget* window = entry.Get())
             names.append(window->objectName());
     return names;
 }

@@ -3,9 +3,7 @@
 #include "desk/MainWindow.h"
 #include "platform/FloatingLink.h"
 
-#include <QPointer>
 #include <memory>
-#include <vector>
 
 namespace tav::alerts {
 class TTrayPopupList;
@@ -24,7 +22,10 @@ class TBranchChat;
 
 namespace tav::desk {
 
-// Every window of the desk, created once at start in a fixed order and kept until the end.
+// Every window of the desk, each made once and kept until the end. The main window is made first;
+// the others (dim layer, message boxes, settings windows, order window, tutorial, notice, ...) are made
+// in the event loop's idle time after the main window's first paint, one at a time in a fixed order,
+// or earlier when something asks for one.
 class DeskWindows {
 public:
     DeskWindows();
@@ -33,8 +34,10 @@ public:
     DeskWindows& operator=(const DeskWindows&) = delete;
 
     TFrmTavdeskMain& main() { return *m_main; }
-    // Class names in creation order, for checks and support.
+    // Class names in creation order, for checks and support; makes the windows not made yet.
     QStringList classNames() const;
+    // How many windows are still to be made.
+    int deferredLeft() const;
 
     alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
     // The desk's end of the floating button's link.
@@ -45,10 +48,13 @@ public:
 
 private:
     class TrayHost;
+    struct Deferred;
+    // Makes the next window not made yet; false when none is left.
+    bool BuildNextDeferred() const;
     // Tray notes, sounds and the notice reach the main window only through its links.
-    void LinkAlerts(alerts::TFrmAlarmConfig* alarmConfig, alerts::TfrmEmergencyPopup* notice);
+    void LinkAlerts();
     // The printer setup, the current printer and the settings tab's printer row.
-    void LinkPrinting(TfrmPrinterTest* setup);
+    void LinkPrinting();
     // The floating button reaches the main window only through this link.
     void LinkFloatingButton();
     // The branch chat: made at login, refreshed by the message timer, opened by the rider header and
@@ -63,8 +69,10 @@ private:
     std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
     // Outlives the main window, whose end still closes the chat through its links.
     std::unique_ptr<chat::TBranchChat> m_chat;
+    // The other windows (owned by the main window through parenting) and how to make them; outlives
+    // the main window, whose links reach them through it.
+    std::unique_ptr<Deferred> m_deferred;
     std::unique_ptr<TFrmTavdeskMain> m_main;
-    std::vector<QPointer<QWidget>> m_windows; // owned by the main window through parenting
 };
 
 } // namespace tav::desk

@@ -237,10 +237,13 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
     };
     FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
     FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
-    FOrderWindow = new orders::TFrmOrderDetail(*FOrderLink, this);
-    FOrdersTab->SetOrderWindow(FOrderWindow);
-    connect(FOrderWindow, &orders::TFrmOrderDetail::OrderListChanged, this,
-            &TFrmTavdeskMain::OrderWindowClosed, Qt::QueuedConnection); // a posted message
+    // The order window is made when first needed, or in idle time after the start (DeskWindows).
+    FOrdersTab->SetOrderWindowMaker([this] {
+        auto* window = new orders::TFrmOrderDetail(*FOrderLink, this);
+        connect(window, &orders::TFrmOrderDetail::OrderListChanged, this, &TFrmTavdeskMain::OrderWindowClosed,
+                Qt::QueuedConnection); // a posted message
+        return window;
+    });
 }
 
 } // namespace tav::desk

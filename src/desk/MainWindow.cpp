@@ -99,11 +99,11 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
 TFrmTavdeskMain::~TFrmTavdeskMain() {
     // Children that call back into this window while they go (the orders tab and the order window
     // through the order link, the login edits on losing focus) go while it is still whole.
-    delete FOrderWindow;
+    if (FOrdersTab)
+        delete FOrdersTab->OrderWindowIfBuilt();
     delete FOrdersTab;
     delete edId;
     delete edPassword;
-    FOrderWindow = nullptr;
     FOrdersTab = nullptr;
     edId = nullptr;
     edPassword = nullptr;
@@ -212,6 +212,10 @@ void TFrmTavdeskMain::HideDimLayer() {
 void TFrmTavdeskMain::ShowStatus(const QString& message, int timeOut) {
     if (FrmStatusPopup)
         FrmStatusPopup->ShowStatus(this, message, timeOut);
+}
+
+orders::TFrmOrderDetail* TFrmTavdeskMain::OrderWindow() const {
+    return FOrdersTab ? FOrdersTab->OrderWindow() : nullptr;
 }
 
 void TFrmTavdeskMain::OrderWindowClosed(bool reload) {

@@ -79,7 +79,8 @@ public:
     void SetOrderNotifier(TOrderNotifier* notifier) { FNotifier = notifier; }
     // The orders tab's lists, the one order window, and their link to the server and the printer.
     orders::TFrOrdersTab* OrdersFrame() const { return FOrdersTab; }
-    orders::TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
+    // Made now when it was not yet.
+    orders::TFrmOrderDetail* OrderWindow() const;
     orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
     // The delivery-agency tab's frame; made the first time the tab is opened (SelectTab), null before.
     delivery::TFrRiderMain* DeliveryFrame() const { return FRiderMain; }
@@ -269,7 +270,6 @@ private:
     QFrame* pnTabBar = nullptr;
     QFrame* pnTabButtons[3] = {};
     orders::TFrOrdersTab* FOrdersTab = nullptr;
-    orders::TFrmOrderDetail* FOrderWindow = nullptr;
     delivery::TFrRiderMain* FRiderMain = nullptr;
     QWidget* tsDelivery = nullptr;
     QWidget* tsConfig = nullptr;

@@ -10,7 +10,7 @@
 
 namespace tav::desk {
 
-TFrmStatusPopup* FrmStatusPopup = nullptr;
+controls::TLazyWindow<TFrmStatusPopup> FrmStatusPopup;
 
 TFrmStatusPopup::TFrmStatusPopup(QWidget* parent)
     : QWidget(parent,
@@ -27,9 +27,7 @@ TFrmStatusPopup::TFrmStatusPopup(QWidget* parent)
     FClose.setObjectName(QStringLiteral("tmClose"));
     FClose.setInterval(kTickMs);
     connect(&FClose, &QTimer::timeout, this, &TFrmStatusPopup::tmCloseTimer);
-    if (!FrmStatusPopup)
-        FrmStatusPopup = this;
-    connect(this, &QObject::destroyed, [] { FrmStatusPopup = nullptr; });
+    FrmStatusPopup.Attach(this);
 }
 
 QString TFrmStatusPopup::Text() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/LazyWindow.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -48,6 +50,7 @@ private:
     TStatusCountdown FCountdown;
 };
 
-extern TFrmStatusPopup* FrmStatusPopup;
+// The desk's one status popup: the first one made, or made by the desk when first asked for.
+extern controls::TLazyWindow<TFrmStatusPopup> FrmStatusPopup;
 
 } // namespace tav::desk

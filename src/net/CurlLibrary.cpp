@@ -50,6 +50,11 @@ const TCurlLibrary& Curl() {
     return *library;
 }
 
+void PreloadCurlLibrary() {
+    // Kept open until the process ends, as the one Curl() opens; a failure is Curl()'s to report.
+    platform::TSharedLibrary library(LibraryFile());
+}
+
 void SetCurlLibraryFile(const QString& fileName) {
     LibraryFile() = fileName;
 }

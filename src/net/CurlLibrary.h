@@ -44,6 +44,9 @@ inline constexpr char kCurlLibraryFile[] = "libcurl.so.4";
 // The process's libcurl, opened and set up (curl_global_init) at the first call, from any thread;
 // a failure is logged once and the same object, not loaded, is returned from then on.
 const TCurlLibrary& Curl();
+// Loads the process's libcurl (and the libraries it pulls in) without setting it up or logging: run on
+// a thread of its own while the program starts, so that the first Curl() finds it loaded.
+void PreloadCurlLibrary();
 
 // Names another file for the process's libcurl; only before the first Curl() (tests of a library
 // that cannot be loaded).

@@ -177,8 +177,11 @@ void TDBHandler::OpenExistingDatabase() {
         FDb->Exec("BEGIN;\n" + OrderSchema::CreateScript() + "COMMIT;");
         return;
     }
+    if (OrderSchema::EnsureDateIndex(*FDb))
+        PrintLog(0, QStringLiteral("OpenExistingDatabase: date index of ") + FDBFileName +
+                        QStringLiteral(" made usable for date selections"));
     {
-        auto purge = FDb->Prepare("DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime");
+        auto purge = FDb->Prepare(PurgeSql());
         purge->Bind(":OrderDateTime", OrderDateText(platform::Now().date().addDays(-90)));
         purge->Execute();
     }
@@ -285,11 +288,13 @@ std::string TDBHandler::DoneListSql() {
     // Read in the order of the date index: the status index would hand the rows over status by status,
     // and sorting them afterwards carried every whole order document through SQLite's sorter (about
     // 5 MB for two busy days, which stayed with the process). The "+" keeps the planner off the
-    // status index; the index on the date compares without case, which orders date texts as the
-    // plain comparison does.
-    return std::string(kListColumns) + "WHERE +OrderStatus IN (" + StatusList(kDoneStatuses) +
-           ") and OrderDateTime COLLATE NOCASE >= :From and OrderDateTime COLLATE NOCASE < :To"
-           " ORDER BY OrderDateTime COLLATE NOCASE";
+    // status index.
+    return std::string(kListColumns) + "WHERE +OrderStatus IN (" + StatusList(kDoneStatuses) + ") " +
+           kDoneRange + " ORDER BY OrderDateTime";
+}
+
+std::string PurgeSql() {
+    return "DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime";
 }
 
 TOrderRows TDBHandler::GetDoneList() {
@@ -298,7 +303,7 @@ TOrderRows TDBHandler::GetDoneList() {
     return ReadRows(*FStmt->DoneList);
 }
 
-TSqliteStatement& TDBHandler::ListStatement(const TListFilter& filter) {
+std::string ListSql(const TListFilter& filter) {
     std::string where;
     auto add = [&where](const std::string& condition) {
         where += (where.empty() ? "WHERE " : " AND ") + condition;
@@ -313,7 +318,11 @@ TSqliteStatement& TDBHandler::ListStatement(const TListFilter& filter) {
         add("OrderDateTime >= :From");
     if (!filter.To.isEmpty())
         add("OrderDateTime < :To");
-    const std::string sql = std::string(kListColumns) + where + " ORDER BY OrderDateTime";
+    return std::string(kListColumns) + where + " ORDER BY OrderDateTime";
+}
+
+TSqliteStatement& TDBHandler::ListStatement(const TListFilter& filter) {
+    const std::string sql = ListSql(filter);
     auto& slot = FListStatements[sql];
     if (!slot)
         slot = FDb->Prepare(sql);

@@ -10,6 +10,11 @@ inline QString ExceptionLine(const char* className, const std::exception& error)
            QString::fromUtf8(error.what());
 }
 
+// The login purge: rows ordered before :OrderDateTime.
+std::string PurgeSql();
+// GetList's query for `filter`; throws std::invalid_argument on a status that is not known.
+std::string ListSql(const TListFilter& filter);
+
 // The handler's statements, prepared once when the database is open.
 struct TDBHandler::TStatements {
     std::unique_ptr<TSqliteStatement> OrderList, ProcessingList, DoneList, Item;

@@ -19,6 +19,19 @@ const char* const kColumnDefinitions = "  [TranId] VARCHAR2(12) NOT NULL,\n"
 
 const QString kTranIdType = QStringLiteral("VARCHAR2(12)");
 
+const char* const kDateIndex = "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] ASC);\n";
+
+// Runs `script` (which begins a transaction) and rolls back what it left open when it fails.
+void ExecInTransaction(TSqliteDb& db, const std::string& script) {
+    try {
+        db.Exec(script);
+    } catch (const TSqliteError&) {
+        if (!sqlite3_get_autocommit(db.Handle()))
+            sqlite3_exec(db.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::string ColumnList() {
     return ColumnNames().join(QStringLiteral(", ")).toStdString();
 }
@@ -36,9 +49,8 @@ const QStringList& ColumnNames() {
 std::string CreateScript() {
     return std::string("CREATE TABLE [OrderList] (\n") + kColumnDefinitions +
            ",\n  CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE NOCASE ASC) ON "
-           "CONFLICT REPLACE\n);\n"
-           "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE NOCASE ASC);\n" +
-           StatusIndexScript();
+           "CONFLICT REPLACE\n);\n" +
+           kDateIndex + StatusIndexScript();
 }
 
 std::string StatusIndexScript() {
@@ -82,13 +94,22 @@ void Rebuild(TSqliteDb& db, const QStringList& oldColumns) {
                                columns + ") SELECT " + columns + " FROM OrderList_Bak;\n" +
                                "DROP TABLE OrderList_Bak;\n"
                                "COMMIT;\n";
-    try {
-        db.Exec(script);
-    } catch (const TSqliteError&) {
-        if (!sqlite3_get_autocommit(db.Handle()))
-            sqlite3_exec(db.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        throw;
-    }
+    ExecInTransaction(db, script);
+}
+
+bool EnsureDateIndex(TSqliteDb& db) {
+    // The key column of the index (cid 0 and up) with its collation; nothing when there is no index.
+    auto info = db.Prepare("PRAGMA index_xinfo('OrderDate');");
+    bool usable = false;
+    while (info->Step())
+        if (info->Int(1) >= 0 && info->Text(2) == QLatin1String("OrderDateTime"))
+            usable = info->Text(4).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+    info.reset();
+    if (usable)
+        return false;
+    ExecInTransaction(db, std::string("BEGIN TRANSACTION;\nDROP INDEX IF EXISTS [OrderDate];\n") +
+                              kDateIndex + "COMMIT;\n");
+    return true;
 }
 
 } // namespace tav::OrderSchema

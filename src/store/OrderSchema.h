@@ -14,9 +14,15 @@ namespace OrderSchema {
 const QStringList& ColumnNames();
 // CREATE TABLE and CREATE INDEX of a new file.
 std::string CreateScript();
-// The index that lists and counters select by. `OrderDate` compares without letter case, which the
-// plain comparisons of those statements cannot use; this one they can. Added to older files at login.
+// The index that lists and counters select by status and time. Added to older files at login.
 std::string StatusIndexScript();
+
+// The date index `OrderDate` in the column's own collation, so that the plain comparisons of the
+// purge, the searches and the lists can use it. Files made by earlier versions have it declared
+// COLLATE NOCASE, which no plain comparison can use (every date selection then read the whole table).
+// Date texts hold no letters, so both collations order them alike and the earlier versions read the
+// file as before. Replaces such an index in one transaction; true when it did.
+bool EnsureDateIndex(TSqliteDb& db);
 
 // What `PRAGMA table_info` says about the stored table.
 enum class TState { Current, Outdated, Missing };

@@ -6,6 +6,7 @@
 #include "platform/UserSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -180,6 +181,31 @@ private Q_SLOTS:
         again->SetPassword(QString());
         QVERIFY(StoredParam(env, u"Password"_s).isValid());
         QCOMPARE(StoredParam(env, u"Password"_s).toString(), QString());
+    }
+
+    // A value changed again and again (the volume slider dragged) is written at most once a second,
+    // the newest value last; another value is not held back by it; what waits is written at the end.
+    void repeatedChangesAreWrittenOncePerSecond() {
+        test::TestEnvironment env;
+        auto info = env.makeAppInfo();
+        QElapsedTimer since;
+        since.start();
+        info->SetVolume(100);
+        QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 100);
+        for (int step = 101; step <= 160; ++step)
+            info->SetVolume(static_cast<quint16>(step));
+        QCOMPARE(info->Volume(), quint16(160));
+        QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 100);
+        info->SetNotiFileName(u"noti2.wav"_s);
+        QCOMPARE(StoredParam(env, u"NotiFileName"_s).toString(), u"noti2.wav"_s);
+
+        QTRY_COMPARE_WITH_TIMEOUT(StoredParam(env, u"Volume"_s).toInt(), 160, 5000);
+        QVERIFY2(since.elapsed() >= 900, qPrintable(QString::number(since.elapsed())));
+
+        info->SetVolume(170); // within a second of the last write: waits
+        QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 160);
+        info.reset();
+        QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 170);
     }
 
     void wrongTypedUserValuesGiveDefaults() {

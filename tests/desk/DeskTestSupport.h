@@ -132,6 +132,8 @@ public:
         main().SetFreeDiskFunction([this](const QString&) { return freeBytes; });
         main().show();
         QTest::qWait(20); // the auto-login tick
+        // and the windows the desk makes in idle time after its first paint, as the owner finds them
+        QTest::qWaitFor([this] { return windows->deferredLeft() == 0; }, 5000);
     }
 
     desk::TFrmTavdeskMain& main() { return windows->main(); }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,52 @@ private Q_SLOTS:
         QCOMPARE(windows.main().windowTitle(), u"모락 PC접수"_s);
         QVERIFY(desk::frmBlackLayer && desk::FrmBConfirmMessage && desk::FrmStatusPopup);
         QCOMPARE(desk::frmBlackLayer->parentWidget(), &windows.main());
+    }
+
+    // The windows not shown at start are made after the main window's first paint, in idle time; one
+    // asked for before that is made there and then, and only once.
+    void windowsNotShownAreMadeAfterTheFirstPaint() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        QCOMPARE(windows.deferredLeft(), 11);
+        windows.main().show();
+        QCOMPARE(windows.deferredLeft(), 11);
+        windows.main().ShowStatus(u"주문을 확인하세요"_s, 5);
+        QVERIFY(desk::FrmStatusPopup.IsBuilt());
+        QVERIFY(desk::FrmStatusPopup->isVisible());
+        QCOMPARE(desk::FrmStatusPopup->Text(), u"주문을 확인하세요"_s);
+        QCOMPARE(windows.deferredLeft(), 10);
+        QTRY_COMPARE(windows.deferredLeft(), 0);
+        QCOMPARE(windows.main().findChildren<desk::TFrmStatusPopup*>().size(), 1);
+        QCOMPARE(windows.classNames(),
+                 (QStringList{u"TFrmTavdeskMain"_s, u"TfrmBlackLayer"_s, u"TFrmBConfirmMessage"_s,
+                              u"TfrmPrinterTest"_s, u"TFrmStatusPopup"_s, u"TFrmMediaInfo"_s,
+                              u"TFrmAlarmConfig"_s, u"TForm1"_s, u"TFrmOrderDetail"_s, u"TFrmTutorial"_s,
+                              u"TfrmEmergencyPopup"_s, u"TDM"_s}));
+    }
+
+    // The first show polishes what the login page shows, not the hidden main page; that is polished
+    // when it is first shown, and is back in its place in the page control meanwhile.
+    void hiddenMainPageIsPolishedWhenFirstShown() {
+        test::TestEnvironment env;
+        desk::DeskWindows windows;
+        auto* pages = windows.main().findChild<QStackedWidget*>(u"pcMain"_s);
+        QVERIFY(pages);
+        QWidget* mainPage = pages->widget(desk::TFrmTavdeskMain::MainPage);
+        auto* orderTab = windows.main().findChild<QWidget*>(u"pnTabOrder"_s);
+        QVERIFY(mainPage && orderTab && mainPage->isAncestorOf(orderTab));
+        windows.main().show();
+        QVERIFY(windows.main().IdEdit()->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(!orderTab->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(pages->widget(desk::TFrmTavdeskMain::MainPage), mainPage);
+        QCOMPARE(mainPage->parentWidget(), pages);
+        QCOMPARE(pages->count(), 2);
+        QCOMPARE(pages->currentIndex(), int(desk::TFrmTavdeskMain::LoginPage));
+        QVERIFY(mainPage->isHidden());
+
+        pages->setCurrentIndex(desk::TFrmTavdeskMain::MainPage);
+        QVERIFY(orderTab->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(orderTab->isVisible());
     }
 
     // The assembly main() runs sets every link: an empty one would be a button that does nothing.

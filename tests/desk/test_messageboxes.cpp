@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(layer.geometry(), QRect(window.mapToGlobal(QPoint(0, 0)), QSize(800, 600)));
         QCOMPARE(qRound(layer.windowOpacity() * 255), 154);
         QCOMPARE(layer.palette().color(QPalette::Window), QColor(0xA6, 0xA6, 0xA6));
-        QCOMPARE(frmBlackLayer, &layer);
+        QCOMPARE(frmBlackLayer.get(), &layer);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "OrderDocs.h"
 #include "StoreFixture.h"
 #include "core/Cipher.h"
+#include "store/DBStatements.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 
@@ -403,6 +404,46 @@ private Q_SLOTS:
             steps << plan->Text(3);
         QVERIFY2(steps.join(u'|').contains(u"USING INDEX OrderDate"_s), qPrintable(steps.join(u'|')));
         QVERIFY2(!steps.join(u'|').contains(u"TEMP B-TREE"_s), qPrintable(steps.join(u'|')));
+    }
+
+    // The purge and a search by date alone select through the date index, also in a file whose index
+    // an earlier version declared without letter case (which no plain comparison can use).
+    void dateSelectionsUseTheDateIndex() {
+        TStoreFixture f(kNoon);
+        {
+            auto db = f.Open();
+            for (int day = 0; day < 100; day += 3)
+                Insert(*db, QStringLiteral("T%1").arg(day), kNoon.addDays(-day));
+        }
+        {
+            TSqliteDb old(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+            old.Exec("DROP INDEX OrderDate; CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] COLLATE "
+                     "NOCASE ASC);");
+        }
+        const TListFilter day{
+            {}, OrderDateText(kNoon.date().addDays(-3)), OrderDateText(kNoon.date().addDays(-2))};
+        const auto plan = [&f](const std::string& sql) {
+            TSqliteDb file(f.DbPath(), TSqliteDb::TMode::ReadOnly);
+            auto explain = file.Prepare("EXPLAIN QUERY PLAN " + sql);
+            QStringList steps;
+            while (explain->Step())
+                steps << explain->Text(3);
+            return steps.join(u'|');
+        };
+        QVERIFY2(!plan(PurgeSql()).contains(u"INDEX OrderDate"_s), qPrintable(plan(PurgeSql())));
+
+        auto db = f.Open();
+        for (const std::string& sql : {PurgeSql(), ListSql(day), TDBHandler::DoneListSql()})
+            QVERIFY2(plan(sql).contains(u"USING INDEX OrderDate ("_s), qPrintable(plan(sql)));
+        QVERIFY2(!plan(ListSql(day)).contains(u"TEMP B-TREE"_s), qPrintable(plan(ListSql(day))));
+        // The purge kept the 90 days and the search finds its one day.
+        QCOMPARE(Scalar(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringLiteral("31"));
+        const TOrderRows rows = db->GetList(day);
+        QCOMPARE(rows.size(), size_t{1});
+        QCOMPARE(rows.front().TranId, QStringLiteral("T3"));
+        // The index is now declared as a new file has it.
+        QCOMPARE(Scalar(f.DbPath(), "SELECT sql FROM sqlite_master WHERE name = 'OrderDate'"),
+                 QStringLiteral("CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] ASC)"));
     }
 
     void readOnlyOpenNeedsAFile() {

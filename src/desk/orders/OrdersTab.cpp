@@ -384,7 +384,7 @@ void TFrOrdersTab::ShowOrderDetail(const QString& ATranId, int AOrderStatus,
                                    const nlohmann::ordered_json& AOrderInfo, const QString& AStatusJson,
                                    const QString& ARiderJson) {
     Q_UNUSED(ATranId);
-    TFrmOrderDetail* detail = FOrderWindow.data();
+    TFrmOrderDetail* detail = FOrderWindow.get();
     if (!detail)
         return;
     FHost.ShowDimLayer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/LazyWindow.h"
 #include "desk/orders/ListButtonColumn.h"
 #include "desk/orders/OrderDeskHost.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -36,8 +37,14 @@ public:
     ~TFrOrdersTab() override;
 
     // The order window the cards open; the main window creates it once.
-    void SetOrderWindow(TFrmOrderDetail* window) { FOrderWindow = window; }
-    TFrmOrderDetail* OrderWindow() const { return FOrderWindow; }
+    void SetOrderWindow(TFrmOrderDetail* window) { FOrderWindow.Attach(window); }
+    // How to make the order window when it is first needed (the desk makes it after its start).
+    void SetOrderWindowMaker(std::function<TFrmOrderDetail*()> make) {
+        FOrderWindow.SetMaker(std::move(make));
+    }
+    // The order window, made now when it was not yet.
+    TFrmOrderDetail* OrderWindow() const { return FOrderWindow.get(); }
+    TFrmOrderDetail* OrderWindowIfBuilt() const { return FOrderWindow.IfBuilt(); }
 
     TListButtonColumn& ListButtons() { return *FButtons; }
     int ListIndex() const { return FButtons->ActiveIndex(); }
@@ -115,7 +122,7 @@ private:
     // rebuild the list: the cards it frees are kept here until every running click has returned.
     std::vector<QPointer<TFrOrderItem>> FRetiredCards;
     int FCardClicksRunning = 0;
-    QPointer<TFrmOrderDetail> FOrderWindow;
+    controls::TLazyWindow<TFrmOrderDetail> FOrderWindow;
     QPointer<TFrSearchOrder> FSearchOrder;
 };
 
