@@ -14,7 +14,7 @@ inline QString ExceptionLine(const char* className, const std::exception& error)
 struct TDBHandler::TStatements {
     std::unique_ptr<TSqliteStatement> OrderList, ProcessingList, DoneList, Item;
     std::unique_ptr<TSqliteStatement> CountNew, CountProcess, CountDone, ToBeDone, Imminent;
-    std::unique_ptr<TSqliteStatement> Insert, UpdateState, UpdateRider, MoveStatus, ChangeStatus;
+    std::unique_ptr<TSqliteStatement> Insert, UpdateState, UpdateRider, MoveStatus, ChangeStatus, AcceptTime;
     std::unique_ptr<TSqliteStatement> HideRead, HideWrite;
 };
 
