@@ -257,8 +257,9 @@ std::vector<TReportLine> DayReportLines(const TDayReport& report, const QString&
     return lines;
 }
 
-QByteArray DayReportCsv(const TDayReport& report, const QString& shopName) {
-    QString text;
+QString DayReportCsv(const TDayReport& report, const QString& shopName) {
+    // A byte-order mark first: spreadsheet programs then read the Korean text as UTF-8.
+    QString text(QChar(0xFEFF));
     text += CsvRecord({QStringLiteral("주문번호"), QStringLiteral("매장"), QStringLiteral("주문일시"),
                        QStringLiteral("접수일시"), QStringLiteral("처리일시"), QStringLiteral("상태"),
                        QStringLiteral("결제금액"), QStringLiteral("배달비"), QStringLiteral("결제방법")});
@@ -283,7 +284,7 @@ QByteArray DayReportCsv(const TDayReport& report, const QString& shopName) {
     text += QStringLiteral("\r\n");
     for (const TReportLine& line : DayReportLines(report, shopName))
         text += CsvRecord({line.Label, line.Count, line.Amount});
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return text;
 }
 
 } // namespace tav

@@ -102,8 +102,9 @@ QString PayKindText(TPayKind kind);
 // "3분 05초" style duration of a wait.
 QString WaitText(qint64 seconds);
 
-// The day as a spreadsheet: UTF-8 with a byte-order mark, one record per order (number, shop, times,
-// state, amounts, payment kind; no customer data), then the summary lines.
-QByteArray DayReportCsv(const TDayReport& report, const QString& shopName);
+// The day as a spreadsheet: a byte-order mark (written as UTF-8 it tells spreadsheet programs the
+// encoding), one record per order (number, shop, times, state, amounts, payment kind; no customer
+// data), then the summary lines.
+QString DayReportCsv(const TDayReport& report, const QString& shopName);
 
 } // namespace tav

@@ -148,9 +148,9 @@ private Q_SLOTS:
         QCOMPARE(shop.BusiestHour, 17);
 
         // The spreadsheet: a byte-order mark, one record per order without customer data, the summary.
-        const QByteArray csv = DayReportCsv(r, QString());
-        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
-        const QString text = QString::fromUtf8(csv.mid(3));
+        const QString csv = DayReportCsv(r, QString());
+        QVERIFY(csv.toUtf8().startsWith("\xEF\xBB\xBF"));
+        const QString text = csv.mid(1);
         QVERIFY(
             text.startsWith(u"주문번호,매장,주문일시,접수일시,처리일시,상태,결제금액,배달비,결제방법\r\n"_s));
         QVERIFY2(text.contains(u"\r\nA1,M0001,2026-12-14 10:05:00,2026-12-14 10:08:00,"_s), qPrintable(text));
