@@ -10,6 +10,7 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/SalesReportPage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -96,6 +97,9 @@ DeskWindows::DeskWindows() : m_main(std::make_unique<TFrmTavdeskMain>()) {
     links.ShowMediaInfo = [mediaInfo](QWidget* owner) { mediaInfo->ShowMediaInfo(owner); };
     links.ShowTutorial = [tutorial](QWidget* owner) { return tutorial->ShowTutorial(owner); };
     LinkPrinting(printerSetup);
+    // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
+    main->OrdersFrame()->SetReportPage(new TFrSalesReport(
+        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame()));
     LinkFloatingButton();
     LinkChat();
 }
