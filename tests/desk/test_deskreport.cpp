@@ -4,6 +4,7 @@
 
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
+#include "OrderWindowSteps.h"
 #include "desk/SalesReportPage.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
@@ -26,13 +27,6 @@ using namespace Qt::StringLiterals;
 using Main = desk::TFrmTavdeskMain;
 
 namespace {
-
-orders::TFrOrderItem* CardFor(Main& main, const QString& tranId) {
-    for (orders::TFrOrderItem* card : main.OrdersFrame()->Cards())
-        if (card->TranId() == tranId)
-            return card;
-    return nullptr;
-}
 
 QStringList Simplified(const QStringList& lines) {
     QStringList out;
@@ -75,20 +69,11 @@ private Q_SLOTS:
             QCOMPARE(s.sim.EnqueueOrderDocument(document), tranId.toStdString());
         }
         QVERIFY(PollOnce(s.main()));
-        s.main().SelectTab(Main::OrdersTab);
-        s.main().SelectList(Main::ListWaiting);
 
         // The first is accepted with 30 minutes.
-        orders::TFrOrderItem* waiting = CardFor(s.main(), first);
-        QVERIFY(waiting);
-        QTest::mouseClick(waiting, Qt::LeftButton, {}, QPoint(300, 60));
-        orders::TFrmOrderDetail& window = *s.main().OrderWindow();
-        QTRY_VERIFY(window.isVisible());
-        window.btnAcceptClick();
-        QTest::keyClicks(window.TypedTime(), u"30"_s);
-        QTest::mouseClick(window.TypedTimeConfirm(), Qt::LeftButton);
-        QTRY_VERIFY(window.isHidden());
-        QTRY_COMPARE(DBHandler->GetItem(first)->OrderStatus, int(osAccepted));
+        AcceptWithThirtyMinutes(s.main(), first);
+        if (QTest::currentTestFailed())
+            return;
 
         // The fifth list button shows the page in place of the list.
         auto* button = s.main().findChild<QWidget*>(u"pnBtnReport"_s);
