@@ -45,6 +45,9 @@ private Q_SLOTS:
     void reportShownPrintedAndSaved() {
         if (QTime::currentTime() < QTime(0, 5))
             QSKIP("the orders of a minute ago would fall on yesterday");
+        // The figures count every order of the day: start from an empty store.
+        QDir(TDBHandler::DatabaseFolder(QString::fromUtf8(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
         DeskSession s;
         QVERIFY(s.started);
         s.Open();
