@@ -166,8 +166,9 @@ void TFrSalesReport::btnExportClick() {
         FExportDialog->raise();
         return;
     }
+    // The Documents folder, made when the desktop has none yet; the home folder when it cannot be.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QDir(folder).exists())
+    if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
     auto* dialog = new QFileDialog(this, QStringLiteral("엑셀로 저장"), folder);
     dialog->setObjectName(QStringLiteral("dlgReportExport"));
@@ -178,6 +179,11 @@ void TFrSalesReport::btnExportClick() {
     dialog->setNameFilter(QStringLiteral("CSV (*.csv)"));
     // The desk's own dialog: the same on every desktop, and one a test can answer.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("위치"));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("파일 이름"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("파일 형식"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("저장"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("취소"));
     dialog->selectFile(QStringLiteral("매출요약_%1.csv").arg(OrderDateText(FReport.Day)));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { SaveCsv(path); });
     FExportDialog = dialog;

@@ -111,7 +111,6 @@ private Q_SLOTS:
         // "엑셀로 저장" asks where, starting in the Documents folder, and writes the file chosen.
         QTemporaryDir folder;
         const QString path = folder.filePath(u"report.csv"_s);
-        QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
         QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
         QFileDialog* dialog = page->ExportDialog();
         QVERIFY(dialog);
