@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/orders/SearchOrderFrame.h"
 #include "print/OrderPrint.h"
 #include "store/DayReport.h"
 
@@ -26,7 +27,7 @@ class TFrSalesReport : public QWidget {
 public:
     static constexpr int kWidth = 800;
     static constexpr int kBarHeight = 56;
-    static constexpr int kCalendarDays = 90;
+    static constexpr int kCalendarDays = orders::TFrSearchOrder::kCalendarDays; // as far back as the search
 
     // `statusPopup` shows the owner a short message (printing off, printer unavailable, file saved).
     using StatusPopup = std::function<void(const QString& text, int timeout)>;
