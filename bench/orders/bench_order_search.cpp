@@ -3,8 +3,7 @@
 // the query plus deciphering and filtering; also with the phone filter, and one paint of the list.
 // Run headless: QT_QPA_PLATFORM=offscreen bench_order_search
 
-#include "../store/BenchStore.h"
-#include "StoreFixture.h"
+#include "../store/BenchDayFile.h"
 #include "desk/orders/OrderSearch.h"
 #include "desk/orders/SearchOrderFrame.h"
 #include "platform/Display.h"
@@ -40,16 +39,8 @@ int main(int argc, char** argv) {
     tav::platform::UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const QDate day(2026, 3, 2);
-    const QDateTime now(day, QTime(23, 59, 59));
-    tav::testing::TStoreFixture fixture(now);
-    const QString folder = fixture.Dir.filePath(QStringLiteral("db"));
-    QDir().mkpath(folder);
-    bench::FillDatabase(folder + QStringLiteral("/OrderList.db"), 29000, 1000, now, 1);
-    TDBHandler::TOptions options;
-    options.UserNumber = bench::kOwner;
-    options.KeyPrefix = bench::kKeyPrefix;
-    options.Folder = folder;
-    TDBHandler db(options);
+    bench::TBenchDayFile file(day);
+    TDBHandler& db = *file.Db;
 
     orders::TSearchCriteria criteria;
     criteria.Day = day;

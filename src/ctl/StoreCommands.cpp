@@ -2,7 +2,10 @@
 
 #include "core/AppInfo.h"
 #include "ctl/CommandLine.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "print/DayReportReceipt.h"
+#include "print/EscPosHandler.h"
 #include "store/DBHandler.h"
 #include "store/DatabaseCheck.h"
 #include "store/OrderReport.h"
@@ -29,6 +32,7 @@ namespace {
 
 const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
 const QString kCheckUsage = QStringLiteral("db-check --owner N");
+const QString kReportUsage = QStringLiteral("report --owner N --day YYYY-MM-DD [--shop ID] [--csv]");
 
 std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
     if (!text)
@@ -36,6 +40,15 @@ std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
     const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
     ok = ok && date.isValid();
     return date;
+}
+
+// The owner's database as support reads it: no maintenance, no writes.
+TDBHandler::TOptions ReadOnlyOptions(const QString& owner) {
+    TDBHandler::TOptions options;
+    options.UserNumber = owner;
+    options.KeyPrefix = InstalledKeyPrefix();
+    options.Mode = TDBHandler::TOpenMode::ReadOnly;
+    return options;
 }
 
 int RunOrders(Arguments& args, Output& out) {
@@ -54,11 +67,7 @@ int RunOrders(Arguments& args, Output& out) {
         return 2;
     }
     try {
-        TDBHandler::TOptions options;
-        options.UserNumber = *owner;
-        options.KeyPrefix = InstalledKeyPrefix();
-        options.Mode = TDBHandler::TOpenMode::ReadOnly;
-        TDBHandler db(options);
+        TDBHandler db(ReadOnlyOptions(*owner));
         const auto lines = OrderReport(db, from, to);
         if (csv) {
             out.out << QChar(0xFEFF) << CsvRecord(OrderReportHeader());
@@ -72,6 +81,43 @@ int RunOrders(Arguments& args, Output& out) {
                     << (line.StateTime.isEmpty() ? QStringLiteral("-") : line.StateTime) << "  "
                     << line.MediaId << "  " << WonText(line.Amount) << "  " << line.Menu << "\n";
         out.out << lines.size() << " order(s)\n";
+        return 0;
+    } catch (const std::exception& error) {
+        out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
+        return 1;
+    }
+}
+
+// The day report as the receipt printer would print it, or as the spreadsheet the desk saves.
+int RunReport(Arguments& args, Output& out) {
+    const auto owner = args.option(QStringLiteral("owner"));
+    const auto dayText = args.option(QStringLiteral("day"));
+    const QString shop = args.option(QStringLiteral("shop")).value_or(QString());
+    const bool csv = args.flag(QStringLiteral("csv"));
+    if (!CheckArguments(args, out, kReportUsage, 0))
+        return 2;
+    bool dayOk = dayText.has_value();
+    const auto day = DateOption(dayText, dayOk);
+    if (!owner || !ValidOwner(*owner) || !dayOk) {
+        out.err << "Tavctl: an owner number and a day as YYYY-MM-DD are needed\nusage: Tavctl "
+                << kReportUsage << "\n";
+        return 2;
+    }
+    try {
+        TDBHandler db(ReadOnlyOptions(*owner));
+        const QDateTime now = platform::Now();
+        const TDayReport report = MakeDayReport(db, *day, shop, now);
+        if (csv) {
+            out.out << DayReportCsv(report, shop);
+            return 0;
+        }
+        QStringList lines;
+        TESCPOSHandler capture(&lines);
+        capture.Open();
+        PrintDayReport(capture, report, shop, now);
+        out.out << "매출 요약\n";
+        for (const QString& line : lines)
+            out.out << line << "\n";
         return 0;
     } catch (const std::exception& error) {
         out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
@@ -112,6 +158,7 @@ int RunCheck(Arguments& args, Output& out) {
 void RegisterStoreCommands() {
     RegisterCommand({QStringLiteral("orders"), kOrdersUsage, &RunOrders});
     RegisterCommand({QStringLiteral("db-check"), kCheckUsage, &RunCheck});
+    RegisterCommand({QStringLiteral("report"), kReportUsage, &RunReport});
 }
 
 } // namespace tav::ctl

@@ -10,6 +10,7 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/SalesReportPage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -217,6 +218,9 @@ DeskWindows::DeskWindows()
     links.ShowMediaInfo = [&d](QWidget* owner) { d.MediaInfo->ShowMediaInfo(owner); };
     links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
     LinkPrinting();
+    // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
+    main->OrdersFrame()->SetReportPage(new TFrSalesReport(
+        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame()));
     LinkFloatingButton();
     LinkChat();
 }

@@ -55,7 +55,8 @@ public:
         ListProcessing = orders::liProcessing,
         ListDelivery = orders::liDelivering,
         ListDone = orders::liDone,
-        ListSearch = orders::liSearch
+        ListSearch = orders::liSearch,
+        ListReport = orders::liReport
     };
 
     explicit TFrmTavdeskMain(QWidget* parent = nullptr);

@@ -34,21 +34,29 @@ TOrderPrintResult OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* 
         return TOrderPrintResult::LinkHidden;
     if (host.IsCancelOrder(card->TranId(), card->DomainName()))
         return TOrderPrintResult::CancelledOrder;
-    if (!host.UsePrinter()) {
-        host.ShowStatusPopup(kMsgPrintingOff, kPrintPopupTimeout);
+    const auto popup = [&host](const QString& text, int timeout) { host.ShowStatusPopup(text, timeout); };
+    return PrintOnPrinter(host.UsePrinter(), host.CurrentPrinter(), popup, [&](TPrinterHandler& printer) {
+        if (card->OrderStatus() == 0)
+            popup(kMsgWaitingOrder, kPrintPopupTimeout);
+        const TReceiptContext ctx{card->TranId(), host.MediaName(card->MediaId()), card->OrderDate(),
+                                  host.ActiveDomain()};
+        PrintReceiptCopies(printer, card->Json(), ctx);
+    });
+}
+
+TOrderPrintResult PrintOnPrinter(bool usePrinter, TPrinterHandler* printer,
+                                 const std::function<void(const QString& text, int timeout)>& popup,
+                                 const std::function<void(TPrinterHandler&)>& compose) {
+    if (!usePrinter) {
+        popup(kMsgPrintingOff, kPrintPopupTimeout);
         return TOrderPrintResult::PrintingOff;
     }
-    TPrinterHandler* printer = host.CurrentPrinter();
     if (!printer || !printer->Open()) {
-        host.ShowStatusPopup(kMsgPrinterUnavailable, kPrintPopupTimeout);
+        popup(kMsgPrinterUnavailable, kPrintPopupTimeout);
         return TOrderPrintResult::PrinterUnavailable;
     }
     TCloseOnExit closer(*printer);
-    if (card->OrderStatus() == 0)
-        host.ShowStatusPopup(kMsgWaitingOrder, kPrintPopupTimeout);
-    const TReceiptContext ctx{card->TranId(), host.MediaName(card->MediaId()), card->OrderDate(),
-                              host.ActiveDomain()};
-    PrintReceiptCopies(*printer, card->Json(), ctx);
+    compose(*printer);
     return TOrderPrintResult::Printed;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace tav {
@@ -53,6 +54,13 @@ inline constexpr int kPrintPopupTimeout = 5;
 // False, with nothing printed, when the printer cannot be opened.
 bool PrintOrderReceipt(TPrinterHandler& printer, const nlohmann::ordered_json& order, const QString& tranId,
                        const QString& shopName, const QDateTime& orderDate, const QString& activeDomain);
+
+// Prints from the desk: printing switched on (else `popup` tells so), a current printer that
+// opens (else `popup` tells so); then `compose` on the open printer, which is closed again however
+// the print ends.
+TOrderPrintResult PrintOnPrinter(bool usePrinter, TPrinterHandler* printer,
+                                 const std::function<void(const QString& text, int timeout)>& popup,
+                                 const std::function<void(TPrinterHandler&)>& compose);
 
 // The card's print handler: its guards in order, then both copies on the current printer, which
 // is closed again however the print ends. `card` is null when the sender is no order card.

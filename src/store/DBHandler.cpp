@@ -188,6 +188,8 @@ void TDBHandler::OpenExistingDatabase() {
     if (inspection.State == OrderSchema::TState::Outdated) {
         PrintLog(0, QStringLiteral("OpenExistingDatabase: rebuilding table OrderList of ") + FDBFileName);
         OrderSchema::Rebuild(*FDb, inspection.Columns);
+    } else {
+        OrderSchema::AddLaterColumns(*FDb, inspection.Columns);
     }
     FDb->Exec(OrderSchema::StatusIndexScript());
 }
@@ -220,6 +222,8 @@ void TDBHandler::PrepareStatements() {
     // No more than that, though: the cache keeps every page it has read up to its size, so a larger
     // one grows with the file all day.
     FDb->Exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB) + "; PRAGMA temp_store=MEMORY;");
+    FHasAcceptTime =
+        OrderSchema::Inspect(*FDb).Columns.contains(OrderSchema::kAcceptTimeColumn, Qt::CaseInsensitive);
     FStmt = std::make_unique<TStatements>();
     TStatements& s = *FStmt;
     s.OrderList = FDb->Prepare(GroupListSql(kNewStatuses, "", "DESC"));
@@ -248,6 +252,7 @@ void TDBHandler::PrepareStatements() {
     s.MoveStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus, StateJSON= :StateJSON" +
                                 byTranId + " and OrderStatus <> :OrderStatus");
     s.ChangeStatus = FDb->Prepare("UPDATE OrderList SET OrderStatus = :OrderStatus" + byTranId);
+    s.AcceptTime = FDb->Prepare("UPDATE OrderList SET AcceptTime = :AcceptTime" + byTranId);
     s.HideRead = FDb->Prepare("SELECT JSON, RiderJSON FROM OrderList" + byTranId);
     s.HideWrite = FDb->Prepare("UPDATE OrderList SET JSON= :JSON, RiderJSON= :RiderJSON" + byTranId);
 }
@@ -270,6 +275,8 @@ TOrderRows TDBHandler::ReadRows(TSqliteStatement& statement) {
         row.OrderStatus = statement.Int(2);
         row.OrderDateTime = statement.Text(3);
         ReadDocumentColumns(statement, 4, row);
+        if (statement.ColumnCount() > 7)
+            row.AcceptTime = statement.Text(7);
     }
     return rows;
 }
@@ -303,7 +310,7 @@ TOrderRows TDBHandler::GetDoneList() {
     return ReadRows(*FStmt->DoneList);
 }
 
-std::string ListSql(const TListFilter& filter) {
+std::string ListSql(const TListFilter& filter, bool withAcceptTime) {
     std::string where;
     auto add = [&where](const std::string& condition) {
         where += (where.empty() ? "WHERE " : " AND ") + condition;
@@ -318,11 +325,15 @@ std::string ListSql(const TListFilter& filter) {
         add("OrderDateTime >= :From");
     if (!filter.To.isEmpty())
         add("OrderDateTime < :To");
-    return std::string(kListColumns) + where + " ORDER BY OrderDateTime";
+    // The accept time rides along as an eighth column; a file an older desk wrote and this handler
+    // only reads may lack it.
+    std::string sql(kListColumns);
+    sql.insert(sql.find(" FROM "), withAcceptTime ? ", AcceptTime" : ", NULL");
+    return sql + where + " ORDER BY OrderDateTime";
 }
 
 TSqliteStatement& TDBHandler::ListStatement(const TListFilter& filter) {
-    const std::string sql = ListSql(filter);
+    const std::string sql = ListSql(filter, FHasAcceptTime);
     auto& slot = FListStatements[sql];
     if (!slot)
         slot = FDb->Prepare(sql);

@@ -132,7 +132,8 @@ private:
     int FBusyWaitMs;
     std::vector<TKeptDocument> FKept;
     int FKeptFailures = 0;
-    bool FReopen = false; // the last failure may be the connection's own: open it again before a retry
+    bool FHasAcceptTime = true; // the table has the accept-time column
+    bool FReopen = false;       // the last failure may be the connection's own: open it again before a retry
     std::unique_ptr<TSqliteDb> FDb;
 
     struct TStatements;

@@ -12,14 +12,15 @@ inline QString ExceptionLine(const char* className, const std::exception& error)
 
 // The login purge: rows ordered before :OrderDateTime.
 std::string PurgeSql();
-// GetList's query for `filter`; throws std::invalid_argument on a status that is not known.
-std::string ListSql(const TListFilter& filter);
+// GetList's query for `filter`, with the accept-time column where the file has it; throws
+// std::invalid_argument on a status that is not known.
+std::string ListSql(const TListFilter& filter, bool withAcceptTime = false);
 
 // The handler's statements, prepared once when the database is open.
 struct TDBHandler::TStatements {
     std::unique_ptr<TSqliteStatement> OrderList, ProcessingList, DoneList, Item;
     std::unique_ptr<TSqliteStatement> CountNew, CountProcess, CountDone, ToBeDone, Imminent;
-    std::unique_ptr<TSqliteStatement> Insert, UpdateState, UpdateRider, MoveStatus, ChangeStatus;
+    std::unique_ptr<TSqliteStatement> Insert, UpdateState, UpdateRider, MoveStatus, ChangeStatus, AcceptTime;
     std::unique_ptr<TSqliteStatement> HideRead, HideWrite;
 };
 

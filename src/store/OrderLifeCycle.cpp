@@ -196,11 +196,20 @@ bool TDBHandler::MoveToOrderStatus(int Status, const QString& TranId, const nloh
         TWriteTransaction transaction(*FDb);
         if (maskBefore)
             masked = MaskStored(TranId);
+        int moved = 0;
         {
             TSqliteStatement& s = *FStmt->MoveStatus;
             auto use = s.Use();
             s.Bind(":OrderStatus", Status);
             s.Bind(":StateJSON", WriteDocument(TranId, JSONObj));
+            s.Bind(":TranId", TranId);
+            moved = s.Execute();
+        }
+        // The accept request is replaced when the order ends; its time is kept apart.
+        if (Status == osAccepted && moved > 0) {
+            TSqliteStatement& s = *FStmt->AcceptTime;
+            auto use = s.Use();
+            s.Bind(":AcceptTime", OrderTimeText(platform::Now()));
             s.Bind(":TranId", TranId);
             s.Execute();
         }

@@ -32,18 +32,6 @@ QString LocalTimeText(const QString& utc) {
     }
 }
 
-// When the order last changed state, read from its state record.
-QString StateTimeOf(int status, const Json& state) {
-    if (status == osCanceledByPlatform || status == osCanceledByCheck || status == osDenied) {
-        const QString canutc = JsonPairText(state, "canutc");
-        if (!canutc.isEmpty() || status == osDenied)
-            return LocalTimeText(canutc);
-        const QString date = JsonPairText(state, "candate");
-        return date.isEmpty() ? QString() : date + QLatin1Char(' ') + JsonPairText(state, "cantime");
-    }
-    return LocalTimeText(JsonPairText(state, "receptTime"));
-}
-
 QString MenuSummary(const Json& order) {
     QStringList parts;
     const Json& items = Member(order, "ordInfo");
@@ -61,6 +49,17 @@ QString MenuSummary(const Json& order) {
 
 } // namespace
 
+QString OrderStateTime(int status, const Json& state) {
+    if (status == osCanceledByPlatform || status == osCanceledByCheck || status == osDenied) {
+        const QString canutc = JsonPairText(state, "canutc");
+        if (!canutc.isEmpty() || status == osDenied)
+            return LocalTimeText(canutc);
+        const QString date = JsonPairText(state, "candate");
+        return date.isEmpty() ? QString() : date + QLatin1Char(' ') + JsonPairText(state, "cantime");
+    }
+    return LocalTimeText(JsonPairText(state, "receptTime"));
+}
+
 TOrderReportLine OrderReportLine(const TDBHandler& db, const TOrderRow& row) {
     const Json order = db.ReadDocument(row.TranId, row.JSON);
     const Json state = db.ReadDocument(row.TranId, row.StateJSON);
@@ -69,7 +68,7 @@ TOrderReportLine OrderReportLine(const TDBHandler& db, const TOrderRow& row) {
     line.OrderDateTime = row.OrderDateTime;
     line.Status = row.OrderStatus;
     line.StatusText = OrderStatusText(row.OrderStatus, JsonPairText(order, "domain"));
-    line.StateTime = StateTimeOf(row.OrderStatus, state);
+    line.StateTime = OrderStateTime(row.OrderStatus, state);
     line.MediaId = row.MediaId;
     line.Menu = MenuSummary(order);
     line.Amount = JsonPairText(Member(order, "payInfo"), "pay").toLongLong();

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct TOrderReportLine {
 // Orders of the days from `from` to `to` (both inclusive; an absent bound is open), oldest first.
 std::vector<TOrderReportLine> OrderReport(TDBHandler& db, std::optional<QDate> from, std::optional<QDate> to);
 TOrderReportLine OrderReportLine(const TDBHandler& db, const TOrderRow& row);
+
+// When an order in `status` last changed state, read from its state record (local time); empty
+// when the record does not tell.
+QString OrderStateTime(int status, const nlohmann::ordered_json& state);
 
 QStringList OrderReportHeader();
 QStringList OrderReportFields(const TOrderReportLine& line);

@@ -16,6 +16,7 @@ struct TOrderRow {
     QByteArray JSON;
     QByteArray StateJSON;
     QByteArray RiderJSON;
+    QString AcceptTime; // when the owner accepted it, local time; GetList only, empty when not recorded
 };
 using TOrderRows = std::vector<TOrderRow>;
 

@@ -17,6 +17,9 @@ const char* const kColumnDefinitions = "  [TranId] VARCHAR2(12) NOT NULL,\n"
                                        "  [StateJSON] VARCHAR2(1024),\n"
                                        "  [RiderJSON] VARCHAR2(1024)";
 
+// Columns added after the eight, in the order they came.
+const char* const kLaterColumnDefinitions = "  [AcceptTime] VARCHAR2(20)";
+
 const QString kTranIdType = QStringLiteral("VARCHAR2(12)");
 
 const char* const kDateIndex = "CREATE INDEX [OrderDate] ON [OrderList] ([OrderDateTime] ASC);\n";
@@ -47,7 +50,8 @@ const QStringList& ColumnNames() {
 }
 
 std::string CreateScript() {
-    return std::string("CREATE TABLE [OrderList] (\n") + kColumnDefinitions +
+    return std::string("CREATE TABLE [OrderList] (\n") + kColumnDefinitions + ",\n" +
+           kLaterColumnDefinitions +
            ",\n  CONSTRAINT [sqlite_autoindex_OrderList_1] PRIMARY KEY ([TranId] COLLATE NOCASE ASC) ON "
            "CONFLICT REPLACE\n);\n" +
            kDateIndex + StatusIndexScript();
@@ -55,6 +59,11 @@ std::string CreateScript() {
 
 std::string StatusIndexScript() {
     return "CREATE INDEX IF NOT EXISTS [OrderStatusDate] ON [OrderList] ([OrderStatus], [OrderDateTime]);\n";
+}
+
+void AddLaterColumns(TSqliteDb& db, const QStringList& columns) {
+    if (!columns.contains(kAcceptTimeColumn, Qt::CaseInsensitive))
+        db.Exec(std::string("ALTER TABLE [OrderList] ADD COLUMN") + kLaterColumnDefinitions + ";");
 }
 
 TInspection Inspect(TSqliteDb& db) {

@@ -12,6 +12,13 @@ namespace OrderSchema {
 
 // The eight columns in their stored order; the rebuild copies them by name in this order.
 const QStringList& ColumnNames();
+// When the owner accepted the order (local time, "YYYY-MM-DD HH:NN:SS"): the state record that held
+// it is replaced once the order ends. A column added after the eight, so that a file of an older
+// desk only gains it and stays readable by that desk.
+inline const QString kAcceptTimeColumn = QStringLiteral("AcceptTime");
+// Adds the columns that came after the eight to a table that lacks them (`columns`: its stored
+// column names).
+void AddLaterColumns(TSqliteDb& db, const QStringList& columns);
 // CREATE TABLE and CREATE INDEX of a new file.
 std::string CreateScript();
 // The index that lists and counters select by status and time. Added to older files at login.

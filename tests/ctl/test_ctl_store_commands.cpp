@@ -36,6 +36,14 @@ QString InstalledKeyPrefix() {
     return settings.AuthKeyPrefix();
 }
 
+// Columns on the paper: a character above U+00FF takes two.
+int TextColumnsOf(const QString& line) {
+    int columns = 0;
+    for (const QChar c : line)
+        columns += c.unicode() > 0xFF ? 2 : 1;
+    return columns;
+}
+
 } // namespace
 
 class TestCtlStoreCommands : public QObject {
@@ -97,6 +105,38 @@ private Q_SLOTS:
         QVERIFY(run.Out.endsWith(QStringLiteral("3 order(s)\n")));
     }
 
+    void dayReportOfTheDeskStore() {
+        const QStringList args{QStringLiteral("report"), QStringLiteral("--owner"), m_owner,
+                               QStringLiteral("--day"), QStringLiteral("2026-12-14")};
+        const TRun run = RunTavctl(args);
+        QCOMPARE(run.Code, 0);
+        QVERIFY2(run.Out.startsWith(QStringLiteral("매출 요약\n")), qPrintable(run.Out));
+        // Lines as the receipt prints them, compared with their runs of spaces made single.
+        QStringList shown;
+        for (const QString& line : run.Out.split(QLatin1Char('\n')))
+            shown << line.simplified();
+        for (const QString& line :
+             {QStringLiteral("영업일 : 2026-12-14"), QStringLiteral("매장 : 전체 매장"),
+              QStringLiteral("전체 주문 2건 114,000원"), QStringLiteral("배달완료 1건 57,000원"),
+              QStringLiteral("접수대기 1건 57,000원"), QStringLiteral("사전결제 1건 57,000원"),
+              QStringLiteral("만나서결제 현금 0건 0원"), QStringLiteral("가장 바쁜 시간 11시 1건"),
+              QStringLiteral("접수시각이 기록되지 않은 주문 1건 제외"),
+              QStringLiteral("11시 ############################## 1")})
+            QVERIFY2(shown.contains(line), qPrintable(line + QLatin1Char('\n') + run.Out));
+        for (const QString& line : run.Out.split(QLatin1Char('\n')))
+            QVERIFY2(TextColumnsOf(line) <= 42, qPrintable(line));
+        QVERIFY(!run.Out.contains(QStringLiteral("읽을 수 없는")));
+
+        const TRun csv = RunTavctl(args + QStringList{QStringLiteral("--csv")});
+        QCOMPARE(csv.Code, 0);
+        QVERIFY(csv.Raw.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(csv.Out.contains(
+            QStringLiteral("\r\nE1,M0001,2026-12-14 11:30:00,,,접수대기,57000,,사전결제\r\n")));
+        QVERIFY(csv.Out.contains(
+            QStringLiteral("\r\nE2,M0001,2026-12-14 12:00:00,,2026-12-14 13:00:00,배달완료,")));
+        QVERIFY(!csv.Out.contains(QStringLiteral("E3")) && !csv.Out.contains(QStringLiteral("0101234")));
+    }
+
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no owner") << QStringList{QStringLiteral("orders")};
@@ -105,6 +145,8 @@ private Q_SLOTS:
         QTest::newRow("typed date") << QStringList{QStringLiteral("orders"), QStringLiteral("--owner"),
                                                    QStringLiteral("31337"), QStringLiteral("--from"),
                                                    QStringLiteral("2026-12-14' OR 1=1")};
+        QTest::newRow("report without day")
+            << QStringList{QStringLiteral("report"), QStringLiteral("--owner"), QStringLiteral("31337")};
     }
     void badArguments() {
         QFETCH(QStringList, args);

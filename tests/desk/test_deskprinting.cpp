@@ -5,6 +5,7 @@
 
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
+#include "OrderWindowSteps.h"
 #include "PseudoTerminalPrinter.h"
 #include "controls/QvCombo.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -28,13 +29,6 @@ using namespace Qt::StringLiterals;
 using Main = desk::TFrmTavdeskMain;
 
 namespace {
-
-orders::TFrOrderItem* CardFor(Main& main, const QString& tranId) {
-    for (orders::TFrOrderItem* card : main.OrdersFrame()->Cards())
-        if (card->TranId() == tranId)
-            return card;
-    return nullptr;
-}
 
 QString PrinterRowText(Main& main) {
     auto* label = main.findChild<QLabel*>(u"lbPrinterPort"_s);
@@ -120,18 +114,9 @@ private Q_SLOTS:
         const int cycles = s.main().CyclesRun();
         for (int tick = 0; tick <= 600 && s.main().CyclesRun() == cycles; ++tick)
             s.main().tmCheckNewOrderTimer();
-        s.main().SelectTab(Main::OrdersTab);
-        s.main().SelectList(Main::ListWaiting);
-        orders::TFrOrderItem* waiting = CardFor(s.main(), tranId);
-        QVERIFY(waiting);
-        QTest::mouseClick(waiting, Qt::LeftButton, {}, QPoint(300, 60));
-        orders::TFrmOrderDetail& window = *s.main().OrderWindow();
-        QTRY_VERIFY(window.isVisible());
-        window.btnAcceptClick();
-        QTest::keyClicks(window.TypedTime(), u"30"_s);
-        QTest::mouseClick(window.TypedTimeConfirm(), Qt::LeftButton);
-        QTRY_VERIFY(window.isHidden());
-        QTRY_COMPARE(DBHandler->GetItem(tranId)->OrderStatus, int(osAccepted));
+        AcceptWithThirtyMinutes(s.main(), tranId);
+        if (QTest::currentTestFailed())
+            return;
 
         // Printed from its card on the saved printer.
         s.main().SelectList(Main::ListProcessing);

@@ -1,8 +1,8 @@
 // tav-deskshots: opens the desk's windows against a running server (the program folder's "Pref.ini"),
 // logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
-// (accepting and finishing orders on the way), the order search, the printer setup with its port list
-// (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
+// (accepting and finishing orders on the way), the order search, the day report, the printer setup with its
+// port list (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
 // information dialog, the tutorial, the four pages of the delivery-agency tab and the branch chat. With
 // --tutorial-sources it also writes the four desk views the tutorial pages are drawn from
 // (tools/artwork/make-desk-artwork). Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets
@@ -22,6 +22,7 @@
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
+#include "desk/SalesReportPage.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -185,6 +186,13 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out, const QString& 
     } else {
         ++failures;
     }
+    // The day's takings of the orders handled above.
+    main.SelectList(Main::ListReport);
+    Wait(200);
+    if (main.OrdersFrame()->ReportPage() && main.OrdersFrame()->ReportPage()->isVisible())
+        shot(QStringLiteral("24-sales-report.png"));
+    else
+        ++failures;
     return failures;
 }
 
@@ -226,7 +234,12 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     if (cards.empty())
         return failures + 1;
     main.OrderLink().OrderPrintClick(cards.front());
-    return failures + (main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1);
+    failures += main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1;
+    // Then the day report, as "요약 인쇄" prints it: the last paper of the run.
+    Wait(500);
+    main.SelectList(Main::ListReport);
+    auto* report = qobject_cast<desk::TFrSalesReport*>(main.OrdersFrame()->ReportPage());
+    return failures + (report && report->btnPrintClick() == TOrderPrintResult::Printed ? 0 : 1);
 }
 
 // The branch chat as the delivery-agency tab's "메세지" opens it, once its conversation has arrived.

@@ -13,7 +13,7 @@ namespace tav::orders {
 namespace {
 const char* const kTag = "tag";
 constexpr int kBlockGap = 9;
-constexpr int kButtonCount = 5; // the height is shared as if all five were shown
+constexpr int kButtonCount = 5; // the height is shared among the five shown (the delivering one is hidden)
 
 QString Css(const QColor& c) {
     return c.name(QColor::HexRgb);
@@ -23,11 +23,11 @@ QString Css(const QColor& c) {
 TListButtonColumn::TListButtonColumn(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("pnListButtons"));
     const QString captions[liCount] = {QStringLiteral("접수대기"), QStringLiteral("처리중"),
-                                       QStringLiteral("배달중"), QStringLiteral("완료"),
-                                       QStringLiteral("주문조회")};
-    const QString names[liCount] = {QStringLiteral("pnBtnWait"), QStringLiteral("pnBtnProcess"),
+                                       QStringLiteral("배달중"),   QStringLiteral("완료"),
+                                       QStringLiteral("주문조회"), QStringLiteral("매출 요약")};
+    const QString names[liCount] = {QStringLiteral("pnBtnWait"),     QStringLiteral("pnBtnProcess"),
                                     QStringLiteral("pnBtnDelivery"), QStringLiteral("pnBtnDone"),
-                                    QStringLiteral("pnBtnSearch")};
+                                    QStringLiteral("pnBtnSearch"),   QStringLiteral("pnBtnReport")};
     QFont captionFont(QStringLiteral("NanumBarunGothic"));
     captionFont.setPixelSize(16);
     captionFont.setBold(true);

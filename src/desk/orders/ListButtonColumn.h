@@ -14,7 +14,8 @@ enum TOrderListIndex : int {
     liDelivering = 2,
     liDone = 3,
     liSearch = 4,
-    liCount = 5,
+    liReport = 5,
+    liCount = 6,
 };
 
 // The column of list buttons with their counts and the NEW badge under the waiting count. Every

@@ -3,17 +3,14 @@
 #include "core/Cipher.h"
 #include "core/JsonText.h"
 #include "core/Messages.h"
+#include "core/ParallelFor.h"
 #include "core/PhoneText.h"
 #include "platform/Clock.h"
 #include "store/DBHandler.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 
-#include <QThread>
 #include <algorithm>
-#include <atomic>
-#include <functional>
-#include <thread>
 
 namespace tav::orders {
 
@@ -35,24 +32,6 @@ bool PhoneMatches(const nlohmann::ordered_json& order, const QString& digits) {
 // The stored cipher text straight to the document's bytes, with no round trip through QString.
 QByteArray Decipher(const QByteArray& cipher, const QByteArray& key) {
     return cipher.isEmpty() ? QByteArray() : DecryptBytes(cipher, key);
-}
-
-// Runs `work` for every index below `count` on up to four threads (the caller's among them) and
-// returns when all are done. Small counts stay on the caller's thread.
-void ForEachIndexInParallel(size_t count, const std::function<void(size_t)>& work) {
-    constexpr size_t kRowsPerThread = 64;
-    const size_t threads =
-        std::clamp<size_t>(std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), 4), 1,
-                           std::max<size_t>(1, count / kRowsPerThread));
-    std::atomic<size_t> next{0};
-    const auto drain = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(drain);
-    drain();
 }
 
 } // namespace

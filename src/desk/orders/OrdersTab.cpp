@@ -98,7 +98,28 @@ void TFrOrdersTab::LayoutArea() {
     PlaceOrderSearch();
 }
 
+void TFrOrdersTab::SetReportPage(QWidget* page) {
+    FReportPage = page;
+    page->setParent(this);
+    page->hide();
+    PlaceOrderSearch();
+}
+
+void TFrOrdersTab::ShowReportPage() {
+    QWidget* page = FReportPage.data();
+    if (!page)
+        return;
+    FreeOrderSearch();
+    FListBox->hide();
+    FListBar->hide();
+    PlaceOrderSearch();
+    page->show();
+    page->raise();
+}
+
 void TFrOrdersTab::ShowOrderSearch() {
+    if (FReportPage)
+        FReportPage->hide();
     if (TFrSearchOrder* shown = FSearchOrder.data()) {
         if (shown->HasSearched())
             shown->btnSearchClick();
@@ -131,9 +152,12 @@ void TFrOrdersTab::FreeOrderSearch() {
 }
 
 void TFrOrdersTab::PlaceOrderSearch() {
+    const QRect place(kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth,
+                      height());
     if (TFrSearchOrder* search = FSearchOrder.data())
-        search->setGeometry(kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth,
-                            height());
+        search->setGeometry(place);
+    if (FReportPage)
+        FReportPage->setGeometry(place);
 }
 
 void TFrOrdersTab::pnBtnWaitClick(int tag) {
@@ -156,6 +180,9 @@ void TFrOrdersTab::daDurarChange() {
     case liSearch:
         ShowOrderSearch();
         break;
+    case liReport:
+        ShowReportPage();
+        break;
     default: // the delivering list has no content of its own: what is shown stays
         break;
     }
@@ -176,6 +203,8 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
                                        QStringLiteral("GetDoneList:")};
     PrintLog(3, logNames[int(kind)]);
     FreeOrderSearch();
+    if (FReportPage)
+        FReportPage->hide();
     FListBox->show();
     FListBar->show();
     if (kind != TListKind::Waiting)

@@ -65,6 +65,10 @@ public:
     void SearchDetailClick(TFrSearchItem* row);
     // The search frame while list index 4 shows it in place of the order list; else null.
     TFrSearchOrder* SearchFrame() const;
+    // The page list index 5 shows in place of the order list (the desk's day report); kept hidden
+    // until then. The tab takes it as a child.
+    void SetReportPage(QWidget* page);
+    QWidget* ReportPage() const { return FReportPage.data(); }
     void ShowOrderDetail(const QString& ATranId);
     void ShowOrderDetail(const QString& ATranId, int AOrderStatus, const nlohmann::ordered_json& AOrderInfo,
                          const QString& AStatusJson, const QString& ARiderJson);
@@ -102,6 +106,7 @@ private:
     void ShowOrderSearch();
     void FreeOrderSearch();
     void PlaceOrderSearch();
+    void ShowReportPage();
     // The cancellation check for open orders, then the order window.
     void OpenOrder(const QString& logName, const QString& tranId, int status,
                    const nlohmann::ordered_json& order, const QString& stateJson, const QString& riderJson);
@@ -124,6 +129,7 @@ private:
     int FCardClicksRunning = 0;
     controls::TLazyWindow<TFrmOrderDetail> FOrderWindow;
     QPointer<TFrSearchOrder> FSearchOrder;
+    QPointer<QWidget> FReportPage;
 };
 
 } // namespace tav::orders
