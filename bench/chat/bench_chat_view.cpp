@@ -129,7 +129,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     TDlgBranchChat* dialog = chat.OpenChatChannel(QString::fromStdString(channel));
-    QTest::qWaitFor([dialog] { return dialog->MessagesShown() >= 1; }, 10000);
+    if (!QTest::qWaitFor([dialog] { return dialog->MessagesShown() >= 1; }, 10000)) {
+        std::printf("idle dialog: the channel's message did not arrive\n");
+        return 0;
+    }
     long long since = 0;
     for (const auto& request : sim.Requests(0))
         since = std::max(since, request.value("seq", 0LL));

@@ -111,6 +111,9 @@ orders::TFrRiderInfoHeader* OpenOrder(DeskSession& s, const QString& tranId) {
 
 // Types into the dialog's box (leaving the placeholder first).
 bool Type(chat::TDlgBranchChat* dialog, const QString& text) {
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog))
+        return false;
     dialog->MsgBox()->setFocus();
     if (!QTest::qWaitFor([&] { return !dialog->InPlaceholderState(); }))
         return false;
