@@ -88,7 +88,7 @@ TDlgBranchChat::TDlgBranchChat(QWidget* aOwner) : QDialog(aOwner) {
     // Under the box while the last send failed: the text stays in the box for another try.
     lbSendFailed = controls::MakeLabel(pnInput, QStringLiteral("lbSendFailed"), kSendFailed, 12, false,
                                        QColor(0xE8, 0x55, 0x55));
-    lbSendFailed->setGeometry(20, 80, 288, 15);
+    lbSendFailed->setGeometry(20, 76, 288, 16);
     lbSendFailed->hide();
 
     // 1. The placeholder.
@@ -247,7 +247,7 @@ void TDlgBranchChat::pnSendMsgClick() {
     const QString channel = FChannel;
     const QPointer<TDlgBranchChat> self(this);
     ++FSending;
-    lbSendFailed->hide();
+    ShowSendFailed(false);
     mmMsg->setReadOnly(true); // what is typed meanwhile would be lost with the sent text
     bool sent = false;
     QString reason = QStringLiteral("no chat client");
@@ -276,10 +276,16 @@ void TDlgBranchChat::pnSendMsgClick() {
         if (FSendBirdChannel)
             FSendBirdChannel->PollNow();
     } else {
-        lbSendFailed->show(); // the text stays in the box for another try
+        ShowSendFailed(true); // the text stays in the box for another try
     }
     if (FReleaseAfterSend && FSending == 0)
         deleteLater();
+}
+
+void TDlgBranchChat::ShowSendFailed(bool failed) {
+    // The box gives the mark room below it while it shows.
+    mmMsg->setGeometry(20, 19, 288, failed ? 55 : 62);
+    lbSendFailed->setVisible(failed);
 }
 
 void TDlgBranchChat::mmMsgEnter() {

@@ -73,6 +73,7 @@ private:
     void mmMsgExit();
     bool mmMsgKeyDown(QKeyEvent* key);
     void SetPlaceholder();
+    void ShowSendFailed(bool failed);
     void ChatCtrlWndProc(int request);
     void CTScrollChange(int value);
     void UpdateScrollBar();
