@@ -134,6 +134,18 @@ void Click(QWidget* control) {
     MouseOn(control, QEvent::MouseButtonRelease, Qt::LeftButton, control->rect().center());
 }
 
+// The desk logged in with the simulator's chat service named; the test ticks its timers itself.
+bool LoggedInWithChat(DeskSession& s) {
+    if (!s.started || !NameChatService(s))
+        return false;
+    s.Open();
+    if (!s.Login())
+        return false;
+    StopTimers(s.main());
+    s.main().MessageTimer().stop();
+    return true;
+}
+
 // The channel's messages as the service keeps them.
 Json ChannelMessages(const SimulatorFixture& sim, const QString& channel) {
     const Json state = sim.Control("GET", "chat").JsonBody();
@@ -157,13 +169,8 @@ private Q_SLOTS:
 
 void TestDeskChat::riderMessageToReply() {
     DeskSession s;
-    QVERIFY(s.started);
-    QVERIFY(NameChatService(s));
     const qsizetype logStart = TodayLogLines().size(); // earlier runs wrote into the same file
-    s.Open();
-    QVERIFY(s.Login());
-    StopTimers(s.main());
-    s.main().MessageTimer().stop(); // the test ticks it
+    QVERIFY(LoggedInWithChat(s));
     QVERIFY(s.windows->branchChat().HasChat());
     const Json state = s.sim.Control("GET", "chat").JsonBody();
     const Json& users = state["users"];
@@ -242,13 +249,8 @@ void TestDeskChat::riderMessageToReply() {
 // first. A send the service refuses keeps its text in the box and says so; the retry sends it once.
 void TestDeskChat::orderWindowOpensConversation() {
     DeskSession s;
-    QVERIFY(s.started);
-    QVERIFY(NameChatService(s));
     const qsizetype logStart = TodayLogLines().size();
-    s.Open();
-    QVERIFY(s.Login());
-    StopTimers(s.main());
-    s.main().MessageTimer().stop();
+    QVERIFY(LoggedInWithChat(s));
     QString channel;
     const QString tranId = OrderWithRider(s, &channel);
     QVERIFY(!tranId.isEmpty());
@@ -294,12 +296,7 @@ void TestDeskChat::orderWindowOpensConversation() {
 // The dialog's controls as a person uses them, and what an idle open dialog costs the chat service.
 void TestDeskChat::dialogControlsAndIdleLoad() {
     DeskSession s;
-    QVERIFY(s.started);
-    QVERIFY(NameChatService(s));
-    s.Open();
-    QVERIFY(s.Login());
-    StopTimers(s.main());
-    s.main().MessageTimer().stop();
+    QVERIFY(LoggedInWithChat(s));
     const QString channel = QStringLiteral("sendbird_group_channel_controls");
     for (int i = 0; i < 12; ++i)
         QCOMPARE(s.sim
@@ -380,12 +377,7 @@ void TestDeskChat::dialogControlsAndIdleLoad() {
 // tick, and opens the channel modally over the dimmed tab; the dialog is freed when it closes.
 void TestDeskChat::deliveryMessageOpensBranchChat() {
     DeskSession s;
-    QVERIFY(s.started);
-    QVERIFY(NameChatService(s));
-    s.Open();
-    QVERIFY(s.Login());
-    StopTimers(s.main());
-    s.main().MessageTimer().stop();
+    QVERIFY(LoggedInWithChat(s));
     const QString channel = QStringLiteral("sendbird_group_channel_branch_test");
     const Json message = {{"channel_url", channel.toStdString()},
                           {"id", "branch_7"},
