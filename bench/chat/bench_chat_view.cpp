@@ -1,7 +1,10 @@
 // The chat view with many messages: the one full layout, then scroll repaints, whose cost must follow the
-// visible bubbles and not the total (200 against 2,000 messages); and the CPU a channel thread uses while
-// its channel stays unchanged (against the simulator's chat service). Prints figures, asserts nothing.
+// visible bubbles and not the total (200 against 2,000 messages); and the requests per minute and CPU of
+// an open chat dialog while its channel stays unchanged (against the simulator's chat service). Prints
+// figures, asserts nothing.
 #include "SimulatorFixture.h"
+#include "TestEnvironment.h"
+#include "chat/BranchChat.h"
 #include "chat/ChatView.h"
 #include "chat/SendBird.h"
 
@@ -9,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -102,37 +106,65 @@ int main(int argc, char* argv[]) {
                 large.layoutMs, large.repaintUs, large.bubbles);
     std::printf("  scroll repaint ratio 2000/200: %.2f (target <= 1.3)\n", large.repaintUs / small.repaintUs);
 
-    // A channel thread on an unchanged channel: count requests every 100 ms, no reads.
+    // An open chat dialog on an unchanged channel, as the desk opens it: the requests it costs the chat
+    // service per minute (the room list refresh of the message timer is not counted: it is not running).
     test::SimulatorFixture sim;
     QString error;
     if (!sim.Start(&error)) {
-        std::printf("channel thread: simulator did not start (%s)\n", qPrintable(error));
+        std::printf("idle dialog: simulator did not start (%s)\n", qPrintable(error));
         return 0;
     }
-    TClientSettings client = ChatClientSettings();
-    client.CaFile = sim.CaFile();
+    // The installation's "Pref.ini" trusts the simulator's certificate authority.
+    test::TestEnvironment env;
+    sim.WritePrefIni(env.iniPath());
+    const std::unique_ptr<TAppInfo> info = env.makeAppInfo();
     const std::string channel = "sendbird_group_channel_bench";
     sim.Control("POST", "chat/messages",
                 {{"channel_url", channel}, {"id", "rider_1"}, {"message", "하나"}, {"members", {"1000234"}}});
-    int delivered = 0;
+    constexpr int kIdleSeconds = 20;
+    TBranchChat chat(nullptr, {});
+    if (!chat.Login(TChatSetting{sim.ChatApiUrl(), sim.ChatApiToken()}, QStringLiteral("1000234"),
+                    QStringLiteral("사장"))) {
+        std::printf("idle dialog: the chat did not log in\n");
+        return 0;
+    }
+    TDlgBranchChat* dialog = chat.OpenChatChannel(QString::fromStdString(channel));
+    if (!QTest::qWaitFor([dialog] { return dialog->MessagesShown() >= 1; }, 10000)) {
+        std::printf("idle dialog: the channel's message did not arrive\n");
+        return 0;
+    }
+    long long since = 0;
+    for (const auto& request : sim.Requests(0))
+        since = std::max(since, request.value("seq", 0LL));
     const double cpuBefore = ThreadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     {
-        TSendBirdChannel poll(
-            sim.ChatApiUrl(), sim.ChatApiToken(), QString::fromStdString(channel), QStringLiteral("1000234"),
-            [&](const QString&, const QString&, const QString&, const QDateTime&, qint64) { ++delivered; },
-            client);
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kIdleSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
-        std::printf("channel thread, unchanged channel for %.1f s: %d polls, %.2f polls/s\n",
-                    wall.elapsed() / 1000.0, poll.PollsRun(), poll.PollsRun() * 1000.0 / wall.elapsed());
     }
+    const double seconds = wall.elapsed() / 1000.0;
     const double cpu = ThreadCpuSeconds() - cpuBefore;
-    std::printf(
-        "  desk process CPU while polling (the waiting window loop included): %.3f s = %.1f %% of one core\n",
-        cpu, 100.0 * cpu / (wall.elapsed() / 1000.0));
-    std::printf("  messages handed over: %d\n", delivered);
+    int counts = 0, reads = 0, others = 0;
+    for (const auto& request : sim.Requests(since)) {
+        const std::string path = request.value("path", "");
+        if (path.rfind("/chat/", 0) != 0)
+            continue;
+        if (path == "/chat/channel/message_count")
+            ++counts;
+        else if (path == "/chat/admin/read_messages")
+            ++reads;
+        else
+            ++others;
+    }
+    std::printf("idle open chat dialog for %.1f s: %d count requests, %d reads, %d other chat requests\n",
+                seconds, counts, reads, others);
+    std::printf("  %.1f requests per minute (target <= 30: one per 2 s)\n",
+                (counts + reads + others) * 60.0 / seconds);
+    std::printf("  desk process CPU while idle (the event loop included): %.3f s = %.1f %% of one core\n",
+                cpu, 100.0 * cpu / seconds);
+    chat.Logout();
+    TSendBirdChannel::WaitReleased();
     return 0;
 }

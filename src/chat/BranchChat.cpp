@@ -75,6 +75,14 @@ void TBranchChat::Logout() {
     FChatMessageList->Clear();
     FSendBird.reset();
     PreDefinedChannelList().Clear();
+    SetBranchUnread(0);
+}
+
+void TBranchChat::SetBranchUnread(int count) {
+    if (count == FBranchUnread)
+        return;
+    FBranchUnread = count;
+    Q_EMIT BranchUnreadChanged(count);
 }
 
 void TBranchChat::CheckNewMessage() {
@@ -94,6 +102,8 @@ void TBranchChat::CheckNewMessage() {
         return; // logged out (or in again) meanwhile
     handler->ChatRoomList().UpdateList(reply);
     TakePredefinedChannels(reply);
+    const TChatRoom* branch = handler->ChatRoomList().FindRoom(BranchChannel());
+    SetBranchUnread(branch && !branch->ChannelUrl.isEmpty() ? branch->UnreadMsg : 0);
 }
 
 void TBranchChat::TakePredefinedChannels(const QString& reply) {

@@ -57,11 +57,18 @@ public:
     // there is no chat or no branch channel is known.
     bool ExecBranchChat(QWidget* owner);
 
+    // What the branch channel holds unread, as of the latest refresh of the rooms (0 without chat).
+    int BranchUnread() const { return FBranchUnread; }
+
     TChatMessageList& ChatMessageList() { return *FChatMessageList; }
     std::shared_ptr<TSendBirdHandler> SendBird() const { return FSendBird; }
     int RefreshesRun() const { return FRefreshes; }
 
+Q_SIGNALS:
+    void BranchUnreadChanged(int count);
+
 private:
+    void SetBranchUnread(int count);
     TDlgBranchChat* NewDialog(QWidget* owner, const QString& channel);
     void TakePredefinedChannels(const QString& reply);
 
@@ -72,6 +79,7 @@ private:
     bool FRefreshing = false;
     int FGeneration = 0; // counts logouts, so that a registration that waited is dropped after one
     int FRefreshes = 0;
+    int FBranchUnread = 0;
 };
 
 } // namespace tav::chat

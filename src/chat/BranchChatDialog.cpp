@@ -22,6 +22,7 @@ const QColor kCaption(0x36, 0x36, 0x36);
 const QColor kArea(0xE4, 0xE4, 0xE4);
 const QColor kAccent(0x49, 0xBA, 0xB2);
 const QString kPlaceholder = QStringLiteral("메시지를 입력해주세요");
+const QString kSendFailed = QStringLiteral("전송하지 못했습니다. 다시 보내 주세요.");
 const char* const kCornerNames[] = {"L_TopLeft", "L_TopRight", "L_BottomLeft", "L_BottomRight",
                                     "R_TopLeft", "R_TopRight", "R_BottomLeft", "R_BottomRight"};
 
@@ -84,6 +85,11 @@ TDlgBranchChat::TDlgBranchChat(QWidget* aOwner) : QDialog(aOwner) {
     controls::SetBackgroundColor(pnSendMsg, kAccent);
     pnSendMsg->setCursor(Qt::PointingHandCursor);
     pnSendMsg->installEventFilter(this);
+    // Under the box while the last send failed: the text stays in the box for another try.
+    lbSendFailed = controls::MakeLabel(pnInput, QStringLiteral("lbSendFailed"), kSendFailed, 12, false,
+                                       QColor(0xE8, 0x55, 0x55));
+    lbSendFailed->setGeometry(20, 76, 288, 16);
+    lbSendFailed->hide();
 
     // 1. The placeholder.
     SetPlaceholder();
@@ -229,6 +235,8 @@ void TDlgBranchChat::UpdateScrollBar() {
 }
 
 void TDlgBranchChat::pnSendMsgClick() {
+    if (FSending > 0)
+        return; // one send at a time: a second Enter or click while it waits sends nothing more
     mmMsg->setPlainText(mmMsg->toPlainText().trimmed());
     if (InPlaceholderState() || mmMsg->toPlainText().isEmpty())
         return;
@@ -239,23 +247,45 @@ void TDlgBranchChat::pnSendMsgClick() {
     const QString channel = FChannel;
     const QPointer<TDlgBranchChat> self(this);
     ++FSending;
+    ShowSendFailed(false);
+    mmMsg->setReadOnly(true); // what is typed meanwhile would be lost with the sent text
+    bool sent = false;
+    QString reason = QStringLiteral("no chat client");
     {
         controls::TWaitCursor cursor;
         if (handler) {
             try {
                 // The window keeps running while the service answers.
-                RunOffUiThread([handler, channel, message] { handler->SendDirectMessage(channel, message); });
+                RunOffUiThread([handler, channel, message, &sent, &reason] {
+                    sent = handler->SendDirectMessage(channel, message, &reason);
+                });
             } catch (const std::exception& e) {
-                PrintLog(3, QStringLiteral("DlgBranchChat: send failed - ") + QString::fromUtf8(e.what()));
+                reason = QString::fromUtf8(e.what());
             }
         }
     }
+    if (!sent)
+        PrintLog(3, QStringLiteral("DlgBranchChat: send failed - ") + reason);
     if (!self)
         return;
     --FSending;
-    mmMsg->clear();
+    mmMsg->setReadOnly(false);
+    if (sent) {
+        mmMsg->clear();
+        // The sent message shows once read back: the poll goes now rather than after its gap.
+        if (FSendBirdChannel)
+            FSendBirdChannel->PollNow();
+    } else {
+        ShowSendFailed(true); // the text stays in the box for another try
+    }
     if (FReleaseAfterSend && FSending == 0)
         deleteLater();
+}
+
+void TDlgBranchChat::ShowSendFailed(bool failed) {
+    // The box gives the mark room below it while it shows.
+    mmMsg->setGeometry(20, 19, 288, failed ? 55 : 62);
+    lbSendFailed->setVisible(failed);
 }
 
 void TDlgBranchChat::mmMsgEnter() {
@@ -282,16 +312,32 @@ bool TDlgBranchChat::mmMsgKeyDown(QKeyEvent* key) {
     return true;
 }
 
-void TDlgBranchChat::FormMouseWheel(int delta) {
-    if (delta >= 0)
+void TDlgBranchChat::FormMouseWheel(QPoint delta) {
+    // Only vertical wheel movement scrolls: a sideways touchpad swipe (no vertical part) does nothing.
+    if (delta.y() > 0)
         ChatCtrl_->Scroll(TQvChatConrol::sbLineUp);
-    else if (CTScroll_->value() < CTScroll_->maximum())
+    else if (delta.y() < 0 && CTScroll_->value() < CTScroll_->maximum())
         ChatCtrl_->Scroll(TQvChatConrol::sbLineDown);
 }
 
 void TDlgBranchChat::wheelEvent(QWheelEvent* event) {
-    FormMouseWheel(event->angleDelta().y());
+    FormMouseWheel(event->angleDelta());
     event->accept();
+}
+
+bool TDlgBranchChat::IsClickRelease(QObject* watched, QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (mouse->button() == Qt::LeftButton)
+            FPressed = watched;
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || mouse->button() != Qt::LeftButton)
+        return false;
+    const bool pressedHere = FPressed == watched;
+    FPressed = nullptr;
+    const auto* control = static_cast<QWidget*>(watched);
+    return pressedHere && control->rect().contains(mouse->position().toPoint());
 }
 
 void TDlgBranchChat::ChatCtrlWndProc(int request) {
@@ -342,11 +388,15 @@ bool TDlgBranchChat::eventFilter(QObject* watched, QEvent* event) {
             mmMsgExit();
         else if (event->type() == QEvent::KeyPress && mmMsgKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
-    } else if (watched == pnSendMsg && event->type() == QEvent::MouseButtonRelease) {
-        pnSendMsgClick();
-        return true;
-    } else if (watched == imgNotiClose && event->type() == QEvent::MouseButtonRelease) {
-        close(); // imgNotiCloseClick
+    } else if ((watched == pnSendMsg || watched == imgNotiClose) &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+                event->type() == QEvent::MouseButtonRelease)) {
+        if (IsClickRelease(watched, event)) {
+            if (watched == pnSendMsg)
+                pnSendMsgClick();
+            else
+                close(); // imgNotiCloseClick
+        }
         return true;
     } else if (watched == pnCaption &&
                (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {

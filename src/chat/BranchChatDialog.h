@@ -45,6 +45,9 @@ public:
     QScrollBar* CTScroll() const { return CTScroll_; }
     QPlainTextEdit* MsgBox() const { return mmMsg; }
     QLabel* SendButton() const { return pnSendMsg; }
+    QLabel* CloseMark() const { return imgNotiClose; }
+    // "전송하지 못했습니다. 다시 보내 주세요." under the box, shown while the last send failed.
+    QLabel* SendFailedMark() const { return lbSendFailed; }
     QString Title() const;
     bool InPlaceholderState() const;
     bool IsPolling() const { return FSendBirdChannel != nullptr; }
@@ -63,11 +66,14 @@ protected:
 private:
     void FormShow();
     void FormClose();
-    void FormMouseWheel(int delta);
+    void FormMouseWheel(QPoint delta);
+    // A left-button release inside the control the left button was pressed on.
+    bool IsClickRelease(QObject* watched, QEvent* event);
     void mmMsgEnter();
     void mmMsgExit();
     bool mmMsgKeyDown(QKeyEvent* key);
     void SetPlaceholder();
+    void ShowSendFailed(bool failed);
     void ChatCtrlWndProc(int request);
     void CTScrollChange(int value);
     void UpdateScrollBar();
@@ -85,6 +91,7 @@ private:
     int FSending = 0;
     bool FReleaseAfterSend = false;
     QPoint FDragStart;
+    QObject* FPressed = nullptr; // the control the left button went down on
 
     QFrame* pnCaption = nullptr;
     QLabel* lbTitle = nullptr;
@@ -93,6 +100,7 @@ private:
     QFrame* pnInput = nullptr;
     QPlainTextEdit* mmMsg = nullptr;
     QLabel* pnSendMsg = nullptr;
+    QLabel* lbSendFailed = nullptr;
 };
 
 // The open chat dialogs, one per channel, in the order they were opened.

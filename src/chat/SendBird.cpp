@@ -91,7 +91,8 @@ TChatPoster::TChatPoster(const QString& apiUrl, TClientSettings settings)
         FApiUrl.chop(1);
 }
 
-QString TChatPoster::PostJson(const char* path, const nlohmann::ordered_json& body, bool* failed) {
+QString TChatPoster::PostJson(const char* path, const nlohmann::ordered_json& body, bool* failed,
+                              QString* reason) {
     const QByteArray text = QByteArray::fromStdString(
         body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     const TTransferResult r =
@@ -101,14 +102,22 @@ QString TChatPoster::PostJson(const char* path, const nlohmann::ordered_json& bo
     switch (r.Failure) {
     case TTransferFailure::None:
         return QString::fromUtf8(r.Body);
-    case TTransferFailure::HttpStatus:
+    case TTransferFailure::HttpStatus: {
         // The status only: the body may repeat what was sent.
-        PrintLog(kLogLevel, QStringLiteral("Chat %1: http error %2").arg(QLatin1String(path)).arg(r.Status));
+        const QString why = QStringLiteral("http error %1").arg(r.Status);
+        PrintLog(kLogLevel, QStringLiteral("Chat %1: %2").arg(QLatin1String(path), why));
+        if (reason)
+            *reason = why;
         return r.Status == 500 ? QString::fromUtf8(r.Body)
                                : ErrorEnvelope(QString::number(r.Status), QString::fromUtf8(r.Body));
-    default:
-        PrintLog(kLogLevel, QStringLiteral("Chat %1: %2").arg(QLatin1String(path), r.Message.simplified()));
+    }
+    default: {
+        const QString why = r.Message.simplified();
+        PrintLog(kLogLevel, QStringLiteral("Chat %1: %2").arg(QLatin1String(path), why));
+        if (reason)
+            *reason = why.isEmpty() ? QStringLiteral("no answer") : why;
         return {};
+    }
     }
 }
 
@@ -157,7 +166,8 @@ bool TChatRoomList::UpdateList(const QString& JsonStr) {
                          std::move(created));
             news = unread != 0;
         }
-        if (news && FUpdateRoomFunc)
+        // The owner's own reply changes the last message but leaves nothing unread: no news to report.
+        if (news && room->UnreadMsg != 0 && FUpdateRoomFunc)
             FUpdateRoomFunc(room->ChannelUrl, room->LastMessage, room->UnreadMsg);
     }
     for (std::size_t k = FList.size(); k-- > 0;)
@@ -197,14 +207,23 @@ void TSendBirdHandler::SetLogFunc(TLogFunc f) {
     FLogFunc(QStringLiteral("user_id is ") + QString::number(FUserKey));
 }
 
-void TSendBirdHandler::SendDirectMessage(const QString& AChannel, const QString& AMessage) {
+bool TSendBirdHandler::SendDirectMessage(const QString& AChannel, const QString& AMessage, QString* reason) {
     nlohmann::ordered_json body;
     body["auth"] = Utf8(FApiKey);
     body["id"] = Utf8(FUserId);
     body["channel_url"] = Utf8(AChannel);
     body["message"] = Utf8(AMessage);
     QMutexLocker lock(&FRequestLock);
-    FPoster->PostJson(chatpath::kSend, body);
+    bool failed = false;
+    const QString reply = FPoster->PostJson(chatpath::kSend, body, &failed, reason);
+    if (failed)
+        return false;
+    if (!ParseJson(reply).is_object()) {
+        if (reason)
+            *reason = QStringLiteral("the answer is no JSON object");
+        return false;
+    }
+    return true;
 }
 
 int TSendBirdHandler::GetMessageCount(const QString& AChannel) {
@@ -281,6 +300,12 @@ void TSendBirdChannel::Terminate() {
     FWake.wakeAll();
 }
 
+void TSendBirdChannel::PollNow() {
+    QMutexLocker lock(&FSleepLock);
+    FPollNow = true;
+    FWake.wakeAll();
+}
+
 void TSendBirdChannel::Release(std::unique_ptr<TSendBirdChannel> channel) {
     if (!channel)
         return;
@@ -346,28 +371,34 @@ int TSendBirdChannel::MessageCount() {
 bool TSendBirdChannel::GetDirectMessage() {
     QMutexLocker lock(&FCS);
     bool failed = false;
+    const int count = ReadCount(&failed);
+    if (failed)
+        return false; // the count is unknown: nothing is read, the last one stays
+    if (FCounted && count == FLastCount)
+        return true;
     nlohmann::ordered_json body;
     body["auth"] = Utf8(FKey);
     body["channel_url"] = Utf8(FChannel);
-    if (FLastCount != 0) {
-        const int count = ReadCount(&failed);
-        if (count == FLastCount)
-            return !failed;
+    if (FCounted) {
         // The newest messages are read: a few more than the difference, so that messages written
         // between the count and the read cannot push one out of the window unread. Those already
         // handed over are skipped by their id.
         body["limit"] = std::max(count - FLastCount, 0) + kReadOverlap;
-        FLastCount = count;
-    } else {
-        FLastCount = ReadCount(&failed);
+    } else if (count == 0) {
+        // An empty channel: nothing to read until its count grows.
+        FLastCount = 0;
+        FCounted = true;
+        return true;
     }
     bool readFailed = false;
     const auto messages = ReadChatMessages(FPoster->PostJson(chatpath::kReadMessages, body, &readFailed));
     if (readFailed || !messages)
-        return false;
+        return false; // the count is taken once its messages have been read: the next poll tries again
+    FLastCount = count;
+    FCounted = true;
     lock.unlock();
     Deliver(*messages);
-    return !failed;
+    return true;
 }
 
 void TSendBirdChannel::Deliver(const std::vector<TChatMessage>& messages) {
@@ -409,11 +440,12 @@ void TSendBirdChannel::run() {
                      QStringLiteral("TSendBirdChannel.Execute Error: ") + QString::fromUtf8(e.what()));
         }
         ++FPolls;
-        // The designed cadence while the service answers; a growing wait while it fails.
+        // The steady cadence while the service answers; a growing wait while it fails.
         FGapMs = ok ? kPollGapMs : std::min(FGapMs.load() * 2, kLongestGapMs);
         QMutexLocker lock(&FSleepLock);
-        if (!FTerminated)
+        if (!FTerminated && !FPollNow)
             FWake.wait(&FSleepLock, static_cast<unsigned long>(FGapMs.load()));
+        FPollNow = false;
     }
 }
 

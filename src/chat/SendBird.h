@@ -77,8 +77,10 @@ class TChatPoster {
 public:
     TChatPoster(const QString& apiUrl, TClientSettings settings);
     // The reply text; a 500 answer's body as it came; another HTTP status the error envelope of the
-    // status and body; empty text for every other failure. `failed` tells whether a 2xx reply came.
-    QString PostJson(const char* path, const nlohmann::ordered_json& body, bool* failed = nullptr);
+    // status and body; empty text for every other failure. `failed` tells whether a 2xx reply came;
+    // `reason` (when given) what went wrong, without the reply's body.
+    QString PostJson(const char* path, const nlohmann::ordered_json& body, bool* failed = nullptr,
+                     QString* reason = nullptr);
     void Abort() { FClient.Abort(); }
 
 private:
@@ -101,7 +103,8 @@ public:
     QDateTime LastMessageTime;
 };
 
-// The owner's chat rooms, refreshed from the channel list reply; rooms with news are reported.
+// The owner's chat rooms, refreshed from the channel list reply; rooms with news (a new room, or a
+// changed last message) are reported while something in them is unread.
 class TChatRoomList {
 public:
     explicit TChatRoomList(TUpdateRoomFunc AUpdateRoomFunc);
@@ -136,7 +139,9 @@ public:
     void SetMessageFunc(TMessageFunc f);
     void SetLogFunc(TLogFunc f);
 
-    void SendDirectMessage(const QString& AChannel, const QString& AMessage);
+    // True when the service took the message (a 2xx reply holding a JSON object). On failure `reason`
+    // says why, without the message or the token.
+    bool SendDirectMessage(const QString& AChannel, const QString& AMessage, QString* reason = nullptr);
     int GetMessageCount(const QString& AChannel);
     void GetDirectMessage(const QString& AChannel);
     // The channel list reply (request only; any thread), and the refresh of the room list with it.
@@ -159,10 +164,12 @@ private:
 
 // Polls one channel on a thread of its own and hands each new message to the user-interface thread,
 // waiting until it has been taken. Made and ended on the user-interface thread.
+// While nothing changes a poll is one count request every kPollGapMs; messages are read only when the
+// count has grown, and an empty channel is not read at all.
 class TSendBirdChannel : public QThread {
 public:
-    static constexpr int kPollGapMs = 100;
-    static constexpr int kLongestGapMs = 3200;
+    static constexpr int kPollGapMs = 2000;
+    static constexpr int kLongestGapMs = 8000;
     static constexpr int kReadOverlap = 5;
 
     TSendBirdChannel(const QString& apiUrl, const QString& AKey, const QString& AChannel,
@@ -176,6 +183,8 @@ public:
     // Stops the loop after the request under way (which is cut short); no message is handed over
     // after this call returns. User-interface thread only.
     void Terminate();
+    // Polls at once instead of after the gap (the owner has just sent a message and waits to see it).
+    void PollNow();
     // Ends the thread without waiting for it on the calling thread: it is freed once it has ended
     // (at the latest by WaitReleased).
     static void Release(std::unique_ptr<TSendBirdChannel> channel);
@@ -201,11 +210,13 @@ private:
     QString FUserId;
     QString FChannel;
     int FLastCount = 0;
+    bool FCounted = false;     // FLastCount holds a count the service told (and its messages were read)
     qint64 FLastDelivered = 0; // the newest message id handed over
     std::unique_ptr<TUiHandOver> FHandOver;
     std::atomic<bool> FTerminated{false};
     std::atomic<int> FGapMs{kPollGapMs};
     std::atomic<int> FPolls{0};
+    bool FPollNow = false; // under FSleepLock
     QMutex FSleepLock;
     QWaitCondition FWake;
 };

@@ -50,6 +50,9 @@ struct TDeskLinks {
     // The branch channel's chat dialog, modal over `owner` (the delivery-agency tab's "메세지"); false
     // when there is no chat or no branch channel.
     std::function<bool(QWidget* owner)> ExecBranchChat;
+    // Whether a chat client exists now; the branch channel's unread count (the tab's "메세지" counter).
+    std::function<bool()> HasChat;
+    std::function<int()> BranchUnread;
 
     // Every link by name and whether it is set; an unset link is a button that silently does nothing.
     std::vector<std::pair<const char*, bool>> Entries() const {
@@ -70,11 +73,13 @@ struct TDeskLinks {
                 {"ChatLogout", bool(ChatLogout)},
                 {"CheckNewMessage", bool(CheckNewMessage)},
                 {"OpenChatChannel", bool(OpenChatChannel)},
-                {"ExecBranchChat", bool(ExecBranchChat)}};
+                {"ExecBranchChat", bool(ExecBranchChat)},
+                {"HasChat", bool(HasChat)},
+                {"BranchUnread", bool(BranchUnread)}};
     }
 };
 
 // A link added above must be listed in Entries() too.
-static_assert(sizeof(TDeskLinks) == 18 * sizeof(std::function<void()>), "list the new link in Entries()");
+static_assert(sizeof(TDeskLinks) == 20 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

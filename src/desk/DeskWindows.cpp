@@ -259,6 +259,13 @@ void DeskWindows::LinkChat() {
     links.OpenChatChannel = [branchChat](const QString& channel) { branchChat->OpenChatChannel(channel); };
     // The delivery-agency tab's "메세지" opens the branch channel, when the chat and the channel exist.
     links.ExecBranchChat = [branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); };
+    links.HasChat = [branchChat] { return branchChat->HasChat(); };
+    // The tab's "메세지" counter follows the chat tick (a tab built later reads it when built).
+    links.BranchUnread = [branchChat] { return branchChat->BranchUnread(); };
+    QObject::connect(branchChat, &chat::TBranchChat::BranchUnreadChanged, main, [main](int count) {
+        if (delivery::TFrRiderMain* frame = main->DeliveryFrame())
+            frame->SetUnreadCount(count);
+    });
 }
 
 void DeskWindows::LinkPrinting() {

@@ -216,6 +216,8 @@ void TFrmTavdeskMain::BuildDeliveryTab(QWidget* page) {
     FRiderMain->SetNoticeText(ShownText(QStringLiteral("지점의 사정으로\r배달 대행 배정이 불가능합니다.")));
     if (FLinks.ExecBranchChat)
         FRiderMain->SetChatOpener(FLinks.ExecBranchChat);
+    if (FLinks.BranchUnread)
+        FRiderMain->SetUnreadCount(FLinks.BranchUnread());
     auto* fill = new QVBoxLayout(page);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(FRiderMain);
@@ -235,6 +237,7 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
         if (FLinks.OpenChatChannel)
             FLinks.OpenChatChannel(messageUrl);
     };
+    hooks.HasRiderChat = [this] { return FLinks.HasChat && FLinks.HasChat(); };
     FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
     FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
     // The order window is made when first needed, or in idle time after the start (DeskWindows).

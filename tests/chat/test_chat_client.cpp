@@ -207,7 +207,10 @@ void TestChatClient::countsAndReads() {
     QCOMPARE(handler->LastMessageId(), got[2].id);
     handler->GetDirectMessage(channel); // nothing after the last one read
     QCOMPARE(got.size(), 3u);
-    handler->SendDirectMessage(channel, QStringLiteral("확인했습니다"));
+    QVERIFY(handler->SendDirectMessage(channel, QStringLiteral("확인했습니다")));
+    QString reason;
+    QVERIFY(!handler->SendDirectMessage(QStringLiteral("no_such_channel"), QStringLiteral("x"), &reason));
+    QCOMPARE(reason, QStringLiteral("http error 400"));
     handler->GetDirectMessage(channel);
     QCOMPARE(got.size(), 4u);
     QCOMPARE(got[3].userId, kOwner);
@@ -284,9 +287,11 @@ void TestChatClient::roomList_data() {
     QTest::newRow("new room with unread reported, without not")
         << QStringList{list({room("a", 2, "안녕"), room("b", 0, "끝")})} << Words({"a|안녕|2"})
         << Words({"a", "b"});
-    QTest::newRow("changed last message reported also with 0 unread")
-        << QStringList{list({room("a", 1, "하나")}), list({room("a", 0, "둘")}), list({room("a", 0, "둘")})}
-        << Words({"a|하나|1", "a|둘|0"}) << Words({"a"});
+    // The owner's own reply changes the last message and leaves nothing unread.
+    QTest::newRow("changed last message with 0 unread not reported")
+        << QStringList{list({room("a", 1, "하나")}), list({room("a", 0, "둘")}), list({room("a", 2, "셋")}),
+                       list({room("a", 2, "셋")})}
+        << Words({"a|하나|1", "a|셋|2"}) << Words({"a"});
     QTest::newRow("missing room removed, back as a new room")
         << QStringList{list({room("a", 0, "x"), room("b", 0, "y")}), list({room("b", 0, "y")}),
                        list({room("a", 3, "x"), room("b", 0, "y")})}
@@ -355,7 +360,7 @@ void TestChatClient::channelPollReadsOnlyChanges() {
     // Nothing changes: counts only, no read.
     const int polls = poll->PollsRun();
     test::TakeRequests(FSim, FSeen);
-    QTRY_VERIFY(poll->PollsRun() >= polls + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(poll->PollsRun() >= polls + 3, 3 * TSendBirdChannel::kPollGapMs + 2000);
     int reads = 0, counts = 0;
     for (const auto& request : test::TakeRequests(FSim, FSeen)) {
         reads += request.value("path", "") == "/chat/admin/read_messages";
@@ -389,15 +394,16 @@ void TestChatClient::channelPollBacksOffWhileServiceFails() {
     QTRY_COMPARE(delivered, 1);
     QVERIFY(FSim.AddFault({{"kind", "status"}, {"status", 503}, {"path", "/chat/"}, {"count", 0}}));
     QTRY_COMPARE_WITH_TIMEOUT(poll->CurrentGapMs(), TSendBirdChannel::kLongestGapMs, 15000);
-    // While it fails, at most a few requests in two seconds (the designed cadence would be about 20).
+    // While it fails, at most two requests in the longest gap (the steady cadence would make four).
     test::TakeRequests(FSim, FSeen);
-    QTest::qWait(2000);
+    QTest::qWait(TSendBirdChannel::kLongestGapMs);
     int requests = 0;
     for (const auto& request : test::TakeRequests(FSim, FSeen))
         requests += request.value("path", "").rfind("/chat/", 0) == 0;
-    QVERIFY2(requests <= 4, qPrintable(QString::number(requests)));
+    QVERIFY2(requests <= 2, qPrintable(QString::number(requests)));
     FSim.ClearFaults();
-    QTRY_COMPARE_WITH_TIMEOUT(poll->CurrentGapMs(), TSendBirdChannel::kPollGapMs, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(poll->CurrentGapMs(), TSendBirdChannel::kPollGapMs,
+                              TSendBirdChannel::kLongestGapMs + 4000);
     TSendBirdChannel::Release(std::move(poll));
     TSendBirdChannel::WaitReleased();
 }
@@ -413,7 +419,7 @@ void TestChatClient::terminatedChannelHandsNothingOver() {
     // A slow service: the poll under way is cut short, and a message written meanwhile never arrives.
     QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 3000}, {"path", "/chat/"}, {"count", 0}}));
     QVERIFY(Write(channel, QStringLiteral("rider_7"), QStringLiteral("후")));
-    QTest::qWait(300);
+    QTest::qWait(TSendBirdChannel::kPollGapMs + 300); // the next poll is under way
     QElapsedTimer timer;
     timer.start();
     poll->Terminate();

@@ -31,6 +31,8 @@ public:
     virtual void OrderPrintClick(TFrOrderItem* card) = 0;
     // The rider's message channel of an order (the branch chat).
     virtual void OpenRiderChat(const QString& messageUrl) = 0;
+    // Whether the desk has a chat to open a rider's channel in.
+    virtual bool HasRiderChat() const { return false; }
 };
 
 } // namespace tav::orders

@@ -123,5 +123,8 @@ QString TOrderDeskLink::ActiveDomain() const {
 void TOrderDeskLink::OpenRiderChat(const QString& messageUrl) {
     Call(FHooks.OpenRiderChat, messageUrl);
 }
+bool TOrderDeskLink::HasRiderChat() const {
+    return FHooks.HasRiderChat && FHooks.HasRiderChat();
+}
 
 } // namespace tav::orders

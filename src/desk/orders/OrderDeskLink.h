@@ -21,6 +21,7 @@ public:
         std::function<void()> ArrangeLayout;
         std::function<void()> CloseAllNewOrder;
         std::function<void(const QString& messageUrl)> OpenRiderChat;
+        std::function<bool()> HasRiderChat;
     };
 
     explicit TOrderDeskLink(THooks hooks) : FHooks(std::move(hooks)) {}
@@ -34,6 +35,7 @@ public:
     void CloseAllNewOrder() override;
     void OrderPrintClick(TFrOrderItem* card) override;
     void OpenRiderChat(const QString& messageUrl) override;
+    bool HasRiderChat() const override;
 
     // True while a cancellation check or an action waits for the server; the desk's poll and
     // auto-commit wait for it, so that no order changes under an action on its way.

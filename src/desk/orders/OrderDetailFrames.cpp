@@ -280,7 +280,7 @@ QString TFrRiderInfoHeader::PickupStateWord(int status) {
     }
 }
 
-void TFrRiderInfoHeader::Fill(const nlohmann::ordered_json& riderDocument, int status, int serviceType) {
+void TFrRiderInfoHeader::Fill(const nlohmann::ordered_json& riderDocument, int status, bool chatReachable) {
     // Without an `eatoutinfo` object the rows stay empty: there is no rider to show yet.
     const auto info = riderDocument.find("eatoutinfo");
     const bool hasInfo = info != riderDocument.end() && info->is_object();
@@ -296,7 +296,7 @@ void TFrRiderInfoHeader::Fill(const nlohmann::ordered_json& riderDocument, int s
     lbRedelivery->setVisible(rider.Redelivery);
     if (rider.Redelivery)
         lbRedelivery->setText(QStringLiteral("↻ 재배달 ") + WonText(rider.RedeliveryFee));
-    btnRiderMessage->setVisible(serviceType != 1);
+    btnRiderMessage->setVisible(chatReachable && hasInfo && !FMessageUrl.isEmpty());
 }
 
 } // namespace tav::orders

@@ -102,7 +102,8 @@ class TFrRiderInfoHeader : public QFrame {
 public:
     static constexpr int kHeight = 170;
     explicit TFrRiderInfoHeader(QWidget* parent);
-    void Fill(const nlohmann::ordered_json& riderDocument, int status, int serviceType);
+    // "라이더 메시지" shows when the order has a rider with a chat channel and the desk has a chat.
+    void Fill(const nlohmann::ordered_json& riderDocument, int status, bool chatReachable);
     // "예정", "완료" or empty by order status.
     static QString PickupStateWord(int status);
     const QString& MessageUrl() const { return FMessageUrl; }

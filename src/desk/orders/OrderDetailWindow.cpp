@@ -239,7 +239,7 @@ void TFrmOrderDetail::ProcessJson() {
     const nlohmann::ordered_json rider = ParseJson(FRiderJson);
     if (rider.is_object() && FOrderStatus != osDone) {
         FRider = new TFrRiderInfoHeader(FColumnContent);
-        FRider->Fill(rider, FOrderStatus, AppInfo ? AppInfo->ServiceType() : 0);
+        FRider->Fill(rider, FOrderStatus, FHost.HasRiderChat());
         connect(FRider, &TFrRiderInfoHeader::RiderMessageClicked, this,
                 [this](const QString& url) { FHost.OpenRiderChat(url); });
         FFrames.push_back(FRider);
