@@ -13,7 +13,7 @@
 namespace tav {
 
 QString LogFolderPath() {
-    return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/Log");
+    return platform::DeskDataFolder() + QStringLiteral("/Log");
 }
 
 QString LogFileName(const QDate& day) {

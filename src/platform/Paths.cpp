@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -36,11 +37,22 @@ QString GetLocalAppDataPath() {
     return path;
 }
 
+QString DeskDataFolder() {
+    return GetLocalAppDataPath() + QStringLiteral("/Tavdesk");
+}
+
 bool MakePrivateFolder(const QString& path) {
     if (!QDir().mkpath(path))
         return false;
-    return QFile::setPermissions(path,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString root = QDir::cleanPath(DeskDataFolder());
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (!folder.startsWith(root + QLatin1Char('/')))
+        return QFile::setPermissions(path, ownerOnly);
+    bool narrowed = true;
+    for (; folder.size() >= root.size(); folder = QFileInfo(folder).path())
+        narrowed = QFile::setPermissions(folder, ownerOnly) && narrowed;
+    return narrowed;
 }
 
 bool MakePrivateFile(const QString& path) {
