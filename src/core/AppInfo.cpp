@@ -200,7 +200,7 @@ int TAppInfo::ReasonCancelTextToCode(const QString& ACancelText) const {
 }
 
 void TAppInfo::ProcessCancelCode(const nlohmann::ordered_json& ACancelList) {
-    PrintLog(2, QString::fromStdString(ACancelList.dump()));
+    PrintLog(2, LogQuote(QString::fromStdString(ACancelList.dump())));
     FReasonForCancelList.clear();
     if (!ACancelList.is_array())
         return;
