@@ -1,5 +1,12 @@
 #include "platform/FloatingLink.h"
 
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav::platform {
@@ -21,7 +28,35 @@ QString Quote(const QByteArray& line) {
 } // namespace
 
 QString FloatingLinkName(qint64 applicationId, qint64 mainWindowId) {
-    return QStringLiteral("tavfloat-%1-%2-%3").arg(getuid()).arg(applicationId).arg(mainWindowId);
+    return QDir(PrivateRuntimeFolder())
+        .filePath(QStringLiteral("tavfloat-%1-%2").arg(applicationId).arg(mainWindowId));
+}
+
+int RemoveStaleFloatingLinks() {
+    // "tavfloat-<process>-<window>" here, and "tavfloat-<user>-<process>-<window>" of this user that
+    // older versions left in the temporary folder.
+    const QString legacyPrefix = QStringLiteral("tavfloat-%1-").arg(::getuid());
+    const auto processOf = [](const QString& rest) {
+        return rest.section(QLatin1Char('-'), 0, 0).toLongLong();
+    };
+    int removed = 0;
+    const auto sweep = [&removed](const QString& folder, const QString& prefix, const auto& process) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files)) {
+            const qint64 pid = process(name.mid(prefix.size()));
+            const QString path = dir.filePath(name);
+            struct stat st {};
+            // Only the user's own, of a process that no longer runs.
+            if (pid <= 0 || pid == ::getpid() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+                st.st_uid != ::getuid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            if (QFile::remove(path))
+                ++removed;
+        }
+    };
+    sweep(PrivateRuntimeFolder(), QStringLiteral("tavfloat-"), processOf);
+    sweep(QDir::tempPath(), legacyPrefix, processOf);
+    return removed;
 }
 
 std::optional<FloatingLine> ParseFloatingLine(const QByteArray& line) {
@@ -104,6 +139,7 @@ bool FloatingLinkServer::Listen(qint64 applicationId, qint64 mainWindowId) {
     if (m_server.isListening() && m_server.serverName() == name)
         return true;
     m_server.close();
+    RemoveStaleFloatingLinks();
     QLocalServer::removeServer(name); // left behind by a process that had this id before
     if (!m_server.listen(name)) {
         Q_EMIT Problem(QStringLiteral("cannot listen on ") + name + QStringLiteral(": ") +

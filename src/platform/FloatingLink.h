@@ -23,6 +23,9 @@ inline constexpr int kFloatingLineLimit = 256;
 
 // The socket's name, from the two numbers the desk gives the button (its process and main window).
 QString FloatingLinkName(qint64 applicationId, qint64 mainWindowId);
+// Removes the sockets that desks of this user which no longer run left behind (killed desks do);
+// returns how many.
+int RemoveStaleFloatingLinks();
 
 // One parsed line.
 struct FloatingLine {

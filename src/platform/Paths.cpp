@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav::platform {
 
@@ -59,6 +61,17 @@ bool MakePrivateFile(const QString& path) {
     // Only narrows: a file made read-only on purpose stays read-only.
     const QFileDevice::Permissions rights = QFile::permissions(path);
     return QFile::setPermissions(path, rights & (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+QString PrivateRuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0)
+        return runtime;
+    const QString own = DeskDataFolder() + QStringLiteral("/run");
+    MakePrivateFolder(own);
+    return own;
 }
 
 QString SiblingProgramPath(const QString& baseName) {

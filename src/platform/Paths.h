@@ -24,6 +24,11 @@ bool MakePrivateFolder(const QString& path);
 // changed.
 bool MakePrivateFile(const QString& path);
 
+// The folder of the desk's local sockets and lock: the user's runtime folder (XDG_RUNTIME_DIR) when it
+// is the user's own and nobody else's (0700); otherwise "<desk folder>/run", made 0700. Never a name in
+// a shared folder such as /tmp, which another account could take first.
+QString PrivateRuntimeFolder();
+
 // Full path of a sibling program in the program folder ("Tavfloat", "Tavlogs", "Tavupdate").
 QString SiblingProgramPath(const QString& baseName);
 

@@ -1,9 +1,19 @@
 #include "platform/FloatingLink.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tav::platform;
 using namespace Qt::StringLiterals;
@@ -90,6 +100,63 @@ private Q_SLOTS:
         QCOMPARE(reader.Feed("CLOSE\n" + longPart + "\nACTIVE 0\n", &dropped),
                  (QList<QByteArray>{"CLOSE"_ba, "ACTIVE 0"_ba}));
         QCOMPARE(dropped, 1);
+    }
+
+    // The sockets live in the user's own runtime folder; where that folder is missing or open to
+    // others, in the desk's own folder made 0700, never in the shared temporary folder.
+    void socketsInAPrivateFolder() {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        QCOMPARE(QFileInfo(FloatingLinkName(4711, 99)).path(), runtime);
+        QCOMPARE(QFileInfo(SingleInstance::SocketName(u"N@MFTKCU7LC@U"_s)).path(), runtime);
+        QTemporaryDir open;
+        QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                       QFileDevice::WriteOther | QFileDevice::ExeOther));
+        for (const QByteArray& value : {QFile::encodeName(open.path()), QByteArray()}) {
+            qputenv("XDG_RUNTIME_DIR", value);
+            const QString folder = QFileInfo(FloatingLinkName(4711, 99)).path();
+            QCOMPARE(folder, DeskDataFolder() + u"/run"_s);
+            QCOMPARE(QFileInfo(SingleInstance::LockFilePath(u"N@MFTKCU7LC@U"_s)).path(), folder);
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+            FloatingLinkServer server;
+            QVERIFY(server.Listen(4711, 99));
+            QVERIFY(server.Name().startsWith(folder + u"/"_s));
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+
+    // A killed desk leaves its socket behind: the next start removes the user's sockets of desks that
+    // no longer run, here and where older versions made them, and leaves the rest alone.
+    void staleSocketsAreRemoved() {
+        QProcess ended;
+        ended.start(u"true"_s, {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 dead = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString temp = QDir::tempPath();
+        const QString uid = QString::number(::getuid());
+        const QStringList removed{runtime + u"/tavfloat-%1-7"_s.arg(dead),
+                                  temp + u"/tavfloat-%1-%2-7"_s.arg(uid).arg(dead)};
+        const QStringList kept{runtime + u"/tavfloat-1-7"_s, // a desk that still runs
+                               runtime + u"/tavfloat-%1-7"_s.arg(QCoreApplication::applicationPid()),
+                               temp + u"/tavfloat-%1-%2-7"_s.arg(::getuid() + 1).arg(dead),
+                               runtime + u"/other-%1-7"_s.arg(dead)};
+        for (const QString& path : removed + kept) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4712, 99));
+        for (const QString& path : removed)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (const QString& path : kept) {
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QFile::remove(path);
+        }
     }
 
     void serverAndClient() {
