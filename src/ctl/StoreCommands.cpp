@@ -9,8 +9,11 @@
 #include "store/OrderStatus.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <qplatformdefs.h>
+#include <unistd.h>
 
 namespace tav::ctl {
 
@@ -25,9 +28,26 @@ bool ValidOwner(const QString& owner) {
     return TDBHandler::IsValidOwnerNumber(owner);
 }
 
+std::optional<QString> StoreKeyPrefix(const QString& owner, const std::optional<QString>& given,
+                                      Output& out) {
+    if (given)
+        return *given;
+    QT_STATBUF file;
+    const QByteArray path =
+        QFile::encodeName(TDBHandler::DatabaseFolder(owner) + TDBHandler::DatabaseFileName());
+    if (QT_STAT(path.constData(), &file) == 0 && file.st_uid != ::geteuid()) {
+        out.err << "Tavctl: the order database of owner " << owner
+                << " belongs to another account; its orders are read only with its cipher prefix "
+                   "(--key-prefix P)\n";
+        return std::nullopt;
+    }
+    return InstalledKeyPrefix();
+}
+
 namespace {
 
-const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
+const QString kOrdersUsage =
+    QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv] [--key-prefix P]");
 const QString kCheckUsage = QStringLiteral("db-check --owner N");
 
 std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
@@ -43,6 +63,7 @@ int RunOrders(Arguments& args, Output& out) {
     const auto fromText = args.option(QStringLiteral("from"));
     const auto toText = args.option(QStringLiteral("to"));
     const bool csv = args.flag(QStringLiteral("csv"));
+    const auto keyPrefix = args.option(QStringLiteral("key-prefix"));
     if (!CheckArguments(args, out, kOrdersUsage, 0))
         return 2;
     bool datesOk = true;
@@ -53,10 +74,13 @@ int RunOrders(Arguments& args, Output& out) {
                 << kOrdersUsage << "\n";
         return 2;
     }
+    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
+    if (!prefix)
+        return 2;
     try {
         TDBHandler::TOptions options;
         options.UserNumber = *owner;
-        options.KeyPrefix = InstalledKeyPrefix();
+        options.KeyPrefix = *prefix;
         options.Mode = TDBHandler::TOpenMode::ReadOnly;
         TDBHandler db(options);
         const auto lines = OrderReport(db, from, to);
@@ -111,6 +135,7 @@ int RunCheck(Arguments& args, Output& out) {
 
 void RegisterStoreCommands() {
     RegisterCommand({QStringLiteral("orders"), kOrdersUsage, &RunOrders});
+    MarkPersonalData(QStringLiteral("orders"));
     RegisterCommand({QStringLiteral("db-check"), kCheckUsage, &RunCheck});
 }
 
