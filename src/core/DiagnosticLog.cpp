@@ -106,9 +106,6 @@ QString LogFileText(const QString& message) {
     QString text = message;
     text.remove(kLogQuoteOpen);
     text.remove(kLogQuoteClose);
-    // A line break that reached the message some other way still cannot start a line of its own.
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
     return text;
 }
 

@@ -13,7 +13,7 @@ namespace tav {
 inline constexpr QChar kLogQuoteOpen = QChar(0xE000);
 inline constexpr QChar kLogQuoteClose = QChar(0xE001);
 
-// A message as the log file holds it: marks left out, any line break shown as an escape.
+// A message as the log file holds it: the marks left out.
 QString LogFileText(const QString& message);
 // A message as the debug output shows it: each quoted text replaced by "[…]".
 QString LogDebugText(const QString& message);
