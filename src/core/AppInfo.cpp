@@ -25,7 +25,7 @@ const QString kNetwork = QStringLiteral("Network Setting");
 const QString kDefaultBaseUrl = QStringLiteral("https://api.tavelo.kr/v2/");
 const QString kDefaultCrowdUrl = QStringLiteral("https://crowd.tavelo.kr/");
 const QString kDefaultLogUrl = QStringLiteral("https://tavelo-pc-logs.s3.ap-northeast-2.amazonaws.com/");
-const QString kDefaultNoticeUrl = QStringLiteral("http://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
+const QString kDefaultNoticeUrl = QStringLiteral("https://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
 
 } // namespace
 

@@ -66,7 +66,7 @@ private Q_SLOTS:
     }
     void cleanup() { ClearTokens(); }
 
-    // The notice (plain http), its close check and the version check carry no login token, while the
+    // The notice, its close check and the version check carry no login token, while the
     // order server's requests do.
     void tokensOnlyToTheOrderServer() {
         DeskSession s;

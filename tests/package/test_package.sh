@@ -10,11 +10,9 @@ set -euo pipefail
 build=$(realpath "$1")
 version=$2
 work=$(mktemp -d)
-listener_pid=""
 desk_pid=""
 cleanup() {
   [[ -n $desk_pid ]] && kill "$desk_pid" 2>/dev/null || true
-  [[ -n $listener_pid ]] && kill "$listener_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,33 +73,21 @@ step "Tavctl from the unpacked root"
 [[ $("$root/usr/bin/Tavctl" version) == "$version" ]] || fail "Tavctl version: $("$root/usr/bin/Tavctl" version)"
 
 step "Tavdesk from the unpacked root"
-# A listener for the notice address, so that the desk's start proves it read the installed Pref.ini.
-port_file="$work/port"
-python3 -c '
-import http.server, sys
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        open(sys.argv[2], "a").write(self.path + "\n")
-        self.send_response(404); self.end_headers()
-    def log_message(self, *a): pass
-s = http.server.HTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[1], "w").write(str(s.server_address[1]))
-s.serve_forever()' "$port_file" "$work/notice-requests" &
-listener_pid=$!
-for _ in $(seq 50); do [[ -s $port_file ]] && break; sleep 0.1; done
-port=$(cat "$port_file")
-sed -i "s|^EmergencyNoticeURL=.*|EmergencyNoticeURL=http://127.0.0.1:$port/installed-notice.json|" \
+grep -q '^EmergencyNoticeURL=https://' "$root/etc/tavdesk/Pref.ini" || fail "the installed notice address is not https"
+# An http notice address in the installed Pref.ini: the desk's refusal, which names the address,
+# proves it read the installed settings.
+sed -i "s|^EmergencyNoticeURL=.*|EmergencyNoticeURL=http://127.0.0.1:9/installed-notice.json|" \
   "$root/etc/tavdesk/Pref.ini"
 log_dir="$XDG_DATA_HOME/Tavdesk/Log"
 rm -rf "$log_dir"
 "$root/usr/bin/Tavdesk" >"$work/desk.out" 2>&1 &
 desk_pid=$!
 for _ in $(seq 300); do
-  grep -qs 'installed-notice.json' "$work/notice-requests" && break
+  cat "$log_dir"/*.log 2>/dev/null | grep -q 'refused.*installed-notice.json' && break
   kill -0 "$desk_pid" 2>/dev/null || { cat "$work/desk.out"; fail "Tavdesk ended"; }
   sleep 0.1
 done
-grep -qs 'installed-notice.json' "$work/notice-requests" || { cat "$work/desk.out"; fail "no notice request from the installed settings"; }
+cat "$log_dir"/*.log | grep -q 'refused.*installed-notice.json' || { cat "$work/desk.out"; fail "the installed notice address was not read"; }
 cat "$log_dir"/*.log | grep -q 'OS Info     : ' || fail "the desk's start banner is not in its log"
 kill "$desk_pid"; wait "$desk_pid" 2>/dev/null || true; desk_pid=""
 
