@@ -83,6 +83,7 @@ TClientSettings ChatClientSettings() {
     TClientSettings settings = CurrentClientSettings();
     settings.Headers.clear(); // the owner's login tokens never go to the chat service
     settings.TokenBases.clear();
+    settings.CarriesSecrets = true; // the service's API token goes with every request
     settings.UserAgent = kAgent;
     return settings;
 }
