@@ -36,6 +36,8 @@ struct RawClient {
         socket.write(bytes);
         socket.flush();
     }
+    // The first line of a button the desk started.
+    void Prove() { Send("TOKEN " + FloatingLinkToken() + "\n"); }
 };
 } // namespace
 
@@ -171,7 +173,7 @@ private Q_SLOTS:
         FloatingLinkClient client;
         QSignalSpy closeRequested(&client, &FloatingLinkClient::CloseRequested);
         QSignalSpy active(&client, &FloatingLinkClient::DeskActiveChanged);
-        client.Connect(FloatingLinkName(4711, 99));
+        client.Connect(FloatingLinkName(4711, 99), FloatingLinkToken());
         client.SendShown(555); // sent once the connection stands
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(shown[0][0].toLongLong(), qint64(555));
@@ -195,6 +197,55 @@ private Q_SLOTS:
         QCOMPARE(problems.count(), 0);
     }
 
+    // Only a button the desk started talks to it: a client whose first line lacks the desk's token is
+    // closed, with one line in the log however much it sends, and hears nothing from the desk.
+    void clientWithoutTheTokenIsClosed_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("no token") << "SHOWN 5"_ba;
+        QTest::newRow("wrong token") << "TOKEN 0123456789abcdef0123456789abcdef"_ba;
+        QTest::newRow("token cut short") << "TOKEN "_ba + FloatingLinkToken().left(31);
+        QTest::newRow("empty token") << "TOKEN "_ba;
+    }
+    void clientWithoutTheTokenIsClosed() {
+        QFETCH(QByteArray, first);
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4713, 1));
+        server.SetDeskActive(true);
+        QSignalSpy shown(&server, &FloatingLinkServer::ButtonShown);
+        QSignalSpy setActive(&server, &FloatingLinkServer::SetActiveRequested);
+        QSignalSpy problems(&server, &FloatingLinkServer::Problem);
+        RawClient client;
+        QVERIFY(client.Connect(server.Name()));
+        client.Send(first + "\nSHOWN 5\nSETACTIVE 1\nSETACTIVE 1\nHELLO\n");
+        QTRY_COMPARE(client.socket.state(), QLocalSocket::UnconnectedState);
+        QTest::qWait(100);
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems[0][0].toString().contains(u"without the desk's token"_s));
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(setActive.count(), 0);
+        QCOMPARE(client.received, QByteArray());
+        QVERIFY(!server.HasButton());
+    }
+
+    // A double click sends one line; a burst of them within a second brings the desk forward once.
+    void repeatedSetActiveIsMerged() {
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4714, 1));
+        QSignalSpy setActive(&server, &FloatingLinkServer::SetActiveRequested);
+        RawClient client;
+        QVERIFY(client.Connect(server.Name()));
+        client.Prove();
+        client.Send("SETACTIVE 1\nSETACTIVE 1\nSETACTIVE 1\n");
+        QTRY_COMPARE(setActive.count(), 1);
+        QTest::qWait(300);
+        client.Send("SETACTIVE 1\n");
+        QTest::qWait(300);
+        QCOMPARE(setActive.count(), 1);
+        QTest::qWait(600); // a second after the first
+        client.Send("SETACTIVE 1\n");
+        QTRY_COMPARE(setActive.count(), 2);
+    }
+
     void badInputIsLoggedAndIgnored() {
         FloatingLinkServer server;
         QVERIFY(server.Listen(4712, 1));
@@ -203,6 +254,7 @@ private Q_SLOTS:
         QSignalSpy problems(&server, &FloatingLinkServer::Problem);
         RawClient first;
         QVERIFY(first.Connect(server.Name()));
+        first.Prove();
         first.Send("HELLO\nCLOSE\nACTIVE 1\nSHOWN x\n" + QByteArray(10000, 'z') + "\n\x01\xff\n");
         QTRY_COMPARE(problems.count(), 6);
         QCOMPARE(shown.count(), 0);
@@ -232,6 +284,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!server.HasButton());
         RawClient third;
         QVERIFY(third.Connect(server.Name()));
+        third.Prove();
         QTRY_VERIFY(server.HasButton());
         QTRY_VERIFY(third.received.startsWith("ACTIVE 0\n"));
         QVERIFY(!server.Close(12)); // the old button's id is forgotten
