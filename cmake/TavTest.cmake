@@ -9,6 +9,8 @@ function(tav_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(home "${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
   file(MAKE_DIRECTORY "${home}/config" "${home}/data" "${home}/runtime" "${home}/tmp")
+  # A runtime folder as the session makes it: the user's alone.
+  file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -50,7 +50,7 @@ demo_setup() {
 import json, sys
 ready = json.loads(open(sys.argv[1], encoding="utf-8").readline())
 urls = ready["urls"]
-notice = urls.get("notice_http") or urls["notice"]
+notice = urls["notice"]
 with open(sys.argv[2], "w", encoding="utf-8") as ini:
     ini.write("[System Setting]\nIsDebug=1\nOrderCheckTerm=30\n\n")
     ini.write("[Network Setting]\n")

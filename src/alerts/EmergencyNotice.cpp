@@ -4,6 +4,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
 #include "core/KeepResponsive.h"
+#include "core/NetworkSetting.h"
 #include "net/SingleRequest.h"
 #include "platform/Clock.h"
 
@@ -11,6 +12,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 #include <limits>
 
@@ -76,6 +79,28 @@ bool IsWebAddress(const QString& url) {
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && !parsed.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QStringList NoticeLinkHosts() {
+    if (!AppInfo)
+        return {};
+    QSettings ini(AppInfo->IniPath(), QSettings::IniFormat);
+    QStringList hosts = IniText(ini, QStringLiteral("Network Setting/NoticeLinkHosts"), {})
+                            .toLower()
+                            .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+    if (hosts.isEmpty())
+        for (const QString& url : {AppInfo->EmergencyNoticeURL(), AppInfo->BaseURL()})
+            if (const QString host = QUrl(url).host().toLower(); !host.isEmpty() && !hosts.contains(host))
+                hosts << host;
+    return hosts;
+}
+
+bool IsNoticeLink(const QString& url) {
+    return IsWebAddress(url) && NoticeLinkHosts().contains(QUrl(url).host().toLower());
+}
+
+bool IsNoticeAddressAllowed(const QString& url) {
+    return QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 TfrmEmergencyPopup::TfrmEmergencyPopup(QWidget* parent)
@@ -207,11 +232,12 @@ int TfrmEmergencyPopup::ShowNotice(QWidget* Parent, const nlohmann::ordered_json
 void TfrmEmergencyPopup::lbBtn1Click(int index) {
     const TButton& button = FButtons.at(static_cast<size_t>(index));
     if (!button.LandUrl.isEmpty()) {
-        if (IsWebAddress(button.LandUrl)) {
+        if (IsNoticeLink(button.LandUrl)) {
             if (FOpenUrl)
                 FOpenUrl(button.LandUrl);
         } else {
-            PrintLog(3, QStringLiteral("EmergencyPopup: not a web address - ") + button.LandUrl);
+            PrintLog(3, QStringLiteral("EmergencyPopup: not a web address of the allowed hosts - ") +
+                            LogQuote(button.LandUrl));
         }
     }
     done(button.Result);
@@ -269,6 +295,13 @@ TEmergencyNoticeCheck::TEmergencyNoticeCheck(std::function<TfrmEmergencyPopup&()
 
 void TEmergencyNoticeCheck::CheckEmergencyNotice() {
     const QString url = AppInfo ? AppInfo->EmergencyNoticeURL() : QString();
+    if (!IsNoticeAddressAllowed(url)) {
+        if (!FRefusalLogged)
+            PrintLog(5, QStringLiteral("EmergencyNotice: refused, the notice is only fetched over https - ") +
+                            LogQuote(url));
+        FRefusalLogged = true;
+        return;
+    }
     const QString text = FFetch ? FFetch(url) : QString();
     if (text.isEmpty() || text == FLastNoticeText)
         return;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -28,6 +29,15 @@ QDateTime NoticeTime(const QString& text);
 bool ReadNoticeWindow(const nlohmann::ordered_json& document, QDateTime& start, QDateTime& end);
 // Only web addresses leave the desk for the browser.
 bool IsWebAddress(const QString& url);
+// Hosts whose web pages a notice's button may open: "Pref.ini" [Network Setting] NoticeLinkHosts
+// (separated by commas or blanks), without it the notice's own host and the order server's; empty
+// without a settings object.
+QStringList NoticeLinkHosts();
+// A notice's link is opened only when it is a web address on one of those hosts.
+bool IsNoticeLink(const QString& url);
+// The notice is fetched over https only: over plain http anyone on the way could show a notice
+// whose one button closes the desk.
+bool IsNoticeAddressAllowed(const QString& url);
 
 // The emergency notice popup: a title, the message and up to three buttons, each continuing or
 // closing the desk and perhaps opening a web page. It closes by itself once the notice has ended.
@@ -125,6 +135,7 @@ private:
     TNoticeFetch FFetch;
     QString FLastNoticeText;
     bool FNoticeShowing = false;
+    bool FRefusalLogged = false;
 };
 
 } // namespace tav::alerts

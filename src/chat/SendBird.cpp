@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
+#include "core/ServerNumber.h"
 #include "net/RequestError.h"
 #include "net/UiHandOver.h"
 
@@ -9,6 +10,7 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <set>
 
 namespace tav::chat {
@@ -72,15 +74,16 @@ QDateTime ChatMillisToLocal(const QString& millis) {
 }
 
 int ChatIntOrZero(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
+    // Counts: never negative, and room left for the arithmetic done on them.
+    return static_cast<int>(
+        ServerInteger(text, 0, std::numeric_limits<int>::max() / 2, "Chat count").value_or(0));
 }
 
 TClientSettings ChatClientSettings() {
     TClientSettings settings = CurrentClientSettings();
     settings.Headers.clear(); // the owner's login tokens never go to the chat service
     settings.TokenBases.clear();
+    settings.CarriesSecrets = true; // the service's API token goes with every request
     settings.UserAgent = kAgent;
     return settings;
 }
@@ -383,7 +386,7 @@ bool TSendBirdChannel::GetDirectMessage() {
         // The newest messages are read: a few more than the difference, so that messages written
         // between the count and the read cannot push one out of the window unread. Those already
         // handed over are skipped by their id.
-        body["limit"] = std::max(count - FLastCount, 0) + kReadOverlap;
+        body["limit"] = std::max(qint64{count} - FLastCount, qint64{0}) + kReadOverlap;
     } else if (count == 0) {
         // An empty channel: nothing to read until its count grows.
         FLastCount = 0;

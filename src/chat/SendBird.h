@@ -41,7 +41,8 @@ public:
 // Milliseconds since 1970-01-01 00:00 UTC, as text, to local time (whole seconds); invalid when the
 // text is no number.
 QDateTime ChatMillisToLocal(const QString& millis);
-// An integer member read as text, 0 for anything that is not a number.
+// A count member read as text: 0 for anything that is not a number, and for a count below 0 or
+// above half the int range (logged).
 int ChatIntOrZero(const QString& text);
 
 // One message of a read_messages reply.

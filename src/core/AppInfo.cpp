@@ -26,7 +26,7 @@ const QString kNetwork = QStringLiteral("Network Setting");
 const QString kDefaultBaseUrl = QStringLiteral("https://api.tavelo.kr/v2/");
 const QString kDefaultCrowdUrl = QStringLiteral("https://crowd.tavelo.kr/");
 const QString kDefaultLogUrl = QStringLiteral("https://tavelo-pc-logs.s3.ap-northeast-2.amazonaws.com/");
-const QString kDefaultNoticeUrl = QStringLiteral("http://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
+const QString kDefaultNoticeUrl = QStringLiteral("https://cdn.tavelo.kr/cache/info/sb/pcnotice_v1.json");
 
 // The owner's choices are written through one writer while settings objects exist: a value changed
 // again within a second of its last write waits for the end of that second (a slider dragged costs a
@@ -226,7 +226,7 @@ int TAppInfo::ReasonCancelTextToCode(const QString& ACancelText) const {
 }
 
 void TAppInfo::ProcessCancelCode(const nlohmann::ordered_json& ACancelList) {
-    PrintLog(2, QString::fromStdString(ACancelList.dump()));
+    PrintLog(2, LogQuote(QString::fromStdString(ACancelList.dump())));
     FReasonForCancelList.clear();
     if (!ACancelList.is_array())
         return;

@@ -1,6 +1,7 @@
 #include "core/DiagnosticLog.h"
 
 #include "core/AppInfo.h"
+#include "core/LogLine.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
@@ -13,7 +14,7 @@
 namespace tav {
 
 QString LogFolderPath() {
-    return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/Log");
+    return platform::DeskDataFolder() + QStringLiteral("/Log");
 }
 
 QString LogFileName(const QDate& day) {
@@ -42,14 +43,14 @@ void TDiagnosticLog::Write(int /*level*/, const QString& message) {
             if (!existed || file.size() == 0)
                 bytes = QByteArrayLiteral("\xEF\xBB\xBF");
             const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            bytes += QStringLiteral("[%1] %2").arg(stamp, message).toUtf8();
+            bytes += QStringLiteral("[%1] %2").arg(stamp, LogFileText(message)).toUtf8();
             bytes += "\r\n";
             file.write(bytes);
             file.close();
         }
     }
     const QString stamp = platform::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    platform::WriteDebugOutput(QStringLiteral("Tavdesk: [%1] %2").arg(stamp, message));
+    platform::WriteDebugOutput(QStringLiteral("Tavdesk: [%1] %2").arg(stamp, LogDebugText(message)));
 }
 
 int PurgeDatedFiles(const QString& folder, const QStringList& patterns,
@@ -74,15 +75,50 @@ int PurgeDatedFiles(const QString& folder, const QStringList& patterns,
     return deleted;
 }
 
+namespace {
+
+// CR and LF as escapes (every line of the file is one entry), and the quote marks of a quoted text
+// likewise, so that no text can end its quote early.
+QString EscapeLineBreaks(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(kLogQuoteOpen, QLatin1String("\\uE000"));
+    text.replace(kLogQuoteClose, QLatin1String("\\uE001"));
+    return text;
+}
+
+} // namespace
+
 QString LogQuote(const QString& text, int maxBytes) {
     const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= maxBytes)
-        return text;
-    qsizetype cut = std::max(0, maxBytes);
-    // Back up over continuation bytes so that no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(utf8.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    return QString::fromUtf8(utf8.left(cut)) + QStringLiteral("…(%1 bytes)").arg(utf8.size());
+    QString quoted = text;
+    if (utf8.size() > maxBytes) {
+        qsizetype cut = std::max(0, maxBytes);
+        // Back up over continuation bytes so that no character is split.
+        while (cut > 0 && (static_cast<unsigned char>(utf8.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        quoted = QString::fromUtf8(utf8.left(cut)) + QStringLiteral("…(%1 bytes)").arg(utf8.size());
+    }
+    return kLogQuoteOpen + EscapeLineBreaks(quoted) + kLogQuoteClose;
+}
+
+QString LogFileText(const QString& message) {
+    QString text = message;
+    text.remove(kLogQuoteOpen);
+    text.remove(kLogQuoteClose);
+    return text;
+}
+
+QString LogDebugText(const QString& message) {
+    QString text;
+    qsizetype from = 0;
+    for (qsizetype open = message.indexOf(kLogQuoteOpen); open >= 0;
+         open = message.indexOf(kLogQuoteOpen, from)) {
+        text += message.mid(from, open - from) + QStringLiteral("[…]");
+        const qsizetype close = message.indexOf(kLogQuoteClose, open);
+        from = close < 0 ? message.size() : close + 1;
+    }
+    return LogFileText(text + message.mid(from));
 }
 
 int TDiagnosticLog::PurgeOld() {

@@ -1,6 +1,7 @@
 #include "core/Launch.h"
 
 #include "TavVersion.h"
+#include "platform/FloatingLink.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -114,8 +115,15 @@ int RunStartupUpdateCheck(const UpdateCheckSteps& steps) {
 }
 
 bool StartFloatingMenu(qint64 applicationId, qint64 mainWindowId) {
-    return QProcess::startDetached(platform::SiblingProgramPath(QStringLiteral("Tavfloat")),
-                                   {QString::number(applicationId), QString::number(mainWindowId)});
+    QProcess button;
+    button.setProgram(platform::SiblingProgramPath(QStringLiteral("Tavfloat")));
+    button.setArguments({QString::number(applicationId), QString::number(mainWindowId)});
+    // The token that lets the button talk to this desk, where only the button finds it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(platform::kFloatingTokenVariable),
+                       QString::fromLatin1(platform::FloatingLinkToken()));
+    button.setProcessEnvironment(environment);
+    return button.startDetached();
 }
 
 } // namespace tav

@@ -58,12 +58,32 @@ void RegisterCommand(Command command) {
 }
 
 namespace {
+QStringList& PersonalDataCommands() {
+    static QStringList names;
+    return names;
+}
+
 void PrintUsage(QTextStream& stream) {
     stream << "usage: Tavctl <command> [arguments]\n";
     for (const Command& command : Commands())
         stream << "  " << command.usage << "\n";
+    QStringList personal;
+    for (const Command& command : Commands())
+        if (PersonalDataCommands().contains(command.name))
+            personal << command.name;
+    if (!personal.isEmpty())
+        stream << "These commands print personal data of customers (orders, phone numbers, addresses, "
+                  "deciphered texts): "
+               << personal.join(QStringLiteral(", "))
+               << ".\nOn a shared PC, another account's orders are read only with their cipher prefix "
+                  "(--key-prefix).\n";
 }
 } // namespace
+
+void MarkPersonalData(const QString& name) {
+    if (!PersonalDataCommands().contains(name))
+        PersonalDataCommands() << name;
+}
 
 int Dispatch(const QStringList& words, Output& output) {
     if (words.isEmpty() || words.first() == QLatin1String("--help") ||

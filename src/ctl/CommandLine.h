@@ -44,6 +44,9 @@ struct Command {
 // The table of commands; subsystems add theirs in CommandTable.cpp of the program.
 std::vector<Command>& Commands();
 void RegisterCommand(Command command);
+// The command prints personal data (customers' orders, phone numbers, addresses, deciphered texts):
+// the usage says so.
+void MarkPersonalData(const QString& name);
 
 // Runs the command line (without the program name); prints usage on errors.
 int Dispatch(const QStringList& words, Output& output);

@@ -53,6 +53,7 @@ void RegisterCoreCommands() {
                      }});
     RegisterCipherCommand(QStringLiteral("encrypt"), &EncryptString);
     RegisterCipherCommand(QStringLiteral("decrypt"), &DecryptString);
+    MarkPersonalData(QStringLiteral("decrypt"));
     RegisterTextCommand(QStringLiteral("mask-address"), QStringLiteral("mask-address TEXT"), &MaskAddress);
     RegisterTextCommand(QStringLiteral("format-phone"), QStringLiteral("format-phone TEXT"),
                         &FormatPhoneNumber);

@@ -19,12 +19,14 @@ namespace tav::ctl {
 
 namespace {
 const QString kUsage = QStringLiteral(
-    "receipt --owner N --order TRANID --printer text|serial:DEVICE|parallel:DEVICE|spooler:NAME");
+    "receipt --owner N --order TRANID --printer text|serial:DEVICE|parallel:DEVICE|spooler:NAME "
+    "[--key-prefix P]");
 
 int RunReceipt(Arguments& args, Output& out) {
     const auto owner = args.option(QStringLiteral("owner"));
     const auto order = args.option(QStringLiteral("order"));
     const auto printerArg = args.option(QStringLiteral("printer"));
+    const auto keyPrefix = args.option(QStringLiteral("key-prefix"));
     if (!CheckArguments(args, out, kUsage, 0))
         return 2;
     if (!owner || !order || !printerArg) {
@@ -43,11 +45,13 @@ int RunReceipt(Arguments& args, Output& out) {
         out.err << "Tavctl: " << error << "\n";
         return 2;
     }
+    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
+    if (!prefix)
+        return 2;
     nlohmann::ordered_json document;
     QDateTime orderDate;
     try {
-        TDBHandler db(
-            TDBHandler::TOptions{*owner, InstalledKeyPrefix(), {}, TDBHandler::TOpenMode::ReadOnly});
+        TDBHandler db(TDBHandler::TOptions{*owner, *prefix, {}, TDBHandler::TOpenMode::ReadOnly});
         const auto row = db.GetItem(*order);
         if (!row) {
             out.err << "Tavctl: no order " << *order << " in the database of owner " << *owner << "\n";
@@ -103,6 +107,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv) {
 
 void RegisterPrintCommands() {
     RegisterCommand({QStringLiteral("receipt"), kUsage, &RunReceipt});
+    MarkPersonalData(QStringLiteral("receipt"));
 }
 
 } // namespace tav::ctl

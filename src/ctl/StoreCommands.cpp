@@ -12,8 +12,11 @@
 #include "store/OrderStatus.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <qplatformdefs.h>
+#include <unistd.h>
 
 namespace tav::ctl {
 
@@ -28,11 +31,29 @@ bool ValidOwner(const QString& owner) {
     return TDBHandler::IsValidOwnerNumber(owner);
 }
 
+std::optional<QString> StoreKeyPrefix(const QString& owner, const std::optional<QString>& given,
+                                      Output& out) {
+    if (given)
+        return *given;
+    QT_STATBUF file;
+    const QByteArray path =
+        QFile::encodeName(TDBHandler::DatabaseFolder(owner) + TDBHandler::DatabaseFileName());
+    if (QT_STAT(path.constData(), &file) == 0 && file.st_uid != ::geteuid()) {
+        out.err << "Tavctl: the order database of owner " << owner
+                << " belongs to another account; its orders are read only with its cipher prefix "
+                   "(--key-prefix P)\n";
+        return std::nullopt;
+    }
+    return InstalledKeyPrefix();
+}
+
 namespace {
 
-const QString kOrdersUsage = QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv]");
+const QString kOrdersUsage =
+    QStringLiteral("orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv] [--key-prefix P]");
 const QString kCheckUsage = QStringLiteral("db-check --owner N");
-const QString kReportUsage = QStringLiteral("report --owner N --day YYYY-MM-DD [--shop ID] [--csv]");
+const QString kReportUsage =
+    QStringLiteral("report --owner N --day YYYY-MM-DD [--shop ID] [--csv] [--key-prefix P]");
 
 std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
     if (!text)
@@ -43,10 +64,10 @@ std::optional<QDate> DateOption(const std::optional<QString>& text, bool& ok) {
 }
 
 // The owner's database as support reads it: no maintenance, no writes.
-TDBHandler::TOptions ReadOnlyOptions(const QString& owner) {
+TDBHandler::TOptions ReadOnlyOptions(const QString& owner, const QString& keyPrefix) {
     TDBHandler::TOptions options;
     options.UserNumber = owner;
-    options.KeyPrefix = InstalledKeyPrefix();
+    options.KeyPrefix = keyPrefix;
     options.Mode = TDBHandler::TOpenMode::ReadOnly;
     return options;
 }
@@ -56,6 +77,7 @@ int RunOrders(Arguments& args, Output& out) {
     const auto fromText = args.option(QStringLiteral("from"));
     const auto toText = args.option(QStringLiteral("to"));
     const bool csv = args.flag(QStringLiteral("csv"));
+    const auto keyPrefix = args.option(QStringLiteral("key-prefix"));
     if (!CheckArguments(args, out, kOrdersUsage, 0))
         return 2;
     bool datesOk = true;
@@ -66,8 +88,11 @@ int RunOrders(Arguments& args, Output& out) {
                 << kOrdersUsage << "\n";
         return 2;
     }
+    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
+    if (!prefix)
+        return 2;
     try {
-        TDBHandler db(ReadOnlyOptions(*owner));
+        TDBHandler db(ReadOnlyOptions(*owner, *prefix));
         const auto lines = OrderReport(db, from, to);
         if (csv) {
             out.out << QChar(0xFEFF) << CsvRecord(OrderReportHeader());
@@ -94,6 +119,7 @@ int RunReport(Arguments& args, Output& out) {
     const auto dayText = args.option(QStringLiteral("day"));
     const QString shop = args.option(QStringLiteral("shop")).value_or(QString());
     const bool csv = args.flag(QStringLiteral("csv"));
+    const auto keyPrefix = args.option(QStringLiteral("key-prefix"));
     if (!CheckArguments(args, out, kReportUsage, 0))
         return 2;
     bool dayOk = dayText.has_value();
@@ -103,8 +129,11 @@ int RunReport(Arguments& args, Output& out) {
                 << kReportUsage << "\n";
         return 2;
     }
+    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
+    if (!prefix)
+        return 2;
     try {
-        TDBHandler db(ReadOnlyOptions(*owner));
+        TDBHandler db(ReadOnlyOptions(*owner, *prefix));
         const QDateTime now = platform::Now();
         const TDayReport report = MakeDayReport(db, *day, shop, now);
         if (csv) {
@@ -157,6 +186,7 @@ int RunCheck(Arguments& args, Output& out) {
 
 void RegisterStoreCommands() {
     RegisterCommand({QStringLiteral("orders"), kOrdersUsage, &RunOrders});
+    MarkPersonalData(QStringLiteral("orders"));
     RegisterCommand({QStringLiteral("db-check"), kCheckUsage, &RunCheck});
     RegisterCommand({QStringLiteral("report"), kReportUsage, &RunReport});
 }

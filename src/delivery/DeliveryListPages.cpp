@@ -4,6 +4,8 @@
 #include "controls/PanelButton.h"
 #include "controls/QvCombo.h"
 #include "controls/QvScrollBar.h"
+#include "core/DiagnosticLog.h"
+#include "core/ServerNumber.h"
 #include "delivery/DeliveryCellDelegate.h"
 
 #include <QDateEdit>
@@ -12,6 +14,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <array>
+#include <limits>
+#include <optional>
 
 namespace tav::delivery {
 
@@ -61,13 +65,14 @@ QLabel* BarLabel(QWidget* bar, const QString& name, const QString& text, int lef
     return label;
 }
 
-// The amount of a settled amount text: the digits of its last line.
-qint64 AmountOf(const QString& text) {
+// The amount of a settled amount text: the digits of its last line; absent when they are none or
+// more than 64 bits hold.
+std::optional<qint64> AmountOf(const QString& text) {
     QString digits;
     for (const QChar c : text.section(u'\n', -1))
-        if (c.isDigit())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
-    return digits.toLongLong();
+    return ServerInteger(digits, 0, std::numeric_limits<qint64>::max(), "Delivery amount");
 }
 
 } // namespace
@@ -167,10 +172,14 @@ void TFrDeliveryListPage::UpdateCounters() {
     if (!FCount)
         return;
     qint64 sum = 0;
+    bool whole = true;
     for (int row = 0; row < RowCount(); ++row)
-        sum += AmountOf(SettleMoneyText(row));
+        if (const auto amount = AmountOf(SettleMoneyText(row)); amount && !CheckedAdd(sum, *amount))
+            whole = false;
+    if (!whole)
+        PrintLog(13, QStringLiteral("Delivery total: out of range, treated as absent"));
     FCount->setText(QStringLiteral("%1 %2건").arg(FCountCaption).arg(RowCount()));
-    FAmount->setText(QStringLiteral("금액 ") + WonText(int(sum)));
+    FAmount->setText(QStringLiteral("금액 ") + (whole ? WonText(sum) : QString()));
 }
 
 QString TFrDeliveryListPage::CountText() const {

@@ -74,7 +74,7 @@ QString SettledAmountText(TPaymentKind paymentKind, TPaymentKind settleKind, con
     return amount;
 }
 
-QString WonText(int amount) {
+QString WonText(qint64 amount) {
     return FormatNumber(amount) + QStringLiteral("원");
 }
 

@@ -54,6 +54,6 @@ QString PaymentMethodText(TPaymentKind kind, TPaymentState state);
 QString SettledAmountText(TPaymentKind paymentKind, TPaymentKind settleKind, const QString& amount);
 
 // Whole won as "#,##0원".
-QString WonText(int amount);
+QString WonText(qint64 amount);
 
 } // namespace tav::delivery

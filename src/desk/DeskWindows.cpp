@@ -6,7 +6,10 @@
 #include "alerts/TrayPopupList.h"
 #include "alerts/Tutorial.h"
 #include "chat/BranchChat.h"
+#include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
+#include "core/Launch.h"
+#include "core/SystemHelpers.h"
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
@@ -20,12 +23,14 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace tav::desk {
 
@@ -325,6 +330,27 @@ void DeskWindows::LinkFloatingButton() {
     });
     QObject::connect(link, &platform::FloatingLinkServer::SetActiveRequested, main,
                      &TFrmTavdeskMain::OnSetActiveWindow);
+    // A button that ends without the desk asking (killed, crashed): started again while the switch is
+    // on; one that ends again within a minute turns the switch off, so that it never says "켜짐"
+    // with no button on the screen.
+    QObject::connect(
+        link, &platform::FloatingLinkServer::ButtonGone, main,
+        [main, restarted = std::make_shared<QElapsedTimer>()](qint64 id) {
+            if (main->FloatingWindowHandle() != id)
+                return; // the desk closed it
+            main->OnFloatingWinActivated(-1);
+            if (!AppInfo || !AppInfo->UseFloatingMenu())
+                return;
+            if (!restarted->isValid() || restarted->elapsed() > 60000) {
+                restarted->start();
+                PrintLog(9, QStringLiteral("FloatingLink: the floating button ended; started again"));
+                StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+                return;
+            }
+            PrintLog(9, QStringLiteral("FloatingLink: the floating button ended again; switched off"));
+            SetFloatingMenuFlag(false);
+            main->LoadConfig();
+        });
     main->Links().CloseFloatingWindow = [link](qint64 handle) { link->Close(handle); };
     // The button hides while one of the desk's windows is the active one.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, link,

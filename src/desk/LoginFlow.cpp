@@ -186,7 +186,7 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
         if (!TDBHandler::IsValidOwnerNumber(login.OwnerNo)) {
             PrintLog(5,
                      QStringLiteral("ProcessLoginProcess: refused, Owner_No is not letters and digits - ") +
-                         login.OwnerNo);
+                         LogQuote(login.OwnerNo));
             lbLoginMessage->setText(kAbnormalAnswer);
             return false;
         }

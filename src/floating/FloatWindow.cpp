@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace tav::floating {
 
@@ -92,6 +93,18 @@ QPoint TfrmTavfloatMain::SnapToEdges(const QRect& window, const QRect& area, int
     return at;
 }
 
+QPoint TfrmTavfloatMain::PlaceOnScreens(const QRect& window, const QList<QRect>& screens,
+                                        const QRect& primaryArea) {
+    for (const QRect& screen : screens)
+        if (screen.intersects(window))
+            return window.topLeft();
+    if (primaryArea.isEmpty())
+        return window.topLeft();
+    const int x = std::clamp(window.left(), primaryArea.left(), primaryArea.right() - window.width() + 1);
+    const int y = std::clamp(window.top(), primaryArea.top(), primaryArea.bottom() - window.height() + 1);
+    return {x, y};
+}
+
 void TfrmTavfloatMain::LoadFloatImage() {
     QImage picture(QStringLiteral(":/floating/FLOAT_IMG"));
     // Only a picture with an alpha channel of the window's size will do.
@@ -120,10 +133,16 @@ void TfrmTavfloatMain::FormShow() {
         at.setX(platform::ReadInt(*settings, kLeft, at.x()));
         at.setY(platform::ReadInt(*settings, kTop, at.y()));
     }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    at = PlaceOnScreens(QRect(at, QSize(kPictureWidth, kPictureHeight)), screens,
+                        primary ? primary->availableGeometry() : QRect());
     SetButtonAlpha(255);
     move(at);
     if (FUseLink) {
-        FLink.Connect(platform::FloatingLinkName(FApplicationHandle, FMainWindowHandle));
+        FLink.Connect(platform::FloatingLinkName(FApplicationHandle, FMainWindowHandle),
+                      qgetenv(platform::kFloatingTokenVariable));
         FLink.SendShown(static_cast<qint64>(winId()));
     }
 }

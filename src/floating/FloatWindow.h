@@ -32,6 +32,9 @@ public:
     static QPoint DefaultPosition(const QRect& screen);
     // Where a window dragged to `window` lands when an edge of `area` is within `distance` pixels.
     static QPoint SnapToEdges(const QRect& window, const QRect& area, int distance);
+    // Where a button saved at `window` shows: there, when it lies on one of `screens`; otherwise
+    // (its screen is gone) moved onto `primaryArea`, to the edge nearest to where it was.
+    static QPoint PlaceOnScreens(const QRect& window, const QList<QRect>& screens, const QRect& primaryArea);
 
     bool PictureLoaded() const { return !FPicture.isNull(); }
     qint64 ApplicationHandle() const { return FApplicationHandle; }

@@ -279,8 +279,11 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
         return r;
     }
     const bool withTokens = !FSettings.Headers.empty() && IsUnderBase(url, FSettings.TokenBases);
-    if (withTokens && !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
-        SetClientFailure(r, QStringLiteral("Refused: login tokens are never sent over plain http."));
+    if ((withTokens || FSettings.CarriesSecrets) &&
+        !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        SetClientFailure(r, withTokens
+                                ? QStringLiteral("Refused: login tokens are never sent over plain http.")
+                                : QStringLiteral("Refused: secrets are never sent over plain http."));
         return r;
     }
     FHandle->body.clear();

@@ -42,6 +42,9 @@ struct TClientSettings {
     // bases); every other request (notice, update, log storage) carries none. A request that would
     // carry them over plain http is refused.
     QStringList TokenBases;
+    // Every request of this client carries a secret of its own (a password, the chat service's API
+    // token): it is refused over plain http wherever it goes.
+    bool CarriesSecrets = false;
     // A kept-alive connection idle longer than this is not used again (servers close idle ones).
     int MaxConnectionAgeSec = 30;
     // Sent as the "User-Agent" header when not empty.

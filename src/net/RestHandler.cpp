@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/JsonText.h"
+#include "core/LogLine.h"
 #include "core/UrlJoin.h"
 #include "platform/DebugOutput.h"
 
@@ -126,7 +127,7 @@ void TRestHandler::OnThreadClosed(const QString& id) {
         QMutexLocker guard(&FCS);
         last = --FActiveThread == 0;
     }
-    platform::WriteDebugOutput(QStringLiteral("Close Thread #%1").arg(id));
+    platform::WriteDebugOutput(LogDebugText(QStringLiteral("Close Thread #") + LogQuote(id)));
     if (last)
         QMetaObject::invokeMethod(this, &TRestHandler::WakeWaitingPoll, Qt::QueuedConnection);
 }

@@ -59,6 +59,13 @@ QString Url(Address address) {
 
 const QString kOrderDomain = QStringLiteral("qvord");
 
+// A login posts the password: never over plain http, whatever the address.
+TClientSettings SecretCarryingSettings() {
+    TClientSettings settings = CurrentClientSettings();
+    settings.CarriesSecrets = true;
+    return settings;
+}
+
 } // namespace
 
 QString FillAddress(const QString& pattern, const QStringList& values) {
@@ -76,7 +83,7 @@ QString FillAddress(const QString& pattern, const QStringList& values) {
 
 QString RequestLogin(const QString& uid, const QString& pwd, const QString& version, const QString& mac,
                      QString& authKey) {
-    TSingleRequest http;
+    TSingleRequest http(SecretCarryingSettings());
     return http.Login(Url(&TAppInfo::LoginURL),
                       JsonBody({{"domain", kOrderDomain},
                                 {"uid", uid},
@@ -233,7 +240,7 @@ QString RequestCrowdToken(const QString& businessNo, const QString& version) {
 }
 
 QString RequestCrowdLogin(const QString& username, const QString& password, const QString& version) {
-    TSingleRequest http;
+    TSingleRequest http(SecretCarryingSettings());
     return http.Post(JoinUrl(Url(&TAppInfo::BaseCrowdURL), QStringLiteral("auth/token")),
                      JsonBody({{"username", username}, {"password", password}, {"version", version}}));
 }

@@ -1,5 +1,13 @@
 #include "platform/FloatingLink.h"
 
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav::platform {
@@ -9,6 +17,17 @@ const QByteArray kShown = QByteArrayLiteral("SHOWN");
 const QByteArray kSetActive = QByteArrayLiteral("SETACTIVE");
 const QByteArray kActive = QByteArrayLiteral("ACTIVE");
 const QByteArray kClose = QByteArrayLiteral("CLOSE");
+const QByteArray kToken = QByteArrayLiteral("TOKEN ");
+
+// Compares without stopping at the first difference.
+bool SameToken(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
 
 // What a problem report may quote of a line: short, and only printable ASCII.
 QString Quote(const QByteArray& line) {
@@ -21,7 +40,44 @@ QString Quote(const QByteArray& line) {
 } // namespace
 
 QString FloatingLinkName(qint64 applicationId, qint64 mainWindowId) {
-    return QStringLiteral("tavfloat-%1-%2-%3").arg(getuid()).arg(applicationId).arg(mainWindowId);
+    return QDir(PrivateRuntimeFolder())
+        .filePath(QStringLiteral("tavfloat-%1-%2").arg(applicationId).arg(mainWindowId));
+}
+
+QByteArray FloatingLinkToken() {
+    static const QByteArray token = [] {
+        QByteArray bytes(16, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+        return bytes.toHex();
+    }();
+    return token;
+}
+
+int RemoveStaleFloatingLinks() {
+    // "tavfloat-<process>-<window>" here, and "tavfloat-<user>-<process>-<window>" of this user that
+    // older versions left in the temporary folder.
+    const QString legacyPrefix = QStringLiteral("tavfloat-%1-").arg(::getuid());
+    const auto processOf = [](const QString& rest) {
+        return rest.section(QLatin1Char('-'), 0, 0).toLongLong();
+    };
+    int removed = 0;
+    const auto sweep = [&removed](const QString& folder, const QString& prefix, const auto& process) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files)) {
+            const qint64 pid = process(name.mid(prefix.size()));
+            const QString path = dir.filePath(name);
+            struct stat st {};
+            // Only the user's own, of a process that no longer runs.
+            if (pid <= 0 || pid == ::getpid() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+                st.st_uid != ::getuid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            if (QFile::remove(path))
+                ++removed;
+        }
+    };
+    sweep(PrivateRuntimeFolder(), QStringLiteral("tavfloat-"), processOf);
+    sweep(QDir::tempPath(), legacyPrefix, processOf);
+    return removed;
 }
 
 std::optional<FloatingLine> ParseFloatingLine(const QByteArray& line) {
@@ -104,6 +160,7 @@ bool FloatingLinkServer::Listen(qint64 applicationId, qint64 mainWindowId) {
     if (m_server.isListening() && m_server.serverName() == name)
         return true;
     m_server.close();
+    RemoveStaleFloatingLinks();
     QLocalServer::removeServer(name); // left behind by a process that had this id before
     if (!m_server.listen(name)) {
         Q_EMIT Problem(QStringLiteral("cannot listen on ") + name + QStringLiteral(": ") +
@@ -125,15 +182,18 @@ void FloatingLinkServer::OnNewConnection() {
         m_client = socket;
         m_buttonId = -1;
         m_reader = {};
+        m_proven = false;
         connect(socket, &QLocalSocket::readyRead, this, &FloatingLinkServer::OnReadyRead);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             if (m_client == socket) {
+                const qint64 gone = m_buttonId;
                 m_client = nullptr;
                 m_buttonId = -1;
+                if (gone != -1)
+                    Q_EMIT ButtonGone(gone);
             }
             socket->deleteLater();
         });
-        Send({FloatingLine::DeskActive, m_deskActive ? 1 : 0});
     }
 }
 
@@ -142,15 +202,36 @@ void FloatingLinkServer::OnReadyRead() {
         return;
     int dropped = 0;
     const QList<QByteArray> lines = m_reader.Feed(m_client->readAll(), &dropped);
+    const auto refuse = [this] {
+        // One line in the log for such a client, however much it sends.
+        Q_EMIT Problem(QStringLiteral("a client without the desk's token was closed"));
+        m_client->abort();
+    };
+    if (dropped > 0 && !m_proven && lines.isEmpty()) {
+        refuse();
+        return;
+    }
     if (dropped > 0)
         Q_EMIT Problem(QStringLiteral("over-long line from the floating button dropped"));
     for (const QByteArray& line : lines) {
+        if (!m_proven) {
+            if (!line.startsWith(kToken) || !SameToken(line.mid(kToken.size()), FloatingLinkToken())) {
+                refuse();
+                return;
+            }
+            m_proven = true;
+            Send({FloatingLine::DeskActive, m_deskActive ? 1 : 0});
+            continue;
+        }
         const std::optional<FloatingLine> parsed = ParseFloatingLine(line);
         if (parsed && parsed->kind == FloatingLine::Shown) {
             m_buttonId = parsed->value;
             Q_EMIT ButtonShown(parsed->value);
         } else if (parsed && parsed->kind == FloatingLine::SetActive) {
-            Q_EMIT SetActiveRequested();
+            if (!m_lastSetActive.isValid() || m_lastSetActive.elapsed() >= 1000) {
+                m_lastSetActive.start();
+                Q_EMIT SetActiveRequested();
+            }
         } else {
             Q_EMIT Problem(QStringLiteral("unknown line from the floating button: ") + Quote(line));
         }
@@ -160,7 +241,7 @@ void FloatingLinkServer::OnReadyRead() {
 }
 
 void FloatingLinkServer::Send(const FloatingLine& line) {
-    if (!m_client)
+    if (!m_client || !m_proven)
         return;
     m_client->write(FloatingLineText(line));
     m_client->flush(); // hands the bytes over without waiting for the button
@@ -191,7 +272,8 @@ FloatingLinkClient::FloatingLinkClient(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QLocalSocket::readyRead, this, &FloatingLinkClient::OnReadyRead);
 }
 
-void FloatingLinkClient::Connect(const QString& name) {
+void FloatingLinkClient::Connect(const QString& name, const QByteArray& token) {
+    m_waiting.prepend(kToken + token + '\n');
     m_socket.connectToServer(name);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
@@ -23,6 +24,16 @@ inline constexpr int kFloatingLineLimit = 256;
 
 // The socket's name, from the two numbers the desk gives the button (its process and main window).
 QString FloatingLinkName(qint64 applicationId, qint64 mainWindowId);
+// The button proves it was started by this desk: the desk hands it a random token in its
+// environment (never on its command line, which other accounts can read), and its first line is
+// "TOKEN <token>". A client whose first line is anything else is closed.
+inline constexpr char kFloatingTokenVariable[] = "TAVFLOAT_TOKEN";
+// This process's token: 32 hexadecimal digits from the system's random source, made once.
+QByteArray FloatingLinkToken();
+
+// Removes the sockets that desks of this user which no longer run left behind (killed desks do);
+// returns how many.
+int RemoveStaleFloatingLinks();
 
 // One parsed line.
 struct FloatingLine {
@@ -61,6 +72,7 @@ public:
 
 Q_SIGNALS:
     void ButtonShown(qint64 buttonId); // $07F2
+    void ButtonGone(qint64 buttonId);  // the button that reported `buttonId` ended or lost the link
     void SetActiveRequested();         // $07F3
     void Problem(const QString& text); // bad input and refused connections, for the desk's log
 
@@ -74,6 +86,8 @@ private:
     FloatingLineReader m_reader;
     qint64 m_buttonId = -1;
     bool m_deskActive = false;
+    bool m_proven = false;         // the client's first line carried the token
+    QElapsedTimer m_lastSetActive; // double clicks within a second are one
 };
 
 // The button's end.
@@ -82,8 +96,8 @@ class FloatingLinkClient : public QObject {
 public:
     explicit FloatingLinkClient(QObject* parent = nullptr);
 
-    // Starts connecting; lines sent before the connection stands go once it does.
-    void Connect(const QString& name);
+    // Starts connecting; the token line, and lines sent before the connection stands, go once it does.
+    void Connect(const QString& name, const QByteArray& token);
     bool IsConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
     void SendShown(qint64 buttonId);
     void SendSetActive();

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav::platform {
 
@@ -36,17 +39,39 @@ QString GetLocalAppDataPath() {
     return path;
 }
 
+QString DeskDataFolder() {
+    return GetLocalAppDataPath() + QStringLiteral("/Tavdesk");
+}
+
 bool MakePrivateFolder(const QString& path) {
     if (!QDir().mkpath(path))
         return false;
-    return QFile::setPermissions(path,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString root = QDir::cleanPath(DeskDataFolder());
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (!folder.startsWith(root + QLatin1Char('/')))
+        return QFile::setPermissions(path, ownerOnly);
+    bool narrowed = true;
+    for (; folder.size() >= root.size(); folder = QFileInfo(folder).path())
+        narrowed = QFile::setPermissions(folder, ownerOnly) && narrowed;
+    return narrowed;
 }
 
 bool MakePrivateFile(const QString& path) {
     // Only narrows: a file made read-only on purpose stays read-only.
     const QFileDevice::Permissions rights = QFile::permissions(path);
     return QFile::setPermissions(path, rights & (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+QString PrivateRuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0)
+        return runtime;
+    const QString own = DeskDataFolder() + QStringLiteral("/run");
+    MakePrivateFolder(own);
+    return own;
 }
 
 QString SiblingProgramPath(const QString& baseName) {

@@ -29,14 +29,13 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::LockFilePath(const QString& name) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("tav-") + SafeToken(name) + QStringLiteral(".lock"));
+    return QDir(PrivateRuntimeFolder())
+        .filePath(QStringLiteral("tav-") + SafeToken(name) + QStringLiteral(".lock"));
 }
 
 QString SingleInstance::SocketName(const QString& name) {
-    return QStringLiteral("tav-") + SafeToken(name);
+    // A full path: a plain name would be a socket in the shared temporary folder.
+    return QDir(PrivateRuntimeFolder()).filePath(QStringLiteral("tav-") + SafeToken(name));
 }
 
 bool SingleInstance::tryAcquire() {

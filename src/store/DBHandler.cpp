@@ -131,7 +131,7 @@ int TDBHandler::PurgeDamagedFiles(const QString& folder) {
 }
 
 QString TDBHandler::DatabaseFolder(const QString& userNumber) {
-    return platform::GetLocalAppDataPath() + QStringLiteral("/Tavdesk/DB/") + userNumber + QLatin1Char('/');
+    return platform::DeskDataFolder() + QStringLiteral("/DB/") + userNumber + QLatin1Char('/');
 }
 
 void TDBHandler::OpenLogin() {
@@ -411,7 +411,7 @@ nlohmann::ordered_json TDBHandler::ReadDocument(const QString& ATranId, const QB
     nlohmann::ordered_json document =
         ParseJson(DecryptString(QString::fromLatin1(ACipherText), OrderKey(ATranId)));
     if (document.is_discarded() || !document.is_object()) {
-        PrintLog(0, QStringLiteral("ReadDocument: unreadable document of ") + ATranId);
+        PrintLog(0, QStringLiteral("ReadDocument: unreadable document of ") + LogQuote(ATranId));
         return nlohmann::ordered_json::object();
     }
     return document;

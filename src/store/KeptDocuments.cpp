@@ -76,8 +76,8 @@ void TDBHandler::Keep(const QString& JSON, const QDateTime& receivedAt, const QS
     WriteKeptFile();
     if (FKeptFailures == 0)
         FKeptFailures = 1;
-    PrintLog(0, QStringLiteral("InsertNewOrder: not stored, kept for the next cycle - ") + TranIdOf(JSON) +
-                    QStringLiteral(" (") + reason + QLatin1Char(')'));
+    PrintLog(0, QStringLiteral("InsertNewOrder: not stored, kept for the next cycle - ") +
+                    LogQuote(TranIdOf(JSON)) + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
 void TDBHandler::WriteKeptFile() {

@@ -109,22 +109,26 @@ int TDBHandler::StoreDocument(const QString& JSON, const QDateTime& receivedAt) 
     MarkRelayNumber(document);
     if (!document.contains("mediaid") || !document.contains("ordutc"))
         return srNothing;
+    QDateTime orderedAt;
     try {
-        const QString orderTime = OrderTimeText(IsoUtcToLocal(JsonPairText(document, "ordutc")));
-        TSqliteStatement& s = *FStmt->Insert;
-        auto use = s.Use();
-        s.Bind(":TranId", tranId);
-        s.Bind(":MediaId", JsonPairText(document, "mediaid"));
-        s.Bind(":OrderDateTime", orderTime);
-        s.Bind(":OrderStatus", static_cast<int>(osNew));
-        s.Bind(":OrderDetail", QString());
-        s.Bind(":JSON", WriteDocument(tranId, document));
-        s.Bind(":RiderJSON", QString());
-        s.Execute();
-    } catch (const TConvertError& error) {
-        PrintLog(0, ExceptionLine("TConvertError", error));
+        orderedAt = IsoUtcToLocal(JsonPairText(document, "ordutc"));
+    } catch (const TConvertError&) {
+        // An order is never lost over its time: it is listed by the time it arrived.
+        PrintLog(0, QStringLiteral("InsertNewOrder: order time unreadable, stored with its arrival time - ") +
+                        LogQuote(JsonPairText(document, "ordutc")));
+        orderedAt = receivedAt;
     }
-    PrintLog(0, QStringLiteral("InsertNewOrder: ") + tranId);
+    TSqliteStatement& s = *FStmt->Insert;
+    auto use = s.Use();
+    s.Bind(":TranId", tranId);
+    s.Bind(":MediaId", JsonPairText(document, "mediaid"));
+    s.Bind(":OrderDateTime", OrderTimeText(orderedAt));
+    s.Bind(":OrderStatus", static_cast<int>(osNew));
+    s.Bind(":OrderDetail", QString());
+    s.Bind(":JSON", WriteDocument(tranId, document));
+    s.Bind(":RiderJSON", QString());
+    s.Execute();
+    PrintLog(0, QStringLiteral("InsertNewOrder: ") + LogQuote(tranId));
     return srNewOrder;
 }
 
@@ -153,7 +157,7 @@ int TDBHandler::UpdateOrderStatus(const QString& ATranCode, const nlohmann::orde
         // The cancellation and its masking are one write: a crash leaves both or neither.
         TWriteTransaction transaction(*FDb);
         if (move->Status == osCanceledByPlatform && !MaskStored(tranId))
-            PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + tranId);
+            PrintLog(0, QStringLiteral("HidePrivateInfo Failed: ") + LogQuote(tranId));
         {
             TSqliteStatement& s = move->Rider ? *FStmt->UpdateRider : *FStmt->UpdateState;
             auto use = s.Use();
@@ -182,7 +186,8 @@ int TDBHandler::UpdateOrderStatus(const QString& ATranCode, const nlohmann::orde
             RaiseNote(mtActionFailed, tranId,
                       QStringLiteral("주문접수에 실패했습니다. 접수대기에서 다시 주문접수 해주세요."));
     }
-    PrintLog(0, QStringLiteral("UpdateOrderStatus: TranId - %1, Status - %2").arg(tranId, ATranCode));
+    PrintLog(0, QStringLiteral("UpdateOrderStatus: TranId - %1, Status - %2")
+                    .arg(LogQuote(tranId), LogQuote(ATranCode)));
     return result;
 }
 
@@ -219,10 +224,10 @@ bool TDBHandler::MoveToOrderStatus(int Status, const QString& TranId, const nloh
     } catch (const TSqliteError&) {
         return false;
     }
-    const QString maskFailed = QStringLiteral("HidePrivateInfo Failed: ") + TranId;
+    const QString maskFailed = QStringLiteral("HidePrivateInfo Failed: ") + LogQuote(TranId);
     if (maskBefore && !masked)
         PrintLog(0, maskFailed);
-    PrintLog(0, QStringLiteral("MoveToOrderStatus: ") + TranId + QStringLiteral(" to Status ") +
+    PrintLog(0, QStringLiteral("MoveToOrderStatus: ") + LogQuote(TranId) + QStringLiteral(" to Status ") +
                     QString::number(Status));
     if (maskAfter && !masked)
         PrintLog(0, maskFailed);
@@ -230,7 +235,7 @@ bool TDBHandler::MoveToOrderStatus(int Status, const QString& TranId, const nloh
 }
 
 bool TDBHandler::ChangeOrderStatus(int Status, const QString& TranId) {
-    PrintLog(0, QStringLiteral("ChangeOrderStatus: ") + TranId);
+    PrintLog(0, QStringLiteral("ChangeOrderStatus: ") + LogQuote(TranId));
     try {
         TSqliteStatement& s = *FStmt->ChangeStatus;
         auto use = s.Use();
@@ -321,7 +326,7 @@ bool TDBHandler::AutoCommit() {
         record["ordstatus"] = "2";
         record["orddetail"] = "1";
         record["domain"] = JsonPairText(order, "domain").toStdString();
-        PrintLog(0, QStringLiteral("AutoCommit: TranId - %1").arg(row.TranId));
+        PrintLog(0, QStringLiteral("AutoCommit: TranId - %1").arg(LogQuote(row.TranId)));
         MoveToOrderStatus(osDone, row.TranId, record);
     }
     PrintLog(0, QStringLiteral("AutoCommit: ") + QString::number(rows.size()) + QStringLiteral(" Item(s)"));

@@ -4,6 +4,7 @@
 #include "desk/MainWindow.h"
 
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -11,6 +12,7 @@
 using namespace tav;
 using namespace tav::alerts;
 using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -58,6 +60,9 @@ private Q_SLOTS:
     void onlyWebAddressesAreOpened();
     void closeEndsTheDeskWithoutTheQuestion();
     void closeCheckWaitsUntilAfterTheEnd();
+    void noticeOverPlainHttpIsRefused();
+    void noticeLinkHosts_data();
+    void noticeLinkHosts();
 
 private:
     // Runs the check; the popup, when it opens, is answered by clicking button `answer` (0..2).
@@ -75,7 +80,8 @@ private:
 
 void TestAlertsNotice::initTestCase() {
     test::SimulatorFixture::Options options;
-    options.NoticeHttp = false; // the notice over HTTPS, checked against the simulator's authority
+    options.NoticeHttp =
+        true; // the notice over HTTPS, checked against the simulator's authority; HTTP refused
     Sim = std::make_unique<test::SimulatorFixture>(options);
     QString error;
     QVERIFY2(Sim->Start(&error), qPrintable(error));
@@ -274,19 +280,37 @@ void TestAlertsNotice::landingTypes() {
 }
 
 void TestAlertsNotice::onlyWebAddressesAreOpened_data() {
+    // `hosts`: the installation's NoticeLinkHosts; empty: none set, so the notice's and the order
+    // server's host (both the simulator's, 127.0.0.1).
+    QTest::addColumn<QString>("hosts");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("https") << QStringLiteral("https://example.com/notice?id=1") << true;
-    QTest::newRow("http") << QStringLiteral("HTTP://example.com/") << true;
-    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
-    QTest::newRow("program") << QStringLiteral("/usr/bin/xterm") << false;
-    QTest::newRow("no host") << QStringLiteral("https:///x") << false;
+    QTest::newRow("https, notice's host")
+        << QString() << QStringLiteral("https://127.0.0.1/notice?id=1") << true;
+    QTest::newRow("http, notice's host") << QString() << QStringLiteral("HTTP://127.0.0.1:8080/") << true;
+    QTest::newRow("other host") << QString() << QStringLiteral("https://example.com/login") << false;
+    QTest::newRow("look-alike host") << QString() << QStringLiteral("https://127.0.0.1.example.com/")
+                                     << false;
+    QTest::newRow("listed host") << QStringLiteral("help.tavelo.kr,example.com")
+                                 << QStringLiteral("https://Example.com/notice") << true;
+    QTest::newRow("listed hosts replace the defaults")
+        << QStringLiteral("example.com") << QStringLiteral("https://127.0.0.1/") << false;
+    QTest::newRow("file") << QString() << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("script") << QString() << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("program") << QString() << QStringLiteral("/usr/bin/xterm") << false;
+    QTest::newRow("no host") << QString() << QStringLiteral("https:///x") << false;
 }
 
 void TestAlertsNotice::onlyWebAddressesAreOpened() {
+    QFETCH(QString, hosts);
     QFETCH(QString, url);
     QFETCH(bool, opened);
+    if (!hosts.isEmpty()) {
+        Env->Settings.reset();
+        QSettings(Env->Env.iniPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("Network Setting/NoticeLinkHosts"), hosts);
+        Env->Settings = Env->Env.makeAppInfo();
+    }
     const std::string u = url.toStdString();
     Popup->FillNotice(nullptr, Notice(Json("1"), Json("2"),
                                       Json::array({Button("닫기", "close", u.c_str()),
@@ -294,6 +318,9 @@ void TestAlertsNotice::onlyWebAddressesAreOpened() {
     Popup->lbBtn1Click(2);
     QCOMPARE(Popup->result(), 1);
     QCOMPARE(HostCalls, opened ? QStringList{QStringLiteral("open ") + url} : QStringList());
+    QCOMPARE(Env->NewLog().contains(
+                 QStringLiteral("EmergencyPopup: not a web address of the allowed hosts - ") + url),
+             !opened);
 }
 
 void TestAlertsNotice::closeEndsTheDeskWithoutTheQuestion() {
@@ -343,6 +370,58 @@ void TestAlertsNotice::closeCheckWaitsUntilAfterTheEnd() {
     QCOMPARE(result, 1);
     QVERIFY(!Popup->CheckCloseTimer().isActive());
     QVERIFY(!Check->IsNoticeShowing());
+}
+
+// An http notice address in "Pref.ini" is refused: nothing is fetched, one log line in the run.
+void TestAlertsNotice::noticeOverPlainHttpIsRefused() {
+    QVERIFY(!Sim->NoticeHttpUrl().isEmpty());
+    Env->Settings.reset();
+    QSettings(Env->Env.iniPath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("Network Setting/EmergencyNoticeURL"), Sim->NoticeHttpUrl());
+    Env->Settings = Env->Env.makeAppInfo();
+    int fetches = 0;
+    TNoticeHost host;
+    host.CloseDeskWithoutQuestion = [this] { HostCalls << QStringLiteral("close desk"); };
+    Check = std::make_unique<TEmergencyNoticeCheck>(*Popup, host, [&fetches](const QString& url) {
+        ++fetches;
+        return FetchNoticeDocument(url);
+    });
+    QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(-60))), Json(std::to_string(At(600))),
+                                  Json::array({Button("종료", "close")}))
+                               .dump()));
+    QVERIFY(!CheckAndAnswer(1));
+    QVERIFY(!CheckAndAnswer(1));
+    QCOMPARE(fetches, 0);
+    QVERIFY(HostCalls.isEmpty());
+    QCOMPARE(Env->NewLog().count(
+                 QStringLiteral("EmergencyNotice: refused, the notice is only fetched over https - ") +
+                 Sim->NoticeHttpUrl()),
+             1);
+}
+
+// The hosts a notice's link may open: the installation's list, else the notice's and the order server's.
+void TestAlertsNotice::noticeLinkHosts_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::newRow("defaults") << QByteArray() << QStringList{u"cdn.tavelo.kr"_s, u"api.tavelo.kr"_s};
+    QTest::newRow("both on one host") << QByteArray("[Network Setting]\nBaseUrl=https://Tavelo.kr/v2/\n"
+                                                    "EmergencyNoticeURL=https://tavelo.kr/notice.json\n")
+                                      << QStringList{u"tavelo.kr"_s};
+    QTest::newRow("listed") << QByteArray(
+                                   "[Network Setting]\nNoticeLinkHosts=\"help.tavelo.kr, Event.Tavelo.kr\"\n")
+                            << QStringList{u"help.tavelo.kr"_s, u"event.tavelo.kr"_s};
+    QTest::newRow("listed with blanks")
+        << QByteArray("[Network Setting]\nNoticeLinkHosts=a.kr b.kr\n") << QStringList{u"a.kr"_s, u"b.kr"_s};
+    QTest::newRow("empty list") << QByteArray("[Network Setting]\nNoticeLinkHosts=\n")
+                                << QStringList{u"cdn.tavelo.kr"_s, u"api.tavelo.kr"_s};
+}
+void TestAlertsNotice::noticeLinkHosts() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, hosts);
+    Env->Settings.reset();
+    Env->Env.writeIni(ini);
+    Env->Settings = Env->Env.makeAppInfo();
+    QCOMPARE(NoticeLinkHosts(), hosts);
 }
 
 QTEST_MAIN(TestAlertsNotice)

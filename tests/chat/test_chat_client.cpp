@@ -6,6 +6,7 @@
 #include "core/JsonText.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void predefinedChannels_data();
     void predefinedChannels();
     void nothingSecretIsLogged();
+    void tokenNeverOverPlainHttp();
 
 private:
     std::unique_ptr<TSendBirdHandler> MakeHandler(TUpdateRoomFunc notify = {});
@@ -477,6 +479,24 @@ void TestChatClient::nothingSecretIsLogged() {
     QVERIFY(!log.contains(QStringLiteral("사장님 메시지 본문")));
     QVERIFY(!log.contains(QStringLiteral("비밀 주소")));
     QVERIFY(!log.contains(FSim.ChatApiToken()));
+}
+
+// Every chat request carries the service's API token: over plain http none leaves the desk.
+void TestChatClient::tokenNeverOverPlainHttp() {
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    FEnv->MarkLog();
+    TChatPoster poster(QStringLiteral("http://127.0.0.1:%1/chat").arg(listener.serverPort()),
+                       ChatClientSettings());
+    bool failed = false;
+    QCOMPARE(poster.PostJson(chatpath::kMessageCount, {{"auth", FSim.ChatApiToken().toStdString()}}, &failed),
+             QString());
+    QVERIFY(failed);
+    QVERIFY(!listener.waitForNewConnection(200));
+    QCOMPARE(FEnv->NewLogEntries()
+                 .filter(QStringLiteral("Refused: secrets are never sent over plain http."))
+                 .size(),
+             1);
 }
 
 QTEST_MAIN(TestChatClient)

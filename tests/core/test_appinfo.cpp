@@ -45,6 +45,7 @@ private Q_SLOTS:
         QVERIFY(!info->IsAutoLogin());
         QVERIFY(info->BaseURL().endsWith(u"/v2/"_s));
         QVERIFY(info->EmergencyNoticeURL().endsWith(u"/cache/info/sb/pcnotice_v1.json"_s));
+        QVERIFY(info->EmergencyNoticeURL().startsWith(u"https://"_s));
         QCOMPARE(info->AuthKeyPrefix().size(), 21);
         QCOMPARE(info->EstimatedTimeList(), (std::vector<int>{30, 40, 50, 60, 90, 120}));
         QCOMPARE(info->ReasonForCancelList().size(), size_t(7));

@@ -1,4 +1,5 @@
 #include "core/DiagnosticLog.h"
+#include "core/LogLine.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -6,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -113,7 +117,53 @@ private Q_SLOTS:
     void logQuoteCapsLongTexts() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(LogQuote(text), expected);
+        QCOMPARE(LogQuote(text), kLogQuoteOpen + expected + kLogQuoteClose);
+    }
+
+    // A quoted text forges no line of the file, and standard error (outside the owner's log file)
+    // gets the line without it.
+    void quotedTextsStayInTheFile_data() {
+        QTest::addColumn<QString>("quoted");
+        QTest::addColumn<QString>("fileLine");
+        QTest::addColumn<QString>("debugLine");
+        QTest::newRow("forged line")
+            << u"A1\r\n[2024-03-09 12:00:00] InsertNewOrder: FAKE"_s
+            << u"InsertNewOrder: A1\\r\\n[2024-03-09 12:00:00] InsertNewOrder: FAKE."_s
+            << u"InsertNewOrder: […]."_s;
+        QTest::newRow("lone line feed")
+            << u"a\nb"_s << u"InsertNewOrder: a\\nb."_s << u"InsertNewOrder: […]."_s;
+        QTest::newRow("quote marks inside the text")
+            << QString(u"x"_s + kLogQuoteClose + u" phone 010-1234-5678"_s)
+            << u"InsertNewOrder: x\\uE001 phone 010-1234-5678."_s << u"InsertNewOrder: […]."_s;
+        QTest::newRow("capped") << QString(3000, QLatin1Char('d'))
+                                << u"InsertNewOrder: "_s + QString(2048, QLatin1Char('d')) +
+                                       u"…(3000 bytes)."_s
+                                << u"InsertNewOrder: […]."_s;
+    }
+    void quotedTextsStayInTheFile() {
+        QFETCH(QString, quoted);
+        QFETCH(QString, fileLine);
+        QFETCH(QString, debugLine);
+        QTemporaryDir root;
+        const platform::FixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(12, 0, 0)));
+        const platform::ScopedClock scope(clock);
+        TDiagnosticLog log(root.path(), true);
+        // Standard error into a file for the one write.
+        const QString errPath = root.filePath(u"stderr"_s);
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int err = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(saved >= 0 && err >= 0);
+        ::dup2(err, 2);
+        log.Write(1, u"InsertNewOrder: "_s + LogQuote(quoted) + u"."_s);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(err);
+        QCOMPARE(Read(QDir(root.path()).filePath(u"20240309.log"_s)),
+                 QByteArray("\xEF\xBB\xBF[2024-03-09 12:00:00] ") + fileLine.toUtf8() + "\r\n");
+        QCOMPARE(QString::fromUtf8(Read(errPath)),
+                 u"Tavdesk: [2024-03-09 12:00:00] "_s + debugLine + u"\n"_s);
     }
 
     void purgeWithoutFolderDoesNothing() {

@@ -1,6 +1,13 @@
+#include "TestEnvironment.h"
 #include "core/JsonText.h"
+#include "core/ServerNumber.h"
+#include "platform/Clock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTest>
+#include <limits>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -8,6 +15,57 @@ using namespace Qt::StringLiterals;
 class TestJsonText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Counts and amounts of the server: read in 64 bits; out of range is logged and absent.
+    void serverIntegers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("max");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("logged");
+        const qint64 intMax = std::numeric_limits<int>::max();
+        const qint64 big = std::numeric_limits<qint64>::max();
+        QTest::newRow("count") << u"12"_s << intMax << true << qint64(12) << false;
+        QTest::newRow("blanks around") << u" 7 "_s << intMax << true << qint64(7) << false;
+        QTest::newRow("empty") << QString() << intMax << false << qint64(0) << false;
+        QTest::newRow("no number") << u"many"_s << intMax << false << qint64(0) << false;
+        QTest::newRow("negative count") << u"-3"_s << intMax << false << qint64(0) << true;
+        QTest::newRow("above int") << u"2147483648"_s << intMax << false << qint64(0) << true;
+        QTest::newRow("64-bit amount") << u"9000000000000"_s << big << true << qint64(9000000000000) << false;
+        QTest::newRow("more than 64 bits") << u"99999999999999999999"_s << big << false << qint64(0) << true;
+    }
+    void serverIntegers() {
+        QFETCH(QString, text);
+        QFETCH(qint64, max);
+        QFETCH(bool, present);
+        QFETCH(qint64, value);
+        QFETCH(bool, logged);
+        test::TestEnvironment env;
+        auto settings = env.makeAppInfo();
+        const std::optional<qint64> read = ServerInteger(text, 0, max, "Test count");
+        QCOMPARE(read.has_value(), present);
+        if (present)
+            QCOMPARE(*read, value);
+        QFile log(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date())));
+        const QString lines = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        QCOMPARE(lines.contains(u"Test count: out of range, treated as absent - "_s + text), logged);
+        QDir(LogFolderPath()).removeRecursively();
+    }
+
+    void checkedAdd() {
+        const qint64 big = std::numeric_limits<qint64>::max();
+        qint64 sum = big - 10;
+        QVERIFY(CheckedAdd(sum, 10));
+        QCOMPARE(sum, big);
+        QVERIFY(!CheckedAdd(sum, 1));
+        QCOMPARE(sum, big);
+        sum = std::numeric_limits<qint64>::min();
+        QVERIFY(!CheckedAdd(sum, -1));
+        QVERIFY(CheckedAdd(sum, big));
+        QCOMPARE(sum, qint64(-1));
+    }
+
     void pairText_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");

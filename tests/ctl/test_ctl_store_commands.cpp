@@ -6,8 +6,10 @@
 #include "store/OrderStatus.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <unistd.h>
 
 using namespace tav;
 using namespace tav::testing;
@@ -163,6 +165,37 @@ private Q_SLOTS:
         QVERIFY(run.Out.contains(QStringLiteral("  OrderStatus INTEGER(3) NOT NULL DEFAULT 0\n")));
         QVERIFY(run.Out.contains(QStringLiteral("index: CREATE INDEX [OrderDate]")));
         QVERIFY(run.Out.contains(QStringLiteral("rows: 3\n  0 접수대기: 2\n  2 배달완료: 1\n")));
+    }
+
+    // Another account's store on a shared PC: its orders only with its cipher prefix, for a listing
+    // and a reprint alike.
+    void anotherAccountsStoreNeedsItsPrefix_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("orders") << QStringList{QStringLiteral("orders")} << QStringLiteral("3 order(s)");
+        QTest::newRow("receipt") << QStringList{QStringLiteral("receipt"), QStringLiteral("--order"),
+                                                QStringLiteral("E1"), QStringLiteral("--printer"),
+                                                QStringLiteral("text")}
+                                 << QStringLiteral("주문번호 : E1");
+    }
+    void anotherAccountsStoreNeedsItsPrefix() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, printed);
+        if (::geteuid() != 0)
+            QSKIP("handing the file to another account needs root");
+        const QByteArray path =
+            QFile::encodeName(TDBHandler::DatabaseFolder(m_owner) + TDBHandler::DatabaseFileName());
+        QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+        const QStringList args = command + QStringList{QStringLiteral("--owner"), m_owner};
+        const TRun refused = RunTavctl(args);
+        const TRun given =
+            RunTavctl(args + QStringList{QStringLiteral("--key-prefix"), InstalledKeyPrefix()});
+        QVERIFY(::chown(path.constData(), 0, 0) == 0);
+        QCOMPARE(refused.Code, 2);
+        QVERIFY2(refused.Err.contains(QStringLiteral("belongs to another account")), qPrintable(refused.Err));
+        QCOMPARE(refused.Out, QString());
+        QCOMPARE(given.Code, 0);
+        QVERIFY2(given.Out.contains(printed), qPrintable(given.Out));
     }
 
     void checkReportsDamage() {

@@ -50,6 +50,17 @@ private Q_SLOTS:
         QCOMPARE(run.err, QString());
     }
 
+    // The help says which commands print customers' personal data.
+    void helpNamesPersonalDataCommands() {
+        const Run run = Tavctl({u"--help"_s});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains(u"These commands print personal data of customers (orders, phone numbers, "
+                                  u"addresses, deciphered texts): decrypt, orders, receipt.\n"_s),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(
+            u"orders --owner N [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv] [--key-prefix P]"_s));
+    }
+
     void cipherRoundTripWithTheLibrary() {
         const Run encrypted = Tavctl({u"encrypt"_s, u"--key"_s, u"k1"_s, u"주문 메모 😀"_s});
         QCOMPARE(encrypted.code, 0);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <csignal>
 
 using namespace tav;
 using namespace tav::test;
@@ -13,19 +14,23 @@ using namespace Qt::StringLiterals;
 using Main = desk::TFrmTavdeskMain;
 
 namespace {
-// Processes now running the program file at `path`.
-int RunningCopies(const QString& path) {
+// The processes now running the program file at `path`.
+QList<qint64> Running(const QString& path) {
     const QString wanted = QFileInfo(path).canonicalFilePath();
-    int count = 0;
+    QList<qint64> pids;
     QDirIterator proc(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
     while (proc.hasNext()) {
         const QString dir = proc.next();
         bool numeric = false;
-        QFileInfo(dir).fileName().toInt(&numeric);
+        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&numeric);
         if (numeric && QFileInfo(dir + u"/exe"_s).symLinkTarget() == wanted)
-            ++count;
+            pids << pid;
     }
-    return count;
+    return pids;
+}
+
+int RunningCopies(const QString& path) {
+    return int(Running(path).size());
 }
 
 void ClickSwitch(DeskSession& s, const char* side) {
@@ -76,7 +81,7 @@ private Q_SLOTS:
         s.main().showMinimized();
         QTRY_VERIFY(s.main().isMinimized());
         auto button = std::make_unique<platform::FloatingLinkClient>();
-        button->Connect(link.Name());
+        button->Connect(link.Name(), platform::FloatingLinkToken());
         button->SendSetActive();
         QTRY_VERIFY(!s.main().isMinimized());
         QVERIFY(s.main().isVisible());
@@ -87,6 +92,23 @@ private Q_SLOTS:
         QCOMPARE(s.main().FloatingWindowHandle(), qint64(-1));
         button.reset();
         QTRY_VERIFY(!link.HasButton());
+
+        // A button killed behind the desk's back is started again while the switch says "켜짐"; one
+        // that ends again within the minute turns the switch to "꺼짐".
+        ClickSwitch(s, "pnFloatingOn");
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().FloatingWindowHandle() != -1, 10000);
+        const QList<qint64> firstRun = Running(program);
+        QCOMPARE(firstRun.size(), 1);
+        QVERIFY(::kill(pid_t(firstRun[0]), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Running(program).size() == 1 && Running(program) != firstRun, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().FloatingWindowHandle() != -1, 10000);
+        QVERIFY(AppInfo->UseFloatingMenu());
+        QVERIFY(::kill(pid_t(Running(program)[0]), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!AppInfo->UseFloatingMenu(), 10000);
+        QCOMPARE(s.main().FloatingWindowHandle(), qint64(-1));
+        QTest::qWait(1500);
+        QCOMPARE(RunningCopies(program), 0);
+        QVERIFY(TodayLogLines().contains(u"FloatingLink: the floating button ended; started again"_s));
 
         // on again, then the desk closes: the button ends with it
         ClickSwitch(s, "pnFloatingOn");

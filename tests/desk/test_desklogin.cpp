@@ -72,6 +72,8 @@ private Q_SLOTS:
         const QString folder =
             TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo));
         QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(platform::DeskDataFolder()), 0700);
+        QCOMPARE(mode(platform::DeskDataFolder() + u"/DB"_s), 0700);
         QCOMPARE(mode(DBHandler->FileName()), 0600);
         QCOMPARE(mode(LogFolderPath()), 0700);
         QCOMPARE(mode(QDir(LogFolderPath()).filePath(LogFileName(platform::Now().date()))), 0600);

@@ -66,7 +66,7 @@ private Q_SLOTS:
     }
     void cleanup() { ClearTokens(); }
 
-    // The notice (plain http), its close check and the version check carry no login token, while the
+    // The notice, its close check and the version check carry no login token, while the
     // order server's requests do.
     void tokensOnlyToTheOrderServer() {
         DeskSession s;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         const std::vector<Json> versions = MatchingRequests(s.sim, before, "GET", "/update/version.json");
         const std::vector<Json> polls = MatchingRequests(s.sim, before, "GET", "/api/v2/ord/PC/");
         QCOMPARE(notices.size(), size_t(2));
-        QCOMPARE(notices[0].value("server", ""), std::string("http"));
+        QCOMPARE(notices[0].value("server", ""), std::string("https")); // the notice over https only
         QCOMPARE(versions.size(), size_t(1));
         QVERIFY(!polls.empty());
         const std::pair<const char*, Json> rows[] = {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -23,6 +24,12 @@ using floating::TfrmTavfloatMain;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where the primary screen leaves room for windows.
+QRect PrimaryArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 // A mouse event at a screen position, as a person's hand gives it.
 void SendMouse(QWidget& w, QEvent::Type type, const QPoint& global, Qt::MouseButton button) {
     const QPoint local = global - w.pos();
@@ -120,6 +127,10 @@ private Q_SLOTS:
         QTest::newRow("only Left") << "Left=300\n"_ba << QPoint(300, 0);
         QTest::newRow("only Top") << "Top=44\n"_ba << QPoint(1280, 44);
         QTest::newRow("unreadable") << "Left=abc\nTop=\n"_ba << QPoint(1280, 0);
+        // Saved on a second screen that is gone: onto the primary screen's nearest edge.
+        QTest::newRow("screen gone, right")
+            << "Left=3000\nTop=200\n"_ba << QPoint(PrimaryArea().right() - 119, 200);
+        QTest::newRow("screen gone, above") << "Left=300\nTop=-900\n"_ba << QPoint(300, PrimaryArea().top());
     }
     void startPosition() {
         QFETCH(QByteArray, stored);
@@ -134,6 +145,22 @@ private Q_SLOTS:
         QCOMPARE(button.pos(), position);
         QCOMPARE(button.size(), QSize(120, 135));
         QCOMPARE(button.ButtonAlpha(), 255);
+    }
+
+    void placeOnScreens_data() {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("on the primary screen") << QRect(300, 200, 120, 135) << QPoint(300, 200);
+        QTest::newRow("on the second screen") << QRect(2000, 100, 120, 135) << QPoint(2000, 100);
+        QTest::newRow("partly on a screen stays") << QRect(1870, 100, 120, 135) << QPoint(1870, 100);
+        QTest::newRow("right of every screen") << QRect(4000, 500, 120, 135) << QPoint(1800, 500);
+        QTest::newRow("left of every screen") << QRect(-500, 2000, 120, 135) << QPoint(0, 1040 - 135);
+    }
+    void placeOnScreens() {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, position);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        QCOMPARE(TfrmTavfloatMain::PlaceOnScreens(window, screens, QRect(0, 0, 1920, 1040)), position);
     }
 
     void readHandle_data() {
@@ -266,7 +293,7 @@ private Q_SLOTS:
         TfrmTavfloatMain button({u"4322"_s, u"78"_s});
         QSignalSpy closed(&button, &TfrmTavfloatMain::Closed);
         button.show();
-        QTRY_VERIFY(desk.received.startsWith("SHOWN "));
+        QTRY_VERIFY(desk.received.contains("\nSHOWN "));
         // hidden at that moment: it still closes and saves
         desk.Send("ACTIVE 1\n");
         QTRY_VERIFY(button.DeskActive());
@@ -303,12 +330,16 @@ private Q_SLOTS:
         QProcess tavfloat;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        env.insert(QLatin1String(platform::kFloatingTokenVariable), u"00112233445566778899aabbccddeeff"_s);
         tavfloat.setProcessEnvironment(env);
         tavfloat.setProcessChannelMode(QProcess::ForwardedChannels);
         tavfloat.start(program, {u"5555"_s, u"66"_s});
         QVERIFY(tavfloat.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(desk.received.contains('\n'), 10000);
-        const QList<QByteArray> words = desk.received.trimmed().split(' ');
+        QTRY_VERIFY_WITH_TIMEOUT(desk.received.count('\n') >= 2, 10000);
+        // first the token from its environment, then the handshake
+        const QList<QByteArray> lines = desk.received.split('\n');
+        QCOMPARE(lines[0], "TOKEN 00112233445566778899aabbccddeeff"_ba);
+        const QList<QByteArray> words = lines[1].split(' ');
         QCOMPARE(words.size(), 2);
         QCOMPARE(words[0], "SHOWN"_ba);
         bool numeric = false;

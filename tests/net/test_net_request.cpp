@@ -8,6 +8,7 @@
 #include "net/SingleRequest.h"
 #include "net/Tokens.h"
 
+#include <QTcpServer>
 #include <QTest>
 #include <QUrl>
 
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void tokensGoOnlyToTheServers_data();
     void tokensGoOnlyToTheServers();
     void tokensNeverOverPlainHttp();
+    void secretsNeverOverPlainHttp_data();
+    void secretsNeverOverPlainHttp();
     void droppedKeptConnection_data();
     void droppedKeptConnection();
     void logQuotesOfAnswersAreCapped();
@@ -74,20 +77,22 @@ private:
 
     test::SimulatorFixture FSim;
     long long FSeen = 0;
+    QMap<QString, QString> FValues;
     std::unique_ptr<test::TNetTestEnv> FEnv;
 };
 
 void TestNetRequest::initTestCase() {
     QString error;
     QVERIFY2(FSim.Start(&error), qPrintable(error));
-    FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
+    FValues = {
         {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderApiUrl()},
         {QStringLiteral("Network Setting/BaseCrowdURL"), FSim.CrowdApiUrl()},
         {QStringLiteral("Network Setting/TavupdateUrl"), FSim.UpdateUrl()},
         {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
         {QStringLiteral("Network Setting/ConnectTimeout"), QStringLiteral("2")},
         {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("2")},
-    });
+    };
+    FEnv = std::make_unique<test::TNetTestEnv>(FValues);
 }
 
 void TestNetRequest::init() {
@@ -407,6 +412,45 @@ void TestNetRequest::tokensNeverOverPlainHttp() {
     QCOMPARE(r.Failure, TTransferFailure::Client);
     QVERIFY2(r.Message.startsWith(QLatin1String("Refused:")), qPrintable(r.Message));
     QVERIFY(test::TakeRequests(FSim, FSeen).empty()); // nothing left the desk
+}
+
+// A request that carries a password goes over https only, also where no login token goes with it:
+// with server addresses of plain http nothing leaves the desk, and the refusal is logged once.
+void TestNetRequest::secretsNeverOverPlainHttp_data() {
+    QTest::addColumn<int>("request");
+    QTest::newRow("owner login") << 0;
+    QTest::newRow("delivery-agency login") << 1;
+}
+
+void TestNetRequest::secretsNeverOverPlainHttp() {
+    QFETCH(int, request);
+    QTcpServer listener; // a plain http server: it sees every connection a request would make
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    const QString plain = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
+    QMap<QString, QString> values = FValues;
+    values[QStringLiteral("Network Setting/BaseUrl")] = plain + QStringLiteral("v2/");
+    values[QStringLiteral("Network Setting/BaseCrowdURL")] = plain;
+    FEnv.reset();
+    FEnv = std::make_unique<test::TNetTestEnv>(values);
+    FEnv->MarkLog();
+    QString answer;
+    if (request == 0) {
+        QString authKey;
+        answer =
+            RequestLogin(kUid, kPwd, QStringLiteral("1.0.0.1"), QStringLiteral("00-11-22-33-44-55"), authKey);
+        QVERIFY(authKey.isEmpty());
+    } else {
+        answer =
+            RequestCrowdLogin(QStringLiteral("crowd"), QStringLiteral("secret!"), QStringLiteral("1.0.0.1"));
+    }
+    const bool connected = listener.waitForNewConnection(200);
+    const QStringList log = FEnv->NewLogEntries();
+    FEnv.reset();
+    FEnv = std::make_unique<test::TNetTestEnv>(FValues);
+    QVERIFY(!connected); // nothing left the desk
+    QCOMPARE(JsonPairText(ParseJson(answer), "rspMsg"),
+             QStringLiteral("Refused: secrets are never sent over plain http."));
+    QCOMPARE(log.count(QStringLiteral("Error: Refused: secrets are never sent over plain http.")), 1);
 }
 
 void TestNetRequest::droppedKeptConnection_data() {

@@ -70,6 +70,7 @@ step "Tavctl from the unpacked root"
 
 step "Tavdesk from the unpacked root"
 use_private_home
+grep -q '^EmergencyNoticeURL=https://' "$root/etc/tavdesk/Pref.ini" || fail "the installed notice address is not https"
 # A listener for the notice address, so that the desk's start proves it read the unpacked Pref.ini.
 start_notice_listener
 sed -i -e "s|^EmergencyNoticeURL=.*|EmergencyNoticeURL=https://127.0.0.1:$notice_port/installed-notice.json|" \

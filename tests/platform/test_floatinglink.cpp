@@ -1,9 +1,19 @@
 #include "platform/FloatingLink.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tav::platform;
 using namespace Qt::StringLiterals;
@@ -26,6 +36,8 @@ struct RawClient {
         socket.write(bytes);
         socket.flush();
     }
+    // The first line of a button the desk started.
+    void Prove() { Send("TOKEN " + FloatingLinkToken() + "\n"); }
 };
 } // namespace
 
@@ -92,6 +104,63 @@ private Q_SLOTS:
         QCOMPARE(dropped, 1);
     }
 
+    // The sockets live in the user's own runtime folder; where that folder is missing or open to
+    // others, in the desk's own folder made 0700, never in the shared temporary folder.
+    void socketsInAPrivateFolder() {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        QCOMPARE(QFileInfo(FloatingLinkName(4711, 99)).path(), runtime);
+        QCOMPARE(QFileInfo(SingleInstance::SocketName(u"N@MFTKCU7LC@U"_s)).path(), runtime);
+        QTemporaryDir open;
+        QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                       QFileDevice::WriteOther | QFileDevice::ExeOther));
+        for (const QByteArray& value : {QFile::encodeName(open.path()), QByteArray()}) {
+            qputenv("XDG_RUNTIME_DIR", value);
+            const QString folder = QFileInfo(FloatingLinkName(4711, 99)).path();
+            QCOMPARE(folder, DeskDataFolder() + u"/run"_s);
+            QCOMPARE(QFileInfo(SingleInstance::LockFilePath(u"N@MFTKCU7LC@U"_s)).path(), folder);
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+            FloatingLinkServer server;
+            QVERIFY(server.Listen(4711, 99));
+            QVERIFY(server.Name().startsWith(folder + u"/"_s));
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+
+    // A killed desk leaves its socket behind: the next start removes the user's sockets of desks that
+    // no longer run, here and where older versions made them, and leaves the rest alone.
+    void staleSocketsAreRemoved() {
+        QProcess ended;
+        ended.start(u"true"_s, {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 dead = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString temp = QDir::tempPath();
+        const QString uid = QString::number(::getuid());
+        const QStringList removed{runtime + u"/tavfloat-%1-7"_s.arg(dead),
+                                  temp + u"/tavfloat-%1-%2-7"_s.arg(uid).arg(dead)};
+        const QStringList kept{runtime + u"/tavfloat-1-7"_s, // a desk that still runs
+                               runtime + u"/tavfloat-%1-7"_s.arg(QCoreApplication::applicationPid()),
+                               temp + u"/tavfloat-%1-%2-7"_s.arg(::getuid() + 1).arg(dead),
+                               runtime + u"/other-%1-7"_s.arg(dead)};
+        for (const QString& path : removed + kept) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4712, 99));
+        for (const QString& path : removed)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (const QString& path : kept) {
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QFile::remove(path);
+        }
+    }
+
     void serverAndClient() {
         FloatingLinkServer server;
         QVERIFY(server.Listen(4711, 99));
@@ -104,7 +173,7 @@ private Q_SLOTS:
         FloatingLinkClient client;
         QSignalSpy closeRequested(&client, &FloatingLinkClient::CloseRequested);
         QSignalSpy active(&client, &FloatingLinkClient::DeskActiveChanged);
-        client.Connect(FloatingLinkName(4711, 99));
+        client.Connect(FloatingLinkName(4711, 99), FloatingLinkToken());
         client.SendShown(555); // sent once the connection stands
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(shown[0][0].toLongLong(), qint64(555));
@@ -128,6 +197,55 @@ private Q_SLOTS:
         QCOMPARE(problems.count(), 0);
     }
 
+    // Only a button the desk started talks to it: a client whose first line lacks the desk's token is
+    // closed, with one line in the log however much it sends, and hears nothing from the desk.
+    void clientWithoutTheTokenIsClosed_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("no token") << "SHOWN 5"_ba;
+        QTest::newRow("wrong token") << "TOKEN 0123456789abcdef0123456789abcdef"_ba;
+        QTest::newRow("token cut short") << "TOKEN "_ba + FloatingLinkToken().left(31);
+        QTest::newRow("empty token") << "TOKEN "_ba;
+    }
+    void clientWithoutTheTokenIsClosed() {
+        QFETCH(QByteArray, first);
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4713, 1));
+        server.SetDeskActive(true);
+        QSignalSpy shown(&server, &FloatingLinkServer::ButtonShown);
+        QSignalSpy setActive(&server, &FloatingLinkServer::SetActiveRequested);
+        QSignalSpy problems(&server, &FloatingLinkServer::Problem);
+        RawClient client;
+        QVERIFY(client.Connect(server.Name()));
+        client.Send(first + "\nSHOWN 5\nSETACTIVE 1\nSETACTIVE 1\nHELLO\n");
+        QTRY_COMPARE(client.socket.state(), QLocalSocket::UnconnectedState);
+        QTest::qWait(100);
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems[0][0].toString().contains(u"without the desk's token"_s));
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(setActive.count(), 0);
+        QCOMPARE(client.received, QByteArray());
+        QVERIFY(!server.HasButton());
+    }
+
+    // A double click sends one line; a burst of them within a second brings the desk forward once.
+    void repeatedSetActiveIsMerged() {
+        FloatingLinkServer server;
+        QVERIFY(server.Listen(4714, 1));
+        QSignalSpy setActive(&server, &FloatingLinkServer::SetActiveRequested);
+        RawClient client;
+        QVERIFY(client.Connect(server.Name()));
+        client.Prove();
+        client.Send("SETACTIVE 1\nSETACTIVE 1\nSETACTIVE 1\n");
+        QTRY_COMPARE(setActive.count(), 1);
+        QTest::qWait(300);
+        client.Send("SETACTIVE 1\n");
+        QTest::qWait(300);
+        QCOMPARE(setActive.count(), 1);
+        QTest::qWait(600); // a second after the first
+        client.Send("SETACTIVE 1\n");
+        QTRY_COMPARE(setActive.count(), 2);
+    }
+
     void badInputIsLoggedAndIgnored() {
         FloatingLinkServer server;
         QVERIFY(server.Listen(4712, 1));
@@ -136,6 +254,7 @@ private Q_SLOTS:
         QSignalSpy problems(&server, &FloatingLinkServer::Problem);
         RawClient first;
         QVERIFY(first.Connect(server.Name()));
+        first.Prove();
         first.Send("HELLO\nCLOSE\nACTIVE 1\nSHOWN x\n" + QByteArray(10000, 'z') + "\n\x01\xff\n");
         QTRY_COMPARE(problems.count(), 6);
         QCOMPARE(shown.count(), 0);
@@ -165,6 +284,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!server.HasButton());
         RawClient third;
         QVERIFY(third.Connect(server.Name()));
+        third.Prove();
         QTRY_VERIFY(server.HasButton());
         QTRY_VERIFY(third.received.startsWith("ACTIVE 0\n"));
         QVERIFY(!server.Close(12)); // the old button's id is forgotten

@@ -1,16 +1,19 @@
 #include "core/SystemHelpers.h"
 #include "platform/AutoStart.h"
 #include "platform/Machine.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -19,6 +22,34 @@ class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The desk's folders are the owner's alone from its own folder down, also where an older version
+    // made them open to everyone; folders elsewhere are narrowed only themselves.
+    void privateFoldersFromTheDeskFolderDown() {
+        const auto mode = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOther;
+        const QString desk = platform::DeskDataFolder();
+        QVERIFY(QDir().mkpath(desk + u"/DB"_s));
+        QVERIFY(QFile::setPermissions(desk, open) && QFile::setPermissions(desk + u"/DB"_s, open));
+        const int above = mode(platform::GetLocalAppDataPath());
+
+        QVERIFY(platform::MakePrivateFolder(desk + u"/DB/20931/"_s));
+        for (const QString& folder : {desk, desk + u"/DB"_s, desk + u"/DB/20931"_s})
+            QVERIFY2(mode(folder) == 0700, qPrintable(folder));
+        QCOMPARE(mode(platform::GetLocalAppDataPath()), above);
+
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::setPermissions(elsewhere.path(), open));
+        QVERIFY(platform::MakePrivateFolder(elsewhere.filePath(u"Log"_s)));
+        QCOMPARE(mode(elsewhere.filePath(u"Log"_s)), 0700);
+        QCOMPARE(mode(elsewhere.path()), 0755);
+        QVERIFY(QDir(desk).removeRecursively());
+    }
 
     void freeDiskSpace() {
         QTemporaryDir dir;

@@ -114,8 +114,9 @@ private Q_SLOTS:
         QSettings after(path, QSettings::IniFormat);
         QCOMPARE(after.value(QStringLiteral("Network Setting/BaseUrl")).toString(), pointed.OrderApiUrl());
         QCOMPARE(after.value(QStringLiteral("Network Setting/CaFile")).toString(), pointed.CaFile());
+        // The desk fetches the notice over https only.
         QCOMPARE(after.value(QStringLiteral("Network Setting/EmergencyNoticeURL")).toString(),
-                 pointed.NoticeHttpUrl());
+                 pointed.NoticeUrl());
         QCOMPARE(after.value(QStringLiteral("Network Setting/BaseCrowdURL")).toString(),
                  pointed.CrowdApiUrl());
         QCOMPARE(after.value(QStringLiteral("Network Setting/TavupdateUrl")).toString(), pointed.UpdateUrl());

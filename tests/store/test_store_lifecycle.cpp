@@ -114,6 +114,34 @@ private Q_SLOTS:
             QVERIFY(f.LogText().contains(logged));
     }
 
+    // An order whose time cannot be read is still stored, by the time it arrived.
+    void unreadableOrderTimeKeepsTheOrder_data() {
+        QTest::addColumn<QString>("ordutc");
+        QTest::newRow("month 13") << QStringLiteral("2026-13-15T02:30:00Z");
+        QTest::newRow("hour 25") << QStringLiteral("2026-12-15T25:30:00Z");
+        QTest::newRow("letters in the year") << QStringLiteral("20x6-12-15T02:30:00Z");
+        QTest::newRow("day 0") << QStringLiteral("2026-12-00T02:30:00Z");
+    }
+    void unreadableOrderTimeKeepsTheOrder() {
+        QFETCH(QString, ordutc);
+        TStoreFixture f(kNoon);
+        auto db = f.Open();
+        J doc = NewOrderDoc(QStringLiteral("T1"), kNoon.addSecs(-3600));
+        doc["ordutc"] = ordutc.toStdString();
+        QCOMPARE(db->InsertNewOrder(Text(doc)), int{srNewOrder});
+        const TOrderRows rows = db->GetList({});
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].TranId, QStringLiteral("T1"));
+        QCOMPARE(rows[0].OrderStatus, 0);
+        QCOMPARE(rows[0].OrderDateTime, QStringLiteral("2026-12-15 12:00:00"));
+        QCOMPARE(JsonPairText(db->ReadDocument(QStringLiteral("T1"), rows[0].JSON), "ordutc"), ordutc);
+        QCOMPARE(db->KeptCount(), 0);
+        const QString log = f.LogText();
+        QVERIFY(log.contains(
+            QStringLiteral("InsertNewOrder: order time unreadable, stored with its arrival time")));
+        QVERIFY(log.contains(QStringLiteral("InsertNewOrder: T1")));
+    }
+
     void refusedActionGoesBackToWaiting_data() {
         QTest::addColumn<QString>("msgcode");
         QTest::addColumn<QString>("note");

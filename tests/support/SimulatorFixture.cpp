@@ -149,8 +149,7 @@ bool SimulatorFixture::WritePrefIni(const QString& path) const {
     ini.setValue(QStringLiteral("BaseCrowdURL"), CrowdApiUrl());
     ini.setValue(QStringLiteral("TavupdateUrl"), UpdateUrl());
     ini.setValue(QStringLiteral("BaseLogAnalysisURL"), LogStorageUrl());
-    ini.setValue(QStringLiteral("EmergencyNoticeURL"),
-                 NoticeHttpUrl().isEmpty() ? NoticeUrl() : NoticeHttpUrl());
+    ini.setValue(QStringLiteral("EmergencyNoticeURL"), NoticeUrl());
     ini.setValue(QStringLiteral("CaFile"), CaFile());
     ini.endGroup();
     ini.sync();

@@ -177,13 +177,13 @@ int main(int argc, char** argv) {
                     {"control", base + "/control/"}}}};
     if (!options.PrefIni.empty()) {
         const Json& urls = ready["urls"];
-        const std::string error = WriteNetworkSettings(
-            options.PrefIni, {{"BaseUrl", urls["order_api"]},
-                              {"BaseCrowdURL", urls["crowd_api"]},
-                              {"TavupdateUrl", urls["update"]},
-                              {"BaseLogAnalysisURL", urls["log_storage"]},
-                              {"EmergencyNoticeURL", urls[noticePort > 0 ? "notice_http" : "notice"]},
-                              {"CaFile", certs.CaFile.string()}});
+        const std::string error =
+            WriteNetworkSettings(options.PrefIni, {{"BaseUrl", urls["order_api"]},
+                                                   {"BaseCrowdURL", urls["crowd_api"]},
+                                                   {"TavupdateUrl", urls["update"]},
+                                                   {"BaseLogAnalysisURL", urls["log_storage"]},
+                                                   {"EmergencyNoticeURL", urls["notice"]},
+                                                   {"CaFile", certs.CaFile.string()}});
         if (!error.empty()) {
             std::cerr << "tav-simulator: " << error << std::endl;
             return 1;

@@ -54,7 +54,8 @@ QPushButton* ChoiceButton(QWidget* page, const QString& name, int index, const Q
 }
 
 QString StatusRecordLog(const QString& text) {
-    return QStringLiteral("TFrmOrderDetail.ProcessJson: Faild. Invalid Json String strStatusJson - ") + text;
+    return QStringLiteral("TFrmOrderDetail.ProcessJson: Faild. Invalid Json String strStatusJson - ") +
+           LogQuote(text);
 }
 } // namespace
 

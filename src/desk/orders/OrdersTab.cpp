@@ -386,7 +386,7 @@ void TFrOrdersTab::SearchDetailClick(TFrSearchItem* row) {
 void TFrOrdersTab::OpenOrder(const QString& logName, const QString& tranId, int status,
                              const nlohmann::ordered_json& order, const QString& stateJson,
                              const QString& riderJson) {
-    PrintLog(3, logName + QStringLiteral(": TransId = %1").arg(tranId));
+    PrintLog(3, logName + QStringLiteral(": TransId = %1").arg(LogQuote(tranId)));
     if (OpensAfterCheck(status) && FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"))) {
         daDurarChange();
         UpdateCounters();
@@ -399,7 +399,8 @@ void TFrOrdersTab::OpenOrder(const QString& logName, const QString& tranId, int 
 void TFrOrdersTab::ShowOrderDetail(const QString& ATranId) {
     std::optional<TOrderRow> row = DBHandler ? DBHandler->GetItem(ATranId) : std::nullopt;
     if (!row) {
-        PrintLog(11, QStringLiteral("ShowOrderDetail: Can not Find Item '") + ATranId + QLatin1Char('\''));
+        PrintLog(11, QStringLiteral("ShowOrderDetail: Can not Find Item '") + LogQuote(ATranId) +
+                         QLatin1Char('\''));
         return;
     }
     const TDecipheredRow texts = Decipher(*row);
