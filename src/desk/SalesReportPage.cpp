@@ -72,6 +72,8 @@ TFrSalesReport::TFrSalesReport(StatusPopup statusPopup, QWidget* parent)
     edDate->setGeometry(10, kBoxTop, 128, kBoxHeight);
     edDate->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     edDate->calendarWidget()->setGridVisible(true);
+    // A typed day is read once it is complete (Enter or leaving the box), not at every digit.
+    edDate->setKeyboardTracking(false);
     connect(edDate, &QDateEdit::dateChanged, this, &TFrSalesReport::btnShowClick);
 
     cbShop = new controls::TFrQvCombo(this);

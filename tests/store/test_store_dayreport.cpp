@@ -167,6 +167,9 @@ private Q_SLOTS:
         {
             auto db = store.Open();
             QCOMPARE(db->InsertNewOrder(Text(Order(u"B1"_s, At(9, 0), "1", "2", 7000))), int(srNewOrder));
+            // Accepted while the desk kept no accept time: its accept request (14:00) tells it.
+            QCOMPARE(db->InsertNewOrder(Text(Order(u"B2"_s, At(13, 50), "1", "2", 8000))), int(srNewOrder));
+            QVERIFY(db->MoveToOrderStatus(osAccepted, u"B2"_s, Record("1")));
             db->Database().Exec("ALTER TABLE OrderList DROP COLUMN AcceptTime");
         }
         {
@@ -174,12 +177,16 @@ private Q_SLOTS:
             QVERIFY(!OrderSchema::Inspect(readOnly->Database()).Columns.contains(u"AcceptTime"_s));
             const TDayReport r = MakeDayReport(*readOnly, kDay, QString(), kNow);
             QCOMPARE(r.Group(TReportGroup::Waiting).Count, 1);
+            QCOMPARE(r.WaitCounted, 1);
+            QCOMPARE(r.AverageWaitSeconds, qint64(600));
         }
         auto db = store.Open();
         QVERIFY(OrderSchema::Inspect(db->Database()).Columns.contains(u"AcceptTime"_s));
         store.Clock.set(At(9, 4));
         QVERIFY(db->MoveToOrderStatus(osAccepted, u"B1"_s, Record("1")));
         TListFilter filter;
+        filter.Statuses = {osAccepted};
+        filter.To = u"2026-12-14 10:00:00"_s;
         QCOMPARE(db->GetList(filter).at(0).AcceptTime, u"2026-12-14 09:04:00"_s);
         // Accepting again (already accepted) keeps the first time.
         store.Clock.set(At(9, 30));
