@@ -133,7 +133,8 @@ public:
         main().show();
         QTest::qWait(20); // the auto-login tick
         // and the windows the desk makes in idle time after its first paint, as the owner finds them
-        QTest::qWaitFor([this] { return windows->deferredLeft() == 0; }, 5000);
+        if (!QTest::qWaitFor([this] { return windows->deferredLeft() == 0; }, 5000))
+            qWarning("the desk's windows were not all made within 5 s of its start");
     }
 
     desk::TFrmTavdeskMain& main() { return windows->main(); }
