@@ -229,9 +229,10 @@ void TestNetPoll::refusedServer() {
     QCOMPARE(handler.CheckNewOrder(test::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
     const QStringList entries = FEnv->NewLogEntries();
     QCOMPARE(entries.size(), 4);
+    // The transfer's message is quoted: its line break stays inside the one log line, as an escape.
     for (const QString& entry : entries)
         QCOMPARE(entry,
-                 QStringLiteral("TGetRequest.Execute Error: Socket Error # 10061\r\nConnection refused."));
+                 QStringLiteral("TGetRequest.Execute Error: Socket Error # 10061\\r\\nConnection refused."));
     QVERIFY(sink.stored.isEmpty());
 }
 
