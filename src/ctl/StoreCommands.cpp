@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <functional>
+#include <optional>
 #include <qplatformdefs.h>
 #include <unistd.h>
 
@@ -72,6 +74,22 @@ TDBHandler::TOptions ReadOnlyOptions(const QString& owner, const QString& keyPre
     return options;
 }
 
+// Runs `use` on the owner's store opened read-only with the cipher prefix this account may use:
+// 2 when the prefix is refused, 1 when the store cannot be read.
+int WithOwnerStore(const QString& owner, const std::optional<QString>& keyPrefix, Output& out,
+                   const std::function<int(TDBHandler&)>& use) {
+    const auto prefix = StoreKeyPrefix(owner, keyPrefix, out);
+    if (!prefix)
+        return 2;
+    try {
+        TDBHandler db(ReadOnlyOptions(owner, *prefix));
+        return use(db);
+    } catch (const std::exception& error) {
+        out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
+        return 1;
+    }
+}
+
 int RunOrders(Arguments& args, Output& out) {
     const auto owner = args.option(QStringLiteral("owner"));
     const auto fromText = args.option(QStringLiteral("from"));
@@ -88,11 +106,7 @@ int RunOrders(Arguments& args, Output& out) {
                 << kOrdersUsage << "\n";
         return 2;
     }
-    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
-    if (!prefix)
-        return 2;
-    try {
-        TDBHandler db(ReadOnlyOptions(*owner, *prefix));
+    return WithOwnerStore(*owner, keyPrefix, out, [&](TDBHandler& db) {
         const auto lines = OrderReport(db, from, to);
         if (csv) {
             out.out << QChar(0xFEFF) << CsvRecord(OrderReportHeader());
@@ -107,10 +121,7 @@ int RunOrders(Arguments& args, Output& out) {
                     << line.MediaId << "  " << WonText(line.Amount) << "  " << line.Menu << "\n";
         out.out << lines.size() << " order(s)\n";
         return 0;
-    } catch (const std::exception& error) {
-        out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
-        return 1;
-    }
+    });
 }
 
 // The day report as the receipt printer would print it, or as the spreadsheet the desk saves.
@@ -129,11 +140,7 @@ int RunReport(Arguments& args, Output& out) {
                 << kReportUsage << "\n";
         return 2;
     }
-    const auto prefix = StoreKeyPrefix(*owner, keyPrefix, out);
-    if (!prefix)
-        return 2;
-    try {
-        TDBHandler db(ReadOnlyOptions(*owner, *prefix));
+    return WithOwnerStore(*owner, keyPrefix, out, [&](TDBHandler& db) {
         const QDateTime now = platform::Now();
         const TDayReport report = MakeDayReport(db, *day, shop, now);
         if (csv) {
@@ -148,10 +155,7 @@ int RunReport(Arguments& args, Output& out) {
         for (const QString& line : lines)
             out.out << line << "\n";
         return 0;
-    } catch (const std::exception& error) {
-        out.err << "Tavctl: " << QString::fromUtf8(error.what()) << "\n";
-        return 1;
-    }
+    });
 }
 
 int RunCheck(Arguments& args, Output& out) {
