@@ -19,6 +19,14 @@ QString JsonValueText(const nlohmann::ordered_json* value) {
     }
 }
 
+const nlohmann::ordered_json& JsonMember(const nlohmann::ordered_json& object, std::string_view key) {
+    static const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
+    if (!object.is_object())
+        return empty;
+    const auto it = object.find(key);
+    return it == object.end() ? empty : *it;
+}
+
 QString JsonPairText(const nlohmann::ordered_json& object, std::string_view key) {
     if (!object.is_object())
         return {};

@@ -11,6 +11,8 @@ namespace tav {
 QString JsonValueText(const nlohmann::ordered_json* value);
 // Text of `object[key]`; empty when `object` is no object or lacks the key.
 QString JsonPairText(const nlohmann::ordered_json& object, std::string_view key);
+// `object[key]`; an empty object when `object` is no object or lacks the key.
+const nlohmann::ordered_json& JsonMember(const nlohmann::ordered_json& object, std::string_view key);
 // True when the text is not empty and parses as one JSON value.
 bool IsJsonText(const QString& text);
 // Parses without throwing; a discarded value (is_discarded()) when the text is no JSON.

@@ -19,14 +19,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr qint64 kAutoCommitSeconds = 180 * 60;
 
-const Json& Member(const Json& object, const char* key) {
-    static const Json empty = Json::object();
-    if (!object.is_object())
-        return empty;
-    const auto it = object.find(key);
-    return it == object.end() ? empty : *it;
-}
-
 // A document column deciphered and parsed; not an object when it cannot be read.
 Json ReadColumn(const QByteArray& cipher, const QByteArray& key) {
     return cipher.isEmpty() ? Json() : ParseJson(DecryptBytes(cipher, key));
@@ -97,10 +89,10 @@ TDayReportOrder ReadOrder(TOrderRow& row, const QByteArray& key, const QDateTime
         order.Group != TReportGroup::InProgress)
         order.StateTime = OrderStateTime(row.OrderStatus, state);
     order.AcceptTime = AcceptTimeOf(row, state);
-    const Json& pay = Member(document, "payInfo");
+    const Json& pay = JsonMember(document, "payInfo");
     order.Amount = JsonPairText(pay, "pay").toLongLong();
     order.Pay = PayKindOf(pay);
-    const Json& riderInfo = Member(rider, "eatoutinfo");
+    const Json& riderInfo = JsonMember(rider, "eatoutinfo");
     const QString fee = JsonPairText(riderInfo, "deliveryfee");
     order.HasDeliveryFee = !fee.isEmpty();
     order.DeliveryFee = fee.toLongLong();

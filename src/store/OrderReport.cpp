@@ -14,14 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json& Member(const Json& object, const char* key) {
-    static const Json empty = Json::object();
-    if (!object.is_object())
-        return empty;
-    const auto it = object.find(key);
-    return it == object.end() ? empty : *it;
-}
-
 QString LocalTimeText(const QString& utc) {
     if (utc.isEmpty())
         return {};
@@ -34,7 +26,7 @@ QString LocalTimeText(const QString& utc) {
 
 QString MenuSummary(const Json& order) {
     QStringList parts;
-    const Json& items = Member(order, "ordInfo");
+    const Json& items = JsonMember(order, "ordInfo");
     if (!items.is_array())
         return {};
     for (const Json& item : items) {
@@ -71,8 +63,8 @@ TOrderReportLine OrderReportLine(const TDBHandler& db, const TOrderRow& row) {
     line.StateTime = OrderStateTime(row.OrderStatus, state);
     line.MediaId = row.MediaId;
     line.Menu = MenuSummary(order);
-    line.Amount = JsonPairText(Member(order, "payInfo"), "pay").toLongLong();
-    const Json& delivery = Member(order, "dlvInfo");
+    line.Amount = JsonPairText(JsonMember(order, "payInfo"), "pay").toLongLong();
+    const Json& delivery = JsonMember(order, "dlvInfo");
     line.Phone = JsonPairText(delivery, "phone");
     line.Address = JsonPairText(delivery, "addr");
     return line;
