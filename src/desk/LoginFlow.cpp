@@ -122,7 +122,7 @@ bool TFrmTavdeskMain::LoginOwner() {
         ShowStatus(QStringLiteral("주문 저장소를 열 수 없습니다."), 5);
         return false;
     }
-    ++FSession;
+    FLogin.Renew();
     pcMain->SetActivePageIndex(MainPage);
     SelectTab(OrdersTab);
     SelectList(ListWaiting);
@@ -320,7 +320,7 @@ void TFrmTavdeskMain::LogoutClick() {
     pcMain->SetActivePageIndex(LoginPage);
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
-    ++FSession;
+    FLogin.Renew();
     RetireStore();
 }
 
@@ -328,10 +328,10 @@ void TFrmTavdeskMain::StartChat() {
     StopChat();
     if (!AppInfo || !FLinks.ChatLogin)
         return;
-    const int session = FSession;
+    const int session = FLogin.Number();
     const TUserInfo& owner = AppInfo->UserInfo();
     // True only when the installation names a chat service and the owner could be registered.
-    if (FLinks.ChatLogin(owner.UserNumber(), owner.UserName()) && session == FSession)
+    if (FLinks.ChatLogin(owner.UserNumber(), owner.UserName()) && session == FLogin.Number())
         tmCheckNewMessage.start();
 }
 

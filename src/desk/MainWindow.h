@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppInfo.h"
+#include "core/SessionGuard.h"
 #include "desk/DeskLinks.h"
 #include "desk/orders/ListButtonColumn.h"
 #include "net/PollInterfaces.h"
@@ -235,7 +236,8 @@ private:
     int FPollCountdown = 0;
     int FAutoCommitCountdown = 0;
     int FCyclesRun = 0;
-    int FSession = 0; // counts logins and logouts, so a wait can tell that the session changed
+    // The current login: a waiting step holds a guard of it and ends when it changed.
+    TSessionKeeper FLogin;
     qint64 FFloatingWindowHandle = -1;
     Qt::WindowState FFakeState = Qt::WindowNoState;
     QRect FNormalRect;

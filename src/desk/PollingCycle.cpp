@@ -82,10 +82,10 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     FPollCountdown = AppInfo ? AppInfo->OrderCheckTerm() : 30;
     FCycleRunning = true;
     ++FCyclesRun;
-    const int session = FSession;
+    const int session = FLogin.Number();
     // A close of the desk during any wait of the cycle ends the cycle at the next step.
     const auto stillLoggedIn = [this, session] {
-        return FSession == session && FDBHandler && !ProgramExitRequested();
+        return FLogin.Number() == session && FDBHandler && !ProgramExitRequested();
     };
 
     CheckServerCommand();
@@ -214,9 +214,9 @@ void TFrmTavdeskMain::tmIminentCancelationTimer() {
 }
 
 void TFrmTavdeskMain::CheckServerCommand() {
-    const int session = FSession;
+    const int session = FLogin.Number();
     const QString answer = RunKeepingResponsive([] { return RequestServerCommand(); });
-    if (session != FSession) {
+    if (session != FLogin.Number()) {
         PrintLog(7, QStringLiteral(
                         "CheckServerCommand: the login changed during the wait; the answer is dropped"));
         return;
@@ -235,10 +235,10 @@ void TFrmTavdeskMain::CheckServerCommand() {
 }
 
 void TFrmTavdeskMain::UpdateStoreList() {
-    const int session = FSession;
+    const int session = FLogin.Number();
     const QString answer = RunKeepingResponsive([] { return RequestShopList(); });
     // Another owner may have logged in meanwhile: this answer lists the shops of the one who asked.
-    if (session != FSession) {
+    if (session != FLogin.Number()) {
         PrintLog(7,
                  QStringLiteral("UpdateStoreList: the login changed during the wait; the answer is dropped"));
         return;

@@ -179,7 +179,8 @@ struct THttpClient::THandle {
     // Called by libcurl while a transfer runs: a non-zero answer stops it.
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         const auto* self = static_cast<const THandle*>(user);
-        return ProgramExitRequested() || self->aborted.load() ? 1 : 0;
+        // A transfer on its way when the end was asked may still finish: the end waits for it briefly.
+        return TransfersStopped() || self->aborted.load() ? 1 : 0;
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
