@@ -70,7 +70,9 @@ public:
         Env->writeIni("[System Setting]\nIsDebug=1\nUpdater=\n");
         Sim.WritePrefIni(Env->iniPath());
         Windows = std::make_unique<desk::DeskWindows>();
-        main().Links().ShowTutorial = [](QWidget*) { return true; }; // seen on an earlier day
+        main().Links().ShowTutorial = [](QWidget*) -> QCoro::Task<bool> {
+            co_return true;
+        }; // seen on an earlier day
         main().SetAskFunction([](const QString&, const QString&) { return true; });
         if (beforeShow)
             beforeShow();
@@ -83,6 +85,8 @@ public:
         main().IdEdit()->setText(QString::fromLatin1(test::SimulatorFixture::kDemoUid));
         main().PasswordEdit()->setText(QString::fromLatin1(test::SimulatorFixture::kDemoPassword));
         main().lbOkClick();
+        if (!QTest::qWaitFor([this] { return !main().LoginRunning(); }, 60000))
+            std::fprintf(stderr, "the login did not end within 60 s\n");
         if (main().CurrentPage() == desk::TFrmTavdeskMain::MainPage)
             return true;
         std::fprintf(stderr, "login failed: %s\n", qPrintable(main().LoginMessage()));

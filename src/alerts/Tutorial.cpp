@@ -1,6 +1,7 @@
 #include "alerts/Tutorial.h"
 
 #include "alerts/DialogFrame.h"
+#include "controls/AwaitDialog.h"
 #include "controls/ControlResources.h"
 #include "core/DiagnosticLog.h"
 
@@ -109,10 +110,10 @@ void TFrmTutorial::SetActivePage(int Value) {
                                                                  : QStringLiteral("RA.png")));
 }
 
-bool TFrmTutorial::ShowTutorial(QWidget* over) {
+QCoro::Task<bool> TFrmTutorial::ShowTutorial(QWidget* over) {
     CentreOver(this, over);
-    exec();
-    return true;
+    co_await controls::AwaitDialog(this);
+    co_return true;
 }
 
 bool TFrmTutorial::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QSet>
 #include <QStringList>
@@ -23,8 +24,9 @@ public:
     int ActivePage() const { return FActivePage; }
     // Shows page `Value`; a page outside 0..3 is ignored.
     void SetActivePage(int Value);
-    // Shows the tutorial modally, centred over `over` when given; true once it has been shown and closed.
-    bool ShowTutorial(QWidget* over = nullptr);
+    // Shows the tutorial over the desk (window-modal, the desk's own loop runs on), centred over `over`
+    // when given; true once it has been shown and closed.
+    QCoro::Task<bool> ShowTutorial(QWidget* over = nullptr);
 
     const QStringList& ImageFileList() const { return FImageFileList; }
     QLabel* PagePicture() const { return imgPage; }

@@ -2,6 +2,7 @@
 
 #include "app/DeskApplication.h"
 #include "app/StartupProbe.h"
+#include "core/AsyncStep.h"
 #include "core/Launch.h"
 #include "desk/DeskConstants.h"
 #include "desk/DeskWindows.h"
@@ -29,7 +30,7 @@ int RunDesk(int argc, char* argv[]) {
     }
 
     const int update = RunStartupUpdateCheck({
-        &CheckForUpdate,
+        [] { return CheckForUpdate(); },
         &platform::UpTimeMs,
         [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); },
     });
@@ -46,7 +47,11 @@ int RunDesk(int argc, char* argv[]) {
     app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
     ArmStartupProbe(&windows.main(), windows.main().IdEdit());
     windows.main().show();
-    return app.exec();
+    const int code = app.exec();
+    // Requests still on a worker stop now (their transfers are ended); they finish before the
+    // windows and the settings they read go away.
+    WaitForRequestWorkers(5000);
+    return code;
 }
 
 } // namespace tav::app

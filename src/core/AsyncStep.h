@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
@@ -15,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tav {
@@ -62,6 +64,20 @@ QCoro::Task<bool> AwaitSignal(Sender* sender, Signal signal, std::chrono::millis
     QTimer::singleShot(limit, context.get(), [finish] { finish(false); });
     const bool emitted = co_await done;
     co_return emitted;
+}
+
+// Awaits a worker's future at most `limit`: its result, or nothing when the limit passed first (the
+// work goes on; nothing waits for it any more).
+template <typename T>
+QCoro::Task<std::optional<T>> AwaitWithin(QFuture<T> future, std::chrono::milliseconds limit) {
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        watcher.setFuture(future);
+        co_await AwaitSignal(&watcher, &QFutureWatcherBase::finished, limit);
+    }
+    if (!future.isFinished())
+        co_return std::nullopt;
+    co_return future.result();
 }
 
 // A short pause of a flow, without a nested loop.

@@ -1,6 +1,8 @@
 #include "core/Launch.h"
 
 #include "TavVersion.h"
+#include "core/DiagnosticLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/FloatingLink.h"
 #include "platform/Paths.h"
 
@@ -10,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <limits>
 
 namespace tav {
 
@@ -57,24 +60,18 @@ QString GetFileVersionText(const QString& path) {
     }
 }
 
-int RunAndWait(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.start();
-    if (!process.waitForStarted(-1))
+int RunAndWait(const QString& program, const QStringList& arguments, int limitMs, bool* stillRunning) {
+    if (stillRunning)
+        *stillRunning = false;
+    platform::TChildProcess child;
+    if (!child.Start(program, arguments))
         return -1;
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit)
-        return -1;
-#ifdef Q_OS_WIN
-    return static_cast<qint32>(process.exitCode());
-#else
-    // A process status holds one byte here; read it as signed so that the updater's -2 survives.
-    return static_cast<qint8>(process.exitCode() & 0xFF);
-#endif
+    const std::optional<int> code = child.WaitFor(limitMs < 0 ? std::numeric_limits<int>::max() : limitMs);
+    if (code)
+        return *code;
+    if (stillRunning)
+        *stillRunning = true;
+    return 0;
 }
 
 QString UpdaterProgramPath() {
@@ -87,7 +84,7 @@ QString UpdaterProgramPath() {
     return text.isEmpty() ? QString() : QDir(folder).absoluteFilePath(text);
 }
 
-int CheckForUpdate() {
+int CheckForUpdate(int limitMs) {
     const QString folder = platform::ProgramFolder();
     QSettings ini(QDir(folder).filePath(QStringLiteral("Pref.ini")), QSettings::IniFormat);
     const QString url = ini.value(QStringLiteral("Network Setting/TavupdateUrl")).toString();
@@ -100,7 +97,12 @@ int CheckForUpdate() {
     const QString ownVersion = ProgramVersionText();
     if (ownVersion.isEmpty())
         return 0;
-    return RunAndWait(updater, {url, ownVersion});
+    bool stillRunning = false;
+    const int code = RunAndWait(updater, {url, ownVersion}, limitMs, &stillRunning);
+    if (stillRunning)
+        PrintLog(1, QStringLiteral("CheckForUpdate: the updater still runs after %1 s; the desk goes on")
+                        .arg(limitMs / 1000));
+    return code;
 }
 
 int RunStartupUpdateCheck(const UpdateCheckSteps& steps) {

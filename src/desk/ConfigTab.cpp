@@ -1,9 +1,9 @@
 // The settings tab of the main window: its rows and their handlers.
 #include "controls/ControlResources.h"
 #include "controls/QvShape.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
 #include "core/Launch.h"
 #include "core/SystemHelpers.h"
 #include "desk/ConfirmMessage.h"
@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 namespace tav::desk {
@@ -305,11 +306,21 @@ void TFrmTavdeskMain::LoadConfig() {
     CheckVersionRow();
 }
 
-void TFrmTavdeskMain::CheckVersionRow() {
+QCoro::Task<> TFrmTavdeskMain::CheckVersionRow() {
+    // Each showing of the tab asks; one question at a time is enough.
+    if (FVersionCheckRunning)
+        co_return;
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("CheckVersionRow"));
+    const QPointer<TFrmTavdeskMain> self(this);
+    FVersionCheckRunning = true;
     controls::SetTextColor(PanelLabel(pnUpdate), QColor(0xD0, 0xD0, 0xD0));
-    const QString answer = RunKeepingResponsive([] { return RequestUpdateVersion(); });
-    if (answer.isEmpty())
-        return;
+    auto asked = RunOnWorker([] { return RequestUpdateVersion(); });
+    const QString answer = co_await asked;
+    if (!self)
+        co_return; // the window is gone: nothing of it is touched
+    FVersionCheckRunning = false;
+    if (answer.isEmpty() || !guard.Current())
+        co_return;
     QLabel* text = tsConfig->findChild<QLabel*>(QStringLiteral("lbVersionText"));
     const QString own = ProgramVersionText();
     const nlohmann::ordered_json document = ParseJson(answer);
@@ -326,19 +337,26 @@ void TFrmTavdeskMain::CheckVersionRow() {
     }
 }
 
-void TFrmTavdeskMain::RunUpdateButton() {
+QCoro::Task<> TFrmTavdeskMain::RunUpdateButton() {
     PrintLog(3, pnUpdate->objectName() + QStringLiteral(" is Clicked"));
-    if (pnUpdate->property("tag").toInt() != 1 || !AppInfo)
-        return;
+    if (pnUpdate->property("tag").toInt() != 1 || !AppInfo || FUpdateRunning)
+        co_return;
     const QString updater = UpdaterProgramPath();
     const QString own = ProgramVersionText();
     if (updater.isEmpty() || !QFileInfo::exists(updater) || own.isEmpty())
-        return;
+        co_return;
     const QString url = AppInfo->TavupdateUrl();
-    const QString code = RunKeepingResponsive([&] {
-        return QString::number(RunAndWait(updater, {url, own}));
-    });
-    if (code.toInt() > 0) {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("RunUpdateButton"));
+    const QPointer<TFrmTavdeskMain> self(this);
+    FUpdateRunning = true;
+    auto run = RunOnWorker([updater, url, own] { return RunAndWait(updater, {url, own}, kUpdaterWaitMs); });
+    const int code = co_await run;
+    if (!self)
+        co_return;
+    FUpdateRunning = false;
+    if (!guard.Current())
+        co_return;
+    if (code > 0) {
         FSkipCloseQuestion = true;
         close();
     }

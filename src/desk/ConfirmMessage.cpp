@@ -1,5 +1,6 @@
 #include "desk/ConfirmMessage.h"
 
+#include "controls/AwaitDialog.h"
 #include "controls/ControlResources.h"
 #include "desk/DeskUi.h"
 
@@ -68,9 +69,23 @@ int TFrmBConfirmMessage::ShowConfirm(const QString& AMessaage, const QString& AT
     return ShowModal(AMessaage, ATitle, true);
 }
 
+QCoro::Task<int> TFrmBConfirmMessage::AwaitAlert(const QString& AMessaage, const QString& ATitle) {
+    if (isVisible())
+        co_return mrCancel; // one question at a time
+    Prepare(AMessaage, ATitle, false);
+    const int result = co_await controls::AwaitDialog(this);
+    co_return result == mrOk ? mrOk : mrCancel;
+}
+
 int TFrmBConfirmMessage::ShowModal(const QString& message, const QString& title, bool question) {
     if (isVisible())
         return mrCancel; // one question at a time; a second caller gets no answer
+    Prepare(message, title, question);
+    const int result = exec();
+    return result == mrOk ? mrOk : mrCancel;
+}
+
+void TFrmBConfirmMessage::Prepare(const QString& message, const QString& title, bool question) {
     FTitle->setText(title);
     // Texts use "\r" as line break.
     FMessage->setText(ShownText(message));
@@ -80,8 +95,6 @@ int TFrmBConfirmMessage::ShowModal(const QString& message, const QString& title,
         const QRect area = owner->geometry();
         move(area.left() + area.width() / 2 - width() / 2, area.top() + area.height() / 2 - height() / 2);
     }
-    const int result = exec();
-    return result == mrOk ? mrOk : mrCancel;
 }
 
 void TFrmBConfirmMessage::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "controls/LazyWindow.h"
 
+#include <QCoroTask>
 #include <QDialog>
 
 class QLabel;
@@ -20,6 +21,8 @@ public:
 
     int ShowAlert(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
     int ShowConfirm(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
+    // The alert asked halfway through a flow: opened, not exec()'d, and awaited.
+    QCoro::Task<int> AwaitAlert(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
 
     QString Title() const;
     QString Message() const;
@@ -35,6 +38,7 @@ protected:
 
 private:
     int ShowModal(const QString& message, const QString& title, bool question);
+    void Prepare(const QString& message, const QString& title, bool question);
 
     QLabel* FTitle = nullptr;
     QLabel* FMessage = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -30,7 +31,7 @@ struct TDeskLinks {
     // True when the setup ended with OK.
     std::function<bool(QWidget* owner)> ShowPrinterSetup;
     // True once the tutorial has been shown and closed.
-    std::function<bool(QWidget* owner)> ShowTutorial;
+    std::function<QCoro::Task<bool>(QWidget* owner)> ShowTutorial;
 
     // Printing: port name of the current printer (empty when none), and the on/off switch that may ask
     // the owner first.

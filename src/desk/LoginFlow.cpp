@@ -2,9 +2,9 @@
 #include "controls/QvPageControl.h"
 #include "controls/VirtualButtonGroup.h"
 #include "controls/WaitCursor.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
 #include "core/Launch.h"
 #include "core/Messages.h"
 #include "core/ProgramExit.h"
@@ -33,6 +33,7 @@ namespace {
 
 using controls::TWaitCursor;
 
+constexpr std::chrono::seconds kLogoutWait{5};
 const QString kAbnormalAnswer = QStringLiteral("비정상적인 결과를 받았습니다. 잠시 후 다시 시도해주세요.");
 
 } // namespace
@@ -42,12 +43,19 @@ QString TFrmTavdeskMain::LoginMessage() const {
 }
 
 void TFrmTavdeskMain::tmAutoLoginTimer() {
-    TWaitCursor cursor;
-    if (FLinks.CheckEmergencyNotice)
-        FLinks.CheckEmergencyNotice();
+    RunAutoLogin();
+}
+
+QCoro::Task<> TFrmTavdeskMain::RunAutoLogin() {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("tmAutoLoginTimer"));
+    {
+        TWaitCursor cursor;
+        if (FLinks.CheckEmergencyNotice)
+            FLinks.CheckEmergencyNotice();
+    }
     // The notice's "close" ends the desk: no login after it.
-    if (ProgramExitRequested())
-        return;
+    if (!guard.Current())
+        co_return;
     if (AppInfo && AppInfo->IsAutoLogin()) {
         edId->setText(AppInfo->UserId());
         edPassword->setText(AppInfo->Password());
@@ -71,42 +79,63 @@ void TFrmTavdeskMain::lbOkClick() {
         lbLoginMessage->setText(QStringLiteral("* 비밀번호를 입력해주세요."));
         return;
     }
+    RunLogin();
+}
+
+QCoro::Task<> TFrmTavdeskMain::RunLogin() {
+    // The window may be gone when a wait ends (the desk closed meanwhile).
+    const QPointer<TFrmTavdeskMain> self(this);
     // Disabled until the login ends, so a second press during the wait does nothing.
     pnOk->setEnabled(false);
     FLoginRunning = true;
-    if (AppInfo && AppInfo->ServiceType() == 1) {
-        LoginOwner();
-    } else if (LoginCrowd()) {
-        pnTabButtons[DeliveryTab]->show();
-        pcMain->SetActivePageIndex(MainPage);
-        SelectTab(DeliveryTab);
+    try {
+        if (AppInfo && AppInfo->ServiceType() == 1) {
+            co_await LoginOwner();
+        } else if (co_await LoginCrowd()) {
+            pnTabButtons[DeliveryTab]->show();
+            pcMain->SetActivePageIndex(MainPage);
+            SelectTab(DeliveryTab);
+        }
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("Login failed: ") + QString::fromUtf8(e.what()));
     }
+    if (!self)
+        co_return;
     FLoginRunning = false;
     if (pnOk)
         pnOk->setEnabled(true);
+    Q_EMIT LoginEnded();
 }
 
-bool TFrmTavdeskMain::LoginOwner() {
+QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("LoginOwner"));
     TWaitCursor cursor;
     const QString uid = edId->text();
     const QString pwd = edPassword->text();
-    QString authKey;
     const QString version = ProgramVersionText();
-    const QString answer =
-        RunKeepingResponsive([&] { return RequestLogin(uid, pwd, version, GetMacAddress(), authKey); });
+    auto asked = RunOnWorker([uid, pwd, version] {
+        QString key;
+        QString text = RequestLogin(uid, pwd, version, GetMacAddress(), key);
+        return std::pair{text, key};
+    });
+    const auto [answer, authKey] = co_await asked;
     // The desk was closed while the login waited: nothing of it is taken in.
-    if (ProgramExitRequested())
-        return false;
+    if (!guard.Current())
+        co_return false;
     SetXAuthToken(authKey);
     if (AppInfo)
         AppInfo->SetAuthKey(authKey);
-    if (!ProcessLoginProcess(answer, false) || ProgramExitRequested())
-        return false;
-    // The updater runs on a worker while the window stays responsive.
-    if (RunKeepingResponsive([] { return QString::number(CheckForUpdate()); }).toInt() > 0) {
+    if (!co_await ProcessLoginProcess(answer, false) || !guard.Current())
+        co_return false;
+    // The updater runs on a worker, waited for at most its limit.
+    auto updating = RunOnWorker([] { return CheckForUpdate(); });
+    const int update = co_await updating;
+    if (!guard.Current())
+        co_return false;
+    if (update > 0) {
         FSkipCloseQuestion = true;
         close();
-        return false;
+        co_return false;
     }
     AppInfo->SetIsAutoLogin(FAutoLogin);
     AppInfo->SetUserId(uid);
@@ -120,7 +149,7 @@ bool TFrmTavdeskMain::LoginOwner() {
     } catch (const std::exception& e) {
         PrintLog(1, QStringLiteral("LoginOwner: database failed - ") + QString::fromUtf8(e.what()));
         ShowStatus(QStringLiteral("주문 저장소를 열 수 없습니다."), 5);
-        return false;
+        co_return false;
     }
     FLogin.Renew();
     pcMain->SetActivePageIndex(MainPage);
@@ -138,17 +167,23 @@ bool TFrmTavdeskMain::LoginOwner() {
     tmAutoCommit.start();
     Q_EMIT LoginSucceeded();
     QMetaObject::invokeMethod(this, &TFrmTavdeskMain::ShowTutorialOnce, Qt::QueuedConnection); // $07ED
-    return true;
+    co_return true;
 }
 
-bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
+QCoro::Task<> TFrmTavdeskMain::ApplyShopListAnswer(QString answer) {
+    if (co_await ProcessLoginProcess(answer, true))
+        PrintLog(7, QStringLiteral("Update Store List"));
+}
+
+QCoro::Task<bool> TFrmTavdeskMain::ProcessLoginProcess(QString answer, bool refresh) {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("ProcessLoginProcess"));
     const TLoginAnswer login = ReadLoginAnswer(answer);
     if (login.Kind == TLoginAnswer::TKind::NotJson) {
         lbLoginMessage->setText(kAbnormalAnswer);
-        return false;
+        co_return false;
     }
     if (login.Kind == TLoginAnswer::TKind::NotObject)
-        return false;
+        co_return false;
     PrintLog(5, QStringLiteral("ProcessLoginProcess: ") + LogQuote(answer));
 
     if (login.Kind == TLoginAnswer::TKind::Refused) {
@@ -164,11 +199,11 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
                 lbLoginMessage->setText(QStringLiteral("로그인 실패(%1)").arg(login.RspCode));
             }
         }
-        return false;
+        co_return false;
     }
 
     if (!login.HasData)
-        return true;
+        co_return true;
     const QDateTime now = platform::Now();
     QDateTime server = now;
     if (login.ServerTime)
@@ -188,32 +223,37 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
                      QStringLiteral("ProcessLoginProcess: refused, Owner_No is not letters and digits - ") +
                          LogQuote(login.OwnerNo));
             lbLoginMessage->setText(kAbnormalAnswer);
-            return false;
+            co_return false;
         }
         user.SetUserName(login.OwnerName);
         user.SetUserNumber(login.OwnerNo);
         pnShopRow->show();
-        if (!login.BusinessNo.isEmpty())
-            CheckCrowdUser(login.BusinessNo);
+        if (!login.BusinessNo.isEmpty()) {
+            co_await CheckCrowdUser(login.BusinessNo);
+            if (!guard.Current())
+                co_return false;
+        }
     }
     PlaceShopAndRiderRows();
 
     if (!login.HasShopList)
-        return true;
+        co_return true;
     user.ClearInfo();
     for (const TLoginShop& shop : login.Shops)
         user.AddMediaInfo(shop.ShopNo, shop.ShopName, shop.TakeType, shop.Domain, shop.TakesOrders);
     if (user.ActiveMediaCount() == 0) {
         if (FrmBConfirmMessage) {
             ShowDimLayer();
-            FrmBConfirmMessage->ShowAlert(
+            co_await FrmBConfirmMessage->AwaitAlert(
                 QStringLiteral(
                     "PC접수는 바로결제 승인 후\r이용이 가능합니다.\r승인시까지\r조금만 기다려주세요."),
                 QStringLiteral("PC 접수"));
+            if (!guard.Current())
+                co_return false;
             HideDimLayer();
         }
         user.ClearInfo();
-        return false;
+        co_return false;
     }
     QStringList ids;
     user.GetActiveMediaIds(ids);
@@ -221,7 +261,11 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
     if (user.ActiveDomain() == QLatin1String("qveatout")) {
         AppInfo->SetAutoCancelWarn(7);
         // Only the request runs on the worker: an open order window reads the reason list meanwhile.
-        ApplyCancelCodes(RunKeepingResponsive([] { return RequestCancelCodes(); }));
+        auto asked = RunOnWorker([] { return RequestCancelCodes(); });
+        const QString codes = co_await asked;
+        if (!guard.Current())
+            co_return false;
+        ApplyCancelCodes(codes);
         AppInfo->ProcessEstimatedTime();
     } else {
         AppInfo->SetAutoCancelWarn(3);
@@ -235,43 +279,51 @@ bool TFrmTavdeskMain::ProcessLoginProcess(const QString& answer, bool refresh) {
     }
     // The live check's shared request carries the tokens of this login.
     FSingleRequest = std::make_shared<TSingleRequest>();
-    return true;
+    co_return true;
 }
 
-bool TFrmTavdeskMain::CheckCrowdUser(const QString& businessNo) {
+QCoro::Task<bool> TFrmTavdeskMain::CheckCrowdUser(QString businessNo) {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("CheckCrowdUser"));
     const QString version = ProgramVersionText();
-    const QString answer = RunKeepingResponsive([&] { return RequestCrowdToken(businessNo, version); });
+    auto asked = RunOnWorker([businessNo, version] { return RequestCrowdToken(businessNo, version); });
+    const QString answer = co_await asked;
+    if (!guard.Current())
+        co_return false;
     QString token;
     if (!ReadAccessToken(answer, token))
-        return false;
+        co_return false;
     SetAppToken(token);
     pnTabButtons[DeliveryTab]->show();
     pnRiderRow->show();
     PlaceShopAndRiderRows();
     ArrangeLayout();
     PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
-    return true;
+    co_return true;
 }
 
-bool TFrmTavdeskMain::LoginCrowd() {
+QCoro::Task<bool> TFrmTavdeskMain::LoginCrowd() {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("LoginCrowd"));
     TWaitCursor cursor;
     const QString uid = edId->text();
     const QString pwd = edPassword->text();
     const QString version = ProgramVersionText();
-    const QString answer = RunKeepingResponsive([&] { return RequestCrowdLogin(uid, pwd, version); });
+    auto asked = RunOnWorker([uid, pwd, version] { return RequestCrowdLogin(uid, pwd, version); });
+    const QString answer = co_await asked;
+    if (!guard.Current())
+        co_return false;
     const nlohmann::ordered_json root = ParseJson(answer);
     if (root.is_discarded()) {
         lbLoginMessage->setText(kAbnormalAnswer);
         PrintLog(9, QStringLiteral("LoginCrowd Failed Invalid Json - ") + LogQuote(answer));
-        return false;
+        co_return false;
     }
     if (!root.is_object())
-        return false;
+        co_return false;
     const QString rspCode = JsonPairText(root, "rspCode");
     if (!rspCode.isEmpty()) {
         lbLoginMessage->setText(ResultCodeToMessage(rspCode));
         PrintLog(9, QStringLiteral("LoginCrowd Failed - ") + LogQuote(answer));
-        return false;
+        co_return false;
     }
     SetAppToken(JsonPairText(root, "accessToken"));
     pnTabButtons[DeliveryTab]->show();
@@ -279,7 +331,7 @@ bool TFrmTavdeskMain::LoginCrowd() {
     pnRiderRow->show();
     PlaceShopAndRiderRows();
     PrintLog(7, QStringLiteral("LoginCrowd: Check Crowd User Check Succeeded."));
-    return true;
+    co_return true;
 }
 
 void TFrmTavdeskMain::PlaceShopAndRiderRows() {
@@ -341,13 +393,16 @@ void TFrmTavdeskMain::StopChat() {
         FLinks.ChatLogout();
 }
 
-void TFrmTavdeskMain::SendLogout() {
+QCoro::Task<> TFrmTavdeskMain::SendLogout() {
     ClearTokens();
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
-    TWaitCursor cursor;
+    // Sent as the desk closes: the close waits for the answer, but only briefly.
     // RequestLogout writes "Logout Result: " with the answer.
-    RunKeepingResponsive([] { return RequestLogout(GetMacAddress()); });
+    auto asked = RunOnWorker([] { return RequestLogout(GetMacAddress()); });
+    const std::optional<QString> answer = co_await AwaitWithin(asked, kLogoutWait);
+    if (!answer)
+        PrintLog(1, QStringLiteral("Logout: no answer in time; the desk closes"));
 }
 
 int TFrmTavdeskMain::CurrentPage() const {

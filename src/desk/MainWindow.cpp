@@ -54,7 +54,7 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
         HideDimLayer();
         return answer == TFrmBConfirmMessage::mrOk;
     };
-    FLogout = [this] { SendLogout(); };
+    FLogout = [this] { return SendLogout(); };
     FFreeDisk = [](const QString& path) { return GetFreeDiskSpace(path); };
 
     BuildCaption();
@@ -223,12 +223,23 @@ void TFrmTavdeskMain::OrderWindowClosed(bool reload) {
 }
 
 void TFrmTavdeskMain::ShowTutorialOnce() {
-    if (!AppInfo || !AppInfo->TutorialVersion().isEmpty() || !FLinks.ShowTutorial)
-        return;
+    ShowTutorialAwaited();
+}
+
+QCoro::Task<> TFrmTavdeskMain::ShowTutorialAwaited() {
+    if (!AppInfo || !AppInfo->TutorialVersion().isEmpty() || !FLinks.ShowTutorial || FModalOpen)
+        co_return;
+    // One dialog at a time, over the dim layer, as RunModal shows the others; the desk's loop runs on.
+    const QPointer<TFrmTavdeskMain> self(this);
+    FModalOpen = true;
+    ShowDimLayer();
+    const bool shown = co_await FLinks.ShowTutorial(this);
+    if (!self)
+        co_return;
+    HideDimLayer();
+    FModalOpen = false;
     // The version is recorded only once the owner has seen the tutorial and closed it.
-    bool shown = false;
-    RunModal([this, &shown] { shown = FLinks.ShowTutorial(this); });
-    if (shown)
+    if (shown && AppInfo)
         AppInfo->SetTutorialVersion(ProgramVersionText());
 }
 
@@ -281,8 +292,22 @@ void TFrmTavdeskMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    FormClose();
     event->accept();
+    FinishClose();
+}
+
+// The window is gone at once; the logout is sent (waited for briefly), then the desk ends.
+QCoro::Task<> TFrmTavdeskMain::FinishClose() {
+    const QPointer<TFrmTavdeskMain> self(this);
+    if (FLogoutOnClose && FLogout) {
+        FLogoutOnClose = false;
+        tmCheckNewOrder.stop();
+        tmAutoCommit.stop();
+        co_await FLogout();
+        if (!self)
+            co_return;
+    }
+    FormClose();
 }
 
 bool TFrmTavdeskMain::FormCloseQuery() {
@@ -290,8 +315,8 @@ bool TFrmTavdeskMain::FormCloseQuery() {
         return true;
     if (!FAsk || !FAsk(QStringLiteral("PC 접수를 종료하시겠습니까?"), QStringLiteral("PC 접수")))
         return false;
-    if (AppInfo && !AppInfo->UserId().isEmpty() && FLogout)
-        FLogout();
+    // Sent once the window has closed.
+    FLogoutOnClose = AppInfo && !AppInfo->UserId().isEmpty() && FLogout;
     return true;
 }
 

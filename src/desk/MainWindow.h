@@ -6,6 +6,7 @@
 #include "desk/orders/ListButtonColumn.h"
 #include "net/PollInterfaces.h"
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QPointer>
 #include <QRect>
@@ -71,8 +72,8 @@ public:
     // over the dim layer; tests answer themselves.
     using AskFunction = std::function<bool(const QString& text, const QString& title)>;
     void SetAskFunction(AskFunction ask) { FAsk = std::move(ask); }
-    // Sends the logout request and waits for it; by default SendLogout.
-    void SetLogoutFunction(std::function<void()> logout) { FLogout = std::move(logout); }
+    // Sends the logout request as the desk closes; by default SendLogout.
+    void SetLogoutFunction(std::function<QCoro::Task<>()> logout) { FLogout = std::move(logout); }
     // Links into the subsystems that live elsewhere.
     TDeskLinks& Links() { return FLinks; }
     // Free space lookup used by the poll cycle (replaceable for tests).
@@ -109,12 +110,16 @@ public:
     void aeMouseDownException(const QString& message, bool divisionByZero = false);
 
     // Login page.
+    // Starts a login unless one runs; LoginEnded() tells when it is over, either way.
     void lbOkClick();
-    bool ProcessLoginProcess(const QString& answer, bool refresh);
-    bool CheckCrowdUser(const QString& businessNo);
-    bool LoginCrowd();
+    bool LoginRunning() const { return FLoginRunning; }
+    QCoro::Task<bool> ProcessLoginProcess(QString answer, bool refresh);
+    // The shop list the server sent again ("MDFID"), taken in like a login's.
+    QCoro::Task<> ApplyShopListAnswer(QString answer);
+    QCoro::Task<bool> CheckCrowdUser(QString businessNo);
+    QCoro::Task<bool> LoginCrowd();
     void LogoutClick();
-    void SendLogout();
+    QCoro::Task<> SendLogout();
     void tmAutoLoginTimer();
     QString LoginMessage() const;
     bool AutoLogin() const { return FAutoLogin; }
@@ -160,6 +165,7 @@ public:
 Q_SIGNALS:
     void FirstShown();
     void LoginSucceeded();
+    void LoginEnded();
     void CycleFinished();
     void NewOrdersArrived(int waiting);
 
@@ -192,9 +198,13 @@ private:
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
+    QCoro::Task<> FinishClose();
+    QCoro::Task<> ShowTutorialAwaited();
     void FormDestroy();
 
-    bool LoginOwner();
+    QCoro::Task<> RunAutoLogin();
+    QCoro::Task<> RunLogin();
+    QCoro::Task<bool> LoginOwner();
     void daDurarChange();
     void RebuildShownList(int changeFlags);
     void ShowOrdersOnNewOrder();
@@ -208,8 +218,8 @@ private:
     int StoreKeptOrders();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
-    void RunUpdateButton();
-    void CheckVersionRow();
+    QCoro::Task<> RunUpdateButton();
+    QCoro::Task<> CheckVersionRow();
     void OpenUrl(const QString& path);
 
     std::unique_ptr<TAppInfo> FAppInfo;
@@ -233,6 +243,8 @@ private:
     bool FCycleRunning = false;
     bool FModalOpen = false;
     bool FLoginRunning = false;
+    bool FVersionCheckRunning = false;
+    bool FUpdateRunning = false;
     int FPollCountdown = 0;
     int FAutoCommitCountdown = 0;
     int FCyclesRun = 0;
@@ -242,7 +254,8 @@ private:
     Qt::WindowState FFakeState = Qt::WindowNoState;
     QRect FNormalRect;
     AskFunction FAsk;
-    std::function<void()> FLogout;
+    std::function<QCoro::Task<>()> FLogout;
+    bool FLogoutOnClose = false;
     std::function<qint64(const QString&)> FFreeDisk;
 
     QTimer tmAutoLogin;

@@ -243,8 +243,7 @@ void TFrmTavdeskMain::UpdateStoreList() {
                  QStringLiteral("UpdateStoreList: the login changed during the wait; the answer is dropped"));
         return;
     }
-    if (ProcessLoginProcess(answer, true))
-        PrintLog(7, QStringLiteral("Update Store List"));
+    ApplyShopListAnswer(answer);
 }
 
 void TFrmTavdeskMain::RequestLogUpload(const nlohmann::ordered_json& load) {

@@ -271,7 +271,7 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
                                 : QStringLiteral("The HTTP client could not be created: ") + lib.Error());
         return r;
     }
-    if (ProgramExitRequested()) {
+    if (TransfersStopped()) {
         SetClientFailure(r, QStringLiteral("Transfer stopped: the program is ending."));
         return r;
     }

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace tav;
 using namespace tav::alerts;
@@ -139,12 +140,20 @@ private Q_SLOTS:
             });
             QTimer::singleShot(3000, &tutorial, [&tutorial] { tutorial.done(99); });
         };
+        const auto showAndAwait = [&tutorial] {
+            std::optional<bool> shown;
+            [](TFrmTutorial& t, std::optional<bool>& out) -> QCoro::Task<> {
+                out = co_await t.ShowTutorial();
+            }(tutorial, shown);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.has_value(), 5000);
+            QVERIFY(*shown);
+        };
         closeWhenShown(2);
-        QVERIFY(tutorial.ShowTutorial());
+        showAndAwait();
         QCOMPARE(tutorial.result(), int(QDialog::Accepted)); // closed by its close mark
         QCOMPARE(tutorial.ActivePage(), 2);
         closeWhenShown(0);
-        QVERIFY(tutorial.ShowTutorial());
+        showAndAwait();
         QCOMPARE(shows, 2);
         QCOMPARE(tutorial.ActivePage(), 2);
         QCOMPARE(TFrmTutorial::PictureOf(tutorial.PagePicture()), u"Step3.png"_s);

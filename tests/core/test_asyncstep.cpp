@@ -93,10 +93,11 @@ private Q_SLOTS:
         std::optional<int> answer;
         Qt::HANDLE workerThread = nullptr;
         [&]() -> QCoro::Task<> {
-            answer = co_await RunOnWorker([&workerThread] {
+            auto work = RunOnWorker([&workerThread] {
                 workerThread = QThread::currentThreadId();
                 return 42;
             });
+            answer = co_await work;
         }();
         QTRY_COMPARE(answer, std::optional<int>(42));
         QVERIFY(workerThread != QThread::currentThreadId());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -124,6 +125,21 @@ private Q_SLOTS:
     void runAndWaitCodes() {
         QCOMPARE(RunAndWait(u"/bin/sh"_s, {u"-c"_s, u"exit 7"_s}), 7);
         QCOMPARE(RunAndWait(u"/nonexistent/program"_s, {}), -1);
+    }
+
+    // An updater that does not end in time is left running: the wait gives up, the program goes on.
+    void updaterStillRunningIsLeftRunning() {
+        test::TestEnvironment env;
+        const QString mark = env.programFolder() + u"/finished"_s;
+        bool stillRunning = false;
+        QElapsedTimer timer;
+        timer.start();
+        const int code =
+            RunAndWait(u"/bin/sh"_s, {u"-c"_s, u"sleep 1; touch \"$0\""_s, mark}, 200, &stillRunning);
+        QCOMPARE(code, 0);
+        QVERIFY(stillRunning);
+        QVERIFY(timer.elapsed() < 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
     }
 
     void fileVersion() {

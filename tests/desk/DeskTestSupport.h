@@ -124,9 +124,9 @@ public:
             links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
         // The tutorial is counted as shown and closed, unless a test wants the real window.
         if (!realTutorial)
-            links.ShowTutorial = [this](QWidget*) {
+            links.ShowTutorial = [this](QWidget*) -> QCoro::Task<bool> {
                 ++counters.tutorials;
-                return true;
+                co_return true;
             };
         main().SetAskFunction([](const QString&, const QString&) { return true; });
         main().SetFreeDiskFunction([this](const QString&) { return freeBytes; });
@@ -144,6 +144,9 @@ public:
         main().IdEdit()->setText(QString::fromUtf8(uid));
         main().PasswordEdit()->setText(QString::fromUtf8(pwd));
         main().lbOkClick();
+        // The login waits for the server without blocking: its end is awaited here.
+        if (!QTest::qWaitFor([this] { return !main().LoginRunning(); }, 60000))
+            qWarning("the login did not end within 60 s");
         return main().CurrentPage() == desk::TFrmTavdeskMain::MainPage;
     }
 

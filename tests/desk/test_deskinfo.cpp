@@ -138,9 +138,9 @@ private Q_SLOTS:
         s.realTutorial = true;
         s.Open();
         int asked = 0;
-        s.main().Links().ShowTutorial = [&](QWidget*) {
+        s.main().Links().ShowTutorial = [&](QWidget*) -> QCoro::Task<bool> {
             ++asked;
-            return false;
+            co_return false;
         };
         QVERIFY(LoginAndSettle(s));
         QCOMPARE(asked, 1);

@@ -1,4 +1,5 @@
 #include "DeskTestSupport.h"
+#include "core/AsyncStep.h"
 #include "desk/BlackLayer.h"
 #include "desk/StatusPopup.h"
 #include "net/Tokens.h"
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(s.main().ConfigText(u"lbOwnerName"_s), u"홍길동사장님"_s);
         QCOMPARE(s.main().ConfigText(u"lbShopCount"_s), u"3개 업소 주문접수 중"_s);
         QCOMPARE(s.main().ConfigText(u"lbPrinterPort"_s), u"미설정"_s);
-        QCOMPARE(s.main().ConfigText(u"lbVersionText"_s).isEmpty(), false);
+        QTRY_VERIFY(!s.main().ConfigText(u"lbVersionText"_s).isEmpty()); // asked on its own
     }
 
     // What the desk writes holds orders, answers and the stored password: the owner's alone.
@@ -234,6 +235,28 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget() == s.main().IdEdit() || !s.main().isActiveWindow(), true);
     }
 
+    // The login's requests (login, cancel codes, update check) wait in the application's own loop.
+    void loginWaitsWithoutNestedLoop() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.sim.AddFault({{"kind", "delay"},
+                                {"delay_ms", 300},
+                                {"path", "/api/v2/auth/PC/"},
+                                {"method", "POST"},
+                                {"count", 1}}));
+        ResetDeepestWaitLoopLevel();
+        s.main().IdEdit()->setText(QString::fromLatin1(SimulatorFixture::kDemoUid));
+        s.main().PasswordEdit()->setText(QString::fromLatin1(SimulatorFixture::kDemoPassword));
+        s.main().lbOkClick();
+        QVERIFY(s.main().LoginRunning());
+        QVERIFY(!s.main().OkButton()->isEnabled()); // a second press does nothing meanwhile
+        QTRY_VERIFY(!s.main().LoginRunning());
+        QCOMPARE(s.main().CurrentPage(), int(Main::MainPage));
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
+        QVERIFY(s.main().OkButton()->isEnabled());
+    }
+
     void logoutAndSecondLogin() {
         DeskSession s;
         QVERIFY(s.started);
@@ -340,9 +363,12 @@ private Q_SLOTS:
         QVERIFY(s.started);
         s.Open();
         QVERIFY(s.Login());
-        s.main().SetLogoutFunction([&s] { s.main().SendLogout(); });
+        s.main().SetLogoutFunction([&s] { return s.main().SendLogout(); });
         QVERIFY(s.main().close());
         QVERIFY(XAuthToken().isEmpty());
+        // the desk ends once the logout is answered
+        QTRY_VERIFY(TodayLogLines().contains(
+            u"=========================SYSTEM FINALIZED========================="_s));
         const QStringList lines = TodayLogLines();
         const auto logout = std::find_if(lines.begin(), lines.end(),
                                          [](const QString& l) { return l.startsWith(u"Logout Result: "_s); });

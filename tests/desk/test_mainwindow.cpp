@@ -164,9 +164,9 @@ private Q_SLOTS:
         QCOMPARE(desk::FrmStatusPopup->Countdown().Ticks(), 60);
         // $07ED: the tutorial once, then never again
         int tutorials = 0;
-        main.Links().ShowTutorial = [&](QWidget*) {
+        main.Links().ShowTutorial = [&](QWidget*) -> QCoro::Task<bool> {
             ++tutorials;
-            return true;
+            co_return true;
         };
         main.ShowTutorialOnce();
         main.ShowTutorialOnce();
@@ -242,7 +242,10 @@ private Q_SLOTS:
             question = title + u"|"_s + text;
             return answer;
         });
-        window.SetLogoutFunction([&] { logout = true; });
+        window.SetLogoutFunction([&]() -> QCoro::Task<> {
+            logout = true;
+            co_return;
+        });
         QCOMPARE(window.close(), closed);
         QCOMPARE(question.isEmpty(), !asked);
         if (asked)

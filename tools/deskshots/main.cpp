@@ -344,8 +344,10 @@ int main(int argc, char* argv[]) {
     if (!sources.isEmpty())
         failures += !Save(Compose(main, {}), sources, QStringLiteral("tutorial-1-login.png"));
     // The tutorial is shot below, on purpose; the login does not open it (and records nothing).
-    main.Links().ShowTutorial = [](QWidget*) { return false; };
+    main.Links().ShowTutorial = [](QWidget*) -> QCoro::Task<bool> { co_return false; };
     main.lbOkClick();
+    for (int waited = 0; main.LoginRunning() && waited < 30000; waited += 50)
+        Wait(50);
     if (main.CurrentPage() != desk::TFrmTavdeskMain::MainPage) {
         std::fprintf(stderr, "tav-deskshots: login failed: %s\n", qPrintable(main.LoginMessage()));
         Save(Compose(main, {}), out, QStringLiteral("01-login-failed.png"));
@@ -375,7 +377,13 @@ int main(int argc, char* argv[]) {
     auto* tutorial = main.findChild<alerts::TFrmTutorial*>();
     tutorial->SetActivePage(1);
     failures += ShootModal(
-        main, tutorial, [&] { tutorial->ShowTutorial(&main); }, out, QStringLiteral("18-tutorial.png"));
+        main, tutorial,
+        [&] {
+            // Opened over the desk, not run in a loop of its own: the shot is taken while it shows.
+            tutorial->ShowTutorial(&main);
+            Wait(600);
+        },
+        out, QStringLiteral("18-tutorial.png"));
 
     // The close question over the dim layer.
     QTimer::singleShot(300, &main, [&] {
