@@ -34,7 +34,9 @@ QCoro::Task<TOrderPrintResult> OrderPrintClick(IOrderPrintHost& host, const IOrd
     if (!card->IsPrintLinkVisible())
         co_return TOrderPrintResult::LinkHidden;
     const TOrderPrintCardCopy order(*card);
-    const bool cancelled = co_await host.IsCancelOrder(order.TranId(), order.DomainName(), guard);
+    // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+    QCoro::Task<bool> check = host.IsCancelOrder(order.TranId(), order.DomainName(), guard);
+    const bool cancelled = co_await std::move(check);
     if (!guard.Current())
         co_return TOrderPrintResult::Ended;
     if (cancelled)

@@ -74,7 +74,10 @@ QCoro::Task<bool> RunOrderAction(IOrderActionHost& host, TOrderAction action, TA
         co_return false;
     }
 
-    const bool stop = co_await host.IsCancelOrder(target.TranId, target.Domain, guard);
+    // Each awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
+    // co_await's full expression twice.
+    QCoro::Task<bool> check = host.IsCancelOrder(target.TranId, target.Domain, guard);
+    const bool stop = co_await std::move(check);
     if (!guard.Current())
         co_return false;
     if (stop) {
@@ -88,7 +91,8 @@ QCoro::Task<bool> RunOrderAction(IOrderActionHost& host, TOrderAction action, TA
         BuildActionRequest(action, target, detail, userId, platform::Now());
     // From here the server may take the action: the desk's end waits briefly for its answer.
     std::optional<TExitHold> answerHold(std::in_place, ActionHoldName(action, target.TranId));
-    const TActionPostResult result = co_await host.PostOrderAction(request);
+    QCoro::Task<TActionPostResult> post = host.PostOrderAction(request);
+    const TActionPostResult result = co_await std::move(post);
     if (!guard.SessionAlive()) {
         // Another login (or none) owns the store now: the order is left as it was here.
         (void)guard.Current(); // logs the end of the step

@@ -63,7 +63,10 @@ QCoro::Task<TOrderTurn> TOrderDeskLink::TakeOrderTurn(const TSessionGuard& guard
 
 QCoro::Task<bool> TOrderDeskLink::IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) {
     const QString address = CancelCheckAddress(tranId, domain);
-    const QString answer = co_await RunOnWorker([address] { return RequestCancelCheck(address); });
+    // The awaited future is made apart from the co_await: GCC 12 destroys temporaries of a
+    // co_await's expression twice.
+    QFuture<QString> request = RunOnWorker([address] { return RequestCancelCheck(address); });
+    const QString answer = co_await request;
     if (!guard.Current())
         co_return true;
     co_return JudgeCancelCheckAnswer(tranId, answer, *this);
@@ -71,7 +74,8 @@ QCoro::Task<bool> TOrderDeskLink::IsCancelOrder(QString tranId, QString domain, 
 
 QCoro::Task<TActionPostResult> TOrderDeskLink::PostOrderAction(nlohmann::ordered_json request) {
     const TActionPost post = PrepareOrderAction(request);
-    co_return co_await RunOnWorker([post] { return tav::PostOrderAction(post); });
+    QFuture<TActionPostResult> sent = RunOnWorker([post] { return tav::PostOrderAction(post); });
+    co_return co_await sent;
 }
 
 bool TOrderDeskLink::MoveToOrderStatus(int status, const QString& tranId,
@@ -96,7 +100,9 @@ void TOrderDeskLink::CloseAllNewOrder() {
 }
 QCoro::Task<> TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
     if (!card) {
-        FLastPrintResult = co_await tav::OrderPrintClick(*this, nullptr, TSessionGuard());
+        const TSessionGuard none;
+        QCoro::Task<TOrderPrintResult> print = tav::OrderPrintClick(*this, nullptr, none);
+        FLastPrintResult = co_await std::move(print);
         ++FPrintClicksEnded;
         co_return;
     }
@@ -115,7 +121,8 @@ QCoro::Task<> TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
                 co_return;
             }
         }
-        const TOrderPrintResult result = co_await tav::OrderPrintClick(*this, &order, guard);
+        QCoro::Task<TOrderPrintResult> print = tav::OrderPrintClick(*this, &order, guard);
+        const TOrderPrintResult result = co_await std::move(print);
         if (result == TOrderPrintResult::Ended)
             co_return;
         FLastPrintResult = result;

@@ -495,8 +495,10 @@ QCoro::Task<bool> TFrmOrderDetail::RunAction(TOrderAction action, int detail) {
         TBusy& operator=(const TBusy&) = delete;
     } busy(this);
     try {
-        co_return co_await RunOrderAction(*this, action, {FTranId, FDomainName, FMediaId}, detail,
-                                          AppInfo ? AppInfo->UserId() : QString());
+        // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+        QCoro::Task<bool> flow = RunOrderAction(*this, action, {FTranId, FDomainName, FMediaId}, detail,
+                                                AppInfo ? AppInfo->UserId() : QString());
+        co_return co_await std::move(flow);
     } catch (const std::exception& e) {
         PrintLog(1, ActionStepName(action) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }

@@ -420,7 +420,9 @@ QCoro::Task<> TFrOrdersTab::OpenOrder(QString logName, QString tranId, int statu
             PrintLog(3, logName + QStringLiteral(": another order step or a poll still runs; not opened"));
             co_return;
         }
-        const bool stop = co_await FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"), guard);
+        // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+        QCoro::Task<bool> check = FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"), guard);
+        const bool stop = co_await std::move(check);
         if (!guard.Current())
             co_return;
         if (stop) {
