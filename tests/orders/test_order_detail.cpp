@@ -1,7 +1,7 @@
 #include "OrderDeskTestHost.h"
 #include "OrderDocs.h"
-#include "TaskOutcome.h"
 #include "StoreFixture.h"
+#include "TaskOutcome.h"
 #include "desk/orders/OrderDetailFrames.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "store/OrderStatus.h"
@@ -391,6 +391,10 @@ private Q_SLOTS:
         TDetailFixture fx;
         fx.OpenStored(fx.Order());
         fx.Host.ServerDelay = std::chrono::milliseconds(200);
+        // The log of the day is shared with earlier cases and runs.
+        const QString ended =
+            QStringLiteral("ProcessAccecptOrder: the login ended during the wait; the step ends");
+        const qsizetype endedBefore = fx.Store.LogText().count(ended);
         fx.Window.btnAcceptClick();
         QTest::mouseClick(fx.Window.TimeButton(0), Qt::LeftButton);
         QTRY_COMPARE(fx.Host.Posted.size(), size_t(1));
@@ -401,9 +405,7 @@ private Q_SLOTS:
         QVERIFY(fx.Window.TimeButton(0)->isEnabled());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(fx.Host.Popups.isEmpty());
-        QCOMPARE(fx.Store.LogText().count(
-                     QStringLiteral("ProcessAccecptOrder: the login ended during the wait; the step ends")),
-                 1);
+        QTRY_COMPARE(fx.Store.LogText().count(ended), endedBefore + 1);
     }
 
     void backArrowReturnsToTheOrder() {
