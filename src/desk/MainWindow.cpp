@@ -5,6 +5,7 @@
 #include "controls/QvPageControl.h"
 #include "controls/QvShape.h"
 #include "controls/VirtualButtonGroup.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
 #include "core/ProgramExit.h"
@@ -290,9 +291,27 @@ bool TFrmTavdeskMain::FormCloseQuery() {
         return true;
     if (!FAsk || !FAsk(QStringLiteral("PC 접수를 종료하시겠습니까?"), QStringLiteral("PC 접수")))
         return false;
-    if (AppInfo && !AppInfo->UserId().isEmpty() && FLogout)
-        FLogout();
+    if (AppInfo && !AppInfo->UserId().isEmpty() && FLogout) {
+        if (FOrderLink && FOrderLink->ActionPostRunning())
+            LogoutAfterOrderAction();
+        else
+            FLogout();
+    }
     return true;
+}
+
+QCoro::Task<> TFrmTavdeskMain::LogoutAfterOrderAction() {
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("Logout"));
+    const TExitHold hold(QStringLiteral("Logout after the order action"));
+    constexpr auto kRecheck = std::chrono::milliseconds(50);
+    do {
+        co_await Pause(kRecheck);
+        // SessionAlive: the desk is ending by now; a window gone (or another login) ends this.
+        if (!guard.SessionAlive() || TransfersStopped())
+            co_return;
+    } while (FOrderLink->ActionPostRunning());
+    if (FLogout)
+        FLogout();
 }
 
 void TFrmTavdeskMain::FormClose() {

@@ -6,6 +6,7 @@
 #include "desk/orders/ListButtonColumn.h"
 #include "net/PollInterfaces.h"
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QPointer>
 #include <QRect>
@@ -191,6 +192,10 @@ private:
 
     void FormShow();
     bool FormCloseQuery();
+    // The close's logout while an order action waits for the server's answer: sent once that
+    // answer is in (the end of the desk waits for both, briefly), so that the server takes the
+    // action within the owner's login.
+    QCoro::Task<> LogoutAfterOrderAction();
     void FormClose();
     void FormDestroy();
 

@@ -74,6 +74,8 @@ QCoro::Task<bool> TOrderDeskLink::IsCancelOrder(QString tranId, QString domain, 
 
 QCoro::Task<TActionPostResult> TOrderDeskLink::PostOrderAction(nlohmann::ordered_json request) {
     const TActionPost post = PrepareOrderAction(request);
+    const auto posting = std::make_shared<const TOrderTurnMark>();
+    FPosting = posting;
     QFuture<TActionPostResult> sent = RunOnWorker([post] { return tav::PostOrderAction(post); });
     co_return co_await sent;
 }

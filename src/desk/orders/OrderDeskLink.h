@@ -49,6 +49,9 @@ public:
     // server); the desk's poll and auto-commit wait for it, so that no order changes under an
     // action on its way.
     bool RequestRunning() const { return !FTurn.expired(); }
+    // True while an action's request is on its way to the server, which may take it: the desk's
+    // end logs out only after its answer.
+    bool ActionPostRunning() const { return !FPosting.expired(); }
 
     // The last print click's outcome, and how many print clicks ended, for the desk's own checks.
     TOrderPrintResult LastPrintResult() const { return FLastPrintResult; }
@@ -68,6 +71,7 @@ private:
     TOrderPrintResult FLastPrintResult = TOrderPrintResult::NotACard;
     int FPrintClicksEnded = 0;
     std::weak_ptr<const TOrderTurnMark> FTurn;
+    std::weak_ptr<const TOrderTurnMark> FPosting;
     // Steps of a link without the main window's guard hook (tests' own wiring) hold this login.
     TSessionKeeper FOwnLogin;
 };
