@@ -70,6 +70,17 @@ int StoredStatus(const QString& tranId) {
     return row ? row->OrderStatus : -1;
 }
 
+// Opens the desk, logs the demo owner in (the timers stopped) and polls one new order; its number,
+// empty when any step failed.
+QString WaitingOrderOfALogin(DeskSession& s) {
+    s.Open();
+    if (!s.Login())
+        return {};
+    StopTimers(s.main());
+    const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+    return !tranId.empty() && PollOnce(s.main()) ? QString::fromStdString(tranId) : QString();
+}
+
 int ThreadCount() {
     return static_cast<int>(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
@@ -186,13 +197,8 @@ private Q_SLOTS:
         DeskSession s;
         QVERIFY(s.started);
         const int threadsBefore = ThreadCount();
-        s.Open();
-        QVERIFY(s.Login());
-        StopTimers(s.main());
-        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
-        QVERIFY(!tranId.empty());
-        QVERIFY(PollOnce(s.main()));
-        const QString order = QString::fromStdString(tranId);
+        const QString order = WaitingOrderOfALogin(s);
+        QVERIFY(!order.isEmpty());
         QCOMPARE(StoredStatus(order), int(osNew));
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
                                 {"delay_ms", delayMs},
@@ -244,12 +250,8 @@ private Q_SLOTS:
     void acceptWaitsWithoutANestedLoop() {
         DeskSession s;
         QVERIFY(s.started);
-        s.Open();
-        QVERIFY(s.Login());
-        StopTimers(s.main());
-        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
-        QVERIFY(!tranId.empty());
-        QVERIFY(PollOnce(s.main()));
+        const QString order = WaitingOrderOfALogin(s);
+        QVERIFY(!order.isEmpty());
         // Both requests take a moment, so that the desk really waits at each.
         QVERIFY(s.sim.AddFault(
             {{"kind", "delay"}, {"delay_ms", 300}, {"path", "/api/v2/ord/PC/"}, {"count", 2}}));
@@ -257,7 +259,7 @@ private Q_SLOTS:
             {{"kind", "delay"}, {"delay_ms", 300}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
         const long long before = LastSeq(s.sim);
         ResetDeepestWaitLoopLevel();
-        AcceptWithThirtyMinutes(s.main(), QString::fromStdString(tranId));
+        AcceptWithThirtyMinutes(s.main(), order);
         // Two checks (opening the order, then the accept's own) and one accept reached the server.
         QCOMPARE(CountRequests(s.sim, before, "GET", "/cancel/"), 2);
         QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);

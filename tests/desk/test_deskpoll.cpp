@@ -286,7 +286,7 @@ private Q_SLOTS:
             });
             // The owner accepts in the order window: the accept waits for the running poll first.
             s.main().OrdersFrame()->ShowOrderDetail(QString::fromStdString(tranId));
-            accepted = Started(s.main().OrderWindow()->ProcessAccecptOrder(30));
+            accepted = tav::testing::Started(s.main().OrderWindow()->ProcessAccecptOrder(30));
             return true;
         });
         QVERIFY(PollOnce(s.main()));

@@ -145,9 +145,8 @@ private Q_SLOTS:
         s.main().SelectList(Main::ListProcessing);
         QTRY_VERIFY(CardFor(s.main(), tranId));
         card = CardFor(s.main(), tranId);
-        const int printsBefore = s.main().OrderLink().PrintClicksEnded();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(s.main().OrderLink().PrintClicksEnded(), printsBefore + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.main().OrderLink().PrintClicksEnded(), 1, 10000); // the new desk's first
         QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
         QTRY_VERIFY2_WITH_TIMEOUT(BothCopiesPrinted(pty, tranId), qPrintable(FromEucKr(pty.Received())),
                                   10000);

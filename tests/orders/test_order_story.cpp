@@ -57,6 +57,18 @@ struct TLoggedInDesk {
             *error = QStringLiteral("the demo login failed");
         return !authKey.isEmpty();
     }
+
+    // The owner's shop "모락분식" ("qvs") in the settings, and the options of the owner's store.
+    TDBHandler::TOptions BunsikStore() {
+        settings->UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
+                                          QStringLiteral("모락분식"), QStringLiteral("17"),
+                                          QStringLiteral("qvs"), true);
+        TDBHandler::TOptions options;
+        options.UserNumber = settings->UserInfo().UserNumber();
+        options.KeyPrefix = settings->AuthKeyPrefix();
+        options.Folder = dir.filePath(QStringLiteral("db"));
+        return options;
+    }
 };
 // The orders tab and the order window over the simulator, with the owner's status popups recorded.
 struct TStoryTab {
@@ -178,15 +190,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(desk.Start(&error), qPrintable(error));
         test::SimulatorFixture& sim = desk.sim;
-        TAppInfo& info = *desk.settings;
-        info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
-                                     QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
-                                     true);
-        TDBHandler::TOptions options;
-        options.UserNumber = info.UserInfo().UserNumber();
-        options.KeyPrefix = info.AuthKeyPrefix();
-        options.Folder = desk.dir.filePath(QStringLiteral("db"));
-        TDBHandler db(options);
+        TDBHandler db(desk.BunsikStore());
 
         // Three orders of today: one still waiting, one the platform cancels meanwhile, one finished.
         const QDateTime now = QDateTime::currentDateTime();
@@ -265,15 +269,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(desk.Start(&error), qPrintable(error));
         test::SimulatorFixture& sim = desk.sim;
-        TAppInfo& info = *desk.settings;
-        info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
-                                     QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
-                                     true);
-        TDBHandler::TOptions options;
-        options.UserNumber = info.UserInfo().UserNumber();
-        options.KeyPrefix = info.AuthKeyPrefix();
-        options.Folder = desk.dir.filePath(QStringLiteral("db"));
-        TDBHandler db(options);
+        TDBHandler db(desk.BunsikStore());
         const QString tranId =
             QStringLiteral("261216") + QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
         auto order = testing::NewOrderDoc(tranId, QDateTime::currentDateTime().addSecs(-60));

@@ -35,9 +35,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QCoroTask>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
@@ -261,7 +261,8 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
         return failures + 1;
     const int printsBefore = main.OrderLink().PrintClicksEnded();
     main.OrderLink().OrderPrintClick(cards.front());
-    const bool ended = WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
+    const bool ended =
+        WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
     failures += ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1;
     // Then the day report, as "요약 인쇄" prints it: the last paper of the run.
     Wait(500);

@@ -17,26 +17,25 @@ struct TFlowTexts {
 };
 
 TFlowTexts FlowTexts(TOrderAction action, const QString& tranId, int detail) {
+    const QString step = ActionStepName(action);
     const QString code = ReasonCodeText(detail);
+    TFlowTexts texts{{}, {}, step + QStringLiteral(" Error: "), action != TOrderAction::Cancel};
     switch (action) {
     case TOrderAction::Accept:
-        return {QStringLiteral("ProcessAccecptOrder: %1(%2)").arg(tranId).arg(detail),
-                QStringLiteral("ProcessAccecptOrder: TranId - %1, ETime - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessAccecptOrder Error: "), true};
+        texts.First = QStringLiteral("%1: %2(%3)").arg(step, tranId).arg(detail);
+        texts.Success = QStringLiteral("%1: TranId - %2, ETime - %3").arg(step, tranId).arg(detail);
+        break;
     case TOrderAction::Deny:
-        return {QStringLiteral("ProcessDenyOrder: %1(%2)").arg(tranId, code),
-                QStringLiteral("ProcessDenyOrder: TranId - %1, Reason - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessDenyOrder Error: "), true};
     case TOrderAction::Cancel:
-        return {QStringLiteral("ProcessCancelOrder: %1(%2)").arg(tranId, code),
-                QStringLiteral("ProcessCancelOrder: TranId - %1, Reason - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessCancelOrder Error: "), false};
+        texts.First = QStringLiteral("%1: %2(%3)").arg(step, tranId, code);
+        texts.Success = QStringLiteral("%1: TranId - %2, Reason - %3").arg(step, tranId).arg(detail);
+        break;
     case TOrderAction::Done:
+        texts.First = step + QStringLiteral(": ") + tranId;
+        texts.Success = step + QStringLiteral(": TranId - ") + tranId;
         break;
     }
-    return {QStringLiteral("ProcessDoneOrder: ") + tranId,
-            QStringLiteral("ProcessDoneOrder: TranId - ") + tranId,
-            QStringLiteral("ProcessDoneOrder Error: "), true};
+    return texts;
 }
 } // namespace
 
