@@ -15,7 +15,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -259,11 +261,21 @@ private Q_SLOTS:
             {{"kind", "delay"}, {"delay_ms", 300}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
         const long long before = LastSeq(s.sim);
         ResetDeepestWaitLoopLevel();
+        // Also sampled from the loop itself: a wait that spins a loop of its own shows here too.
+        int deepestSeen = 0;
+        QTimer sampler;
+        sampler.setInterval(5);
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [&deepestSeen] {
+            deepestSeen = std::max(deepestSeen, QThread::currentThread()->loopLevel());
+        });
+        sampler.start();
         AcceptWithThirtyMinutes(s.main(), order);
+        sampler.stop();
         // Two checks (opening the order, then the accept's own) and one accept reached the server.
         QCOMPARE(CountRequests(s.sim, before, "GET", "/cancel/"), 2);
         QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);
         QCOMPARE(DeepestWaitLoopLevel(), 0);
+        QCOMPARE(deepestSeen, 0);
     }
 };
 
