@@ -303,13 +303,11 @@ bool TFrmTavdeskMain::FormCloseQuery() {
 QCoro::Task<> TFrmTavdeskMain::LogoutAfterOrderAction() {
     const TSessionGuard guard = FLogin.Guard(QStringLiteral("Logout"));
     const TExitHold hold(QStringLiteral("Logout after the order action"));
-    constexpr auto kRecheck = std::chrono::milliseconds(50);
-    do {
-        co_await Pause(kRecheck);
-        // SessionAlive: the desk is ending by now; a window gone (or another login) ends this.
-        if (!guard.SessionAlive() || TransfersStopped())
-            co_return;
-    } while (FOrderLink->ActionPostRunning());
+    QCoro::Task<> answered = FOrderLink->AwaitActionAnswer(guard, std::chrono::seconds(5));
+    co_await std::move(answered);
+    // SessionAlive: the desk is ending by now; a window gone (or another login) ends this.
+    if (!guard.SessionAlive() || TransfersStopped())
+        co_return;
     if (FLogout)
         FLogout();
 }

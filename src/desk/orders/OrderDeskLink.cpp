@@ -4,6 +4,7 @@
 #include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/Messages.h"
+#include "core/ProgramExit.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
@@ -59,6 +60,16 @@ QCoro::Task<TOrderTurn> TOrderDeskLink::TakeOrderTurn(const TSessionGuard& guard
     auto turn = std::make_shared<const TOrderTurnMark>();
     FTurn = turn;
     co_return turn;
+}
+
+QCoro::Task<> TOrderDeskLink::AwaitActionAnswer(const TSessionGuard& guard, std::chrono::milliseconds limit) {
+    QElapsedTimer waited;
+    waited.start();
+    while (ActionPostRunning() && waited.elapsed() < limit.count()) {
+        co_await Pause(std::chrono::milliseconds(kCycleRecheckMs));
+        if (!guard.SessionAlive() || TransfersStopped())
+            co_return;
+    }
 }
 
 QCoro::Task<bool> TOrderDeskLink::IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) {

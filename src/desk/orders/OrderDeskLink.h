@@ -4,6 +4,7 @@
 #include "net/CancelCheck.h"
 #include "print/OrderPrint.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     // True while an action's request is on its way to the server, which may take it: the desk's
     // end logs out only after its answer.
     bool ActionPostRunning() const { return !FPosting.expired(); }
+    // Awaits the answer of an action request on its way, at most `limit` (at once when none is);
+    // ends early when `guard`'s login ended or the desk's transfers were stopped.
+    QCoro::Task<> AwaitActionAnswer(const TSessionGuard& guard, std::chrono::milliseconds limit);
 
     // The last print click's outcome, and how many print clicks ended, for the desk's own checks.
     TOrderPrintResult LastPrintResult() const { return FLastPrintResult; }
