@@ -238,6 +238,9 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
             FLinks.OpenChatChannel(messageUrl);
     };
     hooks.HasRiderChat = [this] { return FLinks.HasChat && FLinks.HasChat(); };
+    // Order flows hold the current login, and start after a running poll cycle.
+    hooks.Guard = [this](const QString& step) { return FLogin.Guard(step); };
+    hooks.CycleRunning = [this] { return FCycleRunning; };
     FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
     FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
     // The order window is made when first needed, or in idle time after the start (DeskWindows).

@@ -5,6 +5,7 @@
 #include "controls/QvPageControl.h"
 #include "controls/QvShape.h"
 #include "controls/VirtualButtonGroup.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
 #include "core/ProgramExit.h"
@@ -27,16 +28,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 
 namespace tav::desk {
 
 namespace {
+constexpr std::chrono::milliseconds kCloseWait{5000};
 const QColor kCaptionColor(0x22, 0x22, 0x22);
 } // namespace
 
@@ -296,17 +301,31 @@ void TFrmTavdeskMain::closeEvent(QCloseEvent* event) {
     FinishClose();
 }
 
-// The window is gone at once; the logout is sent (waited for briefly), then the desk ends.
+// The window is gone at once; an order action on its way is answered first (so that the server takes
+// it within this login), then the logout is sent, then the desk ends. All of it waits at most
+// kCloseWait in all: what is still unanswered then is named in the log and left.
 QCoro::Task<> TFrmTavdeskMain::FinishClose() {
     const QPointer<TFrmTavdeskMain> self(this);
+    QElapsedTimer closing;
+    closing.start();
     if (FLogoutOnClose && FLogout) {
         FLogoutOnClose = false;
         tmCheckNewOrder.stop();
         tmAutoCommit.stop();
-        co_await FLogout();
+        if (FOrderLink && FOrderLink->ActionPostRunning()) {
+            QCoro::Task<> answered =
+                FOrderLink->AwaitActionAnswer(FLogin.Guard(QStringLiteral("Logout")), kCloseWait);
+            co_await std::move(answered);
+            if (!self)
+                co_return;
+        }
+        QCoro::Task<> logout = FLogout();
+        co_await std::move(logout);
         if (!self)
             co_return;
     }
+    const auto left = kCloseWait - std::chrono::milliseconds(closing.elapsed());
+    SetExitHoldLimit(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
     FormClose();
 }
 

@@ -197,6 +197,9 @@ private:
 
     void FormShow();
     bool FormCloseQuery();
+    // The close's logout while an order action waits for the server's answer: sent once that
+    // answer is in (the end of the desk waits for both, briefly), so that the server takes the
+    // action within the owner's login.
     void FormClose();
     QCoro::Task<> FinishClose();
     QCoro::Task<> ShowTutorialAwaited();

@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
 #include "net/ServerApi.h"
 #include "net/SingleRequest.h"
 
@@ -19,14 +18,9 @@ QString CancelCheckAddress(const QString& tranId, const QString& domain) {
     return FillAddress(AppInfo ? AppInfo->CancelCheckURL() : QString(), {owner, tranId, domain});
 }
 
-bool IsCancelOrder(const QString& tranId, const QString& domain, ICancelCheckReporter& reporter) {
-    // Only the request waits on a worker thread; the answer is judged (and reported) on this one.
-    const QString address = CancelCheckAddress(tranId, domain);
-    const QString answer = RunKeepingResponsive([&address] {
-        TSingleRequest http;
-        return http.Get(address);
-    });
-    return JudgeCancelCheckAnswer(tranId, answer, reporter);
+QString RequestCancelCheck(const QString& address) {
+    TSingleRequest http;
+    return http.Get(address);
 }
 
 bool JudgeCancelCheckAnswer(const QString& tranId, const QString& answer, ICancelCheckReporter& reporter) {

@@ -18,9 +18,11 @@ public:
 // The cancel-check address: owner number, order number and domain, each URL-encoded.
 QString CancelCheckAddress(const QString& tranId, const QString& domain);
 
-// Asks the server whether the order still stands before an action; true means stop.
-bool IsCancelOrder(const QString& tranId, const QString& domain, ICancelCheckReporter& reporter);
-// The decision on an answer already fetched; true means stop.
+// The check's request: GETs `address` and gives the answer's body, or the error envelope of a
+// failure. Blocks until the server answered: run it on a request worker, never on the
+// user-interface thread.
+QString RequestCancelCheck(const QString& address);
+// The decision on an answer already fetched, on the user-interface thread; true means stop.
 bool JudgeCancelCheckAnswer(const QString& tranId, const QString& answer, ICancelCheckReporter& reporter);
 
 } // namespace tav

@@ -1,7 +1,6 @@
 #include "net/OrderAction.h"
 
 #include "core/AppInfo.h"
-#include "core/KeepResponsive.h"
 #include "core/TimeText.h"
 #include "net/RequestError.h"
 #include "net/SingleRequest.h"
@@ -75,25 +74,30 @@ nlohmann::ordered_json BuildAutoCommitRecord(const QString& tranId, const QStrin
     return record;
 }
 
-TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) {
+TActionPost PrepareOrderAction(const nlohmann::ordered_json& request) {
+    TActionPost post;
+    if (!AppInfo)
+        return post;
+    post.Address = AppInfo->OrderConfirmURL();
+    post.Body = QString::fromStdString(
+        request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return post;
+}
+
+TActionPostResult PostOrderAction(const TActionPost& post) {
     TActionPostResult result;
-    if (!AppInfo) {
+    if (post.Address.isEmpty()) {
         result.ErrorText = QStringLiteral("no settings");
         return result;
     }
-    const QString body = QString::fromStdString(
-        request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    const QString address = AppInfo->OrderConfirmURL();
-    RunOffUiThread([&] {
-        try {
-            TSingleRequest http;
-            http.PostNoException(address, body);
-            result.Sent = true;
-        } catch (const TRequestError& e) {
-            result.ErrorText = e.Message();
-            result.ErrorCode = e.Code();
-        }
-    });
+    try {
+        TSingleRequest http;
+        http.PostNoException(post.Address, post.Body);
+        result.Sent = true;
+    } catch (const TRequestError& e) {
+        result.ErrorText = e.Message();
+        result.ErrorCode = e.Code();
+    }
     return result;
 }
 

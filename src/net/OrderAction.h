@@ -34,8 +34,16 @@ struct TActionPostResult {
     int ErrorCode = 0; // HTTP status or socket error number; 0 for other failures
 };
 
-// POSTs the request to the order-confirm address. Any answer without a transport or HTTP error
-// counts as sent; its body is not read.
-TActionPostResult PostOrderAction(const nlohmann::ordered_json& request);
+// What an action POST sends: the order-confirm address and the request as the body's text. Made on
+// the user-interface thread, which owns the settings.
+struct TActionPost {
+    QString Address; // empty when the desk has no settings
+    QString Body;
+};
+TActionPost PrepareOrderAction(const nlohmann::ordered_json& request);
+
+// POSTs the prepared request. Any answer without a transport or HTTP error counts as sent; its body
+// is not read. Blocks until the server answered: run it on a request worker.
+TActionPostResult PostOrderAction(const TActionPost& post);
 
 } // namespace tav

@@ -27,20 +27,27 @@ bool PrintOrderReceipt(TPrinterHandler& printer, const nlohmann::ordered_json& o
     return true;
 }
 
-TOrderPrintResult OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card) {
+QCoro::Task<TOrderPrintResult> OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card,
+                                               const TSessionGuard& guard) {
     if (!card)
-        return TOrderPrintResult::NotACard;
+        co_return TOrderPrintResult::NotACard;
     if (!card->IsPrintLinkVisible())
-        return TOrderPrintResult::LinkHidden;
-    if (host.IsCancelOrder(card->TranId(), card->DomainName()))
-        return TOrderPrintResult::CancelledOrder;
+        co_return TOrderPrintResult::LinkHidden;
+    const TOrderPrintCardCopy order(*card);
+    // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+    QCoro::Task<bool> check = host.IsCancelOrder(order.TranId(), order.DomainName(), guard);
+    const bool cancelled = co_await std::move(check);
+    if (!guard.Current())
+        co_return TOrderPrintResult::Ended;
+    if (cancelled)
+        co_return TOrderPrintResult::CancelledOrder;
     const auto popup = [&host](const QString& text, int timeout) { host.ShowStatusPopup(text, timeout); };
-    return PrintOnPrinter(host.UsePrinter(), host.CurrentPrinter(), popup, [&](TPrinterHandler& printer) {
-        if (card->OrderStatus() == 0)
+    co_return PrintOnPrinter(host.UsePrinter(), host.CurrentPrinter(), popup, [&](TPrinterHandler& printer) {
+        if (order.OrderStatus() == 0)
             popup(kMsgWaitingOrder, kPrintPopupTimeout);
-        const TReceiptContext ctx{card->TranId(), host.MediaName(card->MediaId()), card->OrderDate(),
+        const TReceiptContext ctx{order.TranId(), host.MediaName(order.MediaId()), order.OrderDate(),
                                   host.ActiveDomain()};
-        PrintReceiptCopies(printer, card->Json(), ctx);
+        PrintReceiptCopies(printer, order.Json(), ctx);
     });
 }
 

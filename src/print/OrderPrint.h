@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/SessionGuard.h"
 #include "print/PrinterHandler.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -22,11 +24,37 @@ public:
     virtual QDateTime OrderDate() const = 0;
 };
 
+// A card's values taken at the click: the card itself may go while the print waits.
+class TOrderPrintCardCopy : public IOrderPrintCard {
+public:
+    explicit TOrderPrintCardCopy(const IOrderPrintCard& card)
+        : FLinkVisible(card.IsPrintLinkVisible()), FJson(card.Json()), FOrderStatus(card.OrderStatus()),
+          FTranId(card.TranId()), FDomainName(card.DomainName()), FMediaId(card.MediaId()),
+          FOrderDate(card.OrderDate()) {}
+    bool IsPrintLinkVisible() const override { return FLinkVisible; }
+    const nlohmann::ordered_json& Json() const override { return FJson; }
+    int OrderStatus() const override { return FOrderStatus; }
+    QString TranId() const override { return FTranId; }
+    QString DomainName() const override { return FDomainName; }
+    QString MediaId() const override { return FMediaId; }
+    QDateTime OrderDate() const override { return FOrderDate; }
+
+private:
+    bool FLinkVisible;
+    nlohmann::ordered_json FJson;
+    int FOrderStatus;
+    QString FTranId;
+    QString FDomainName;
+    QString FMediaId;
+    QDateTime FOrderDate;
+};
+
 // What the print handler needs from the main window and the settings.
 class IOrderPrintHost {
 public:
     virtual ~IOrderPrintHost() = default;
-    virtual bool IsCancelOrder(const QString& tranId, const QString& domain) = 0;
+    // The cancellation check; true means stop (also when `guard` ended during the wait).
+    virtual QCoro::Task<bool> IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) = 0;
     virtual bool UsePrinter() const = 0;
     // The current printer, or null when none is set up.
     virtual TPrinterHandler* CurrentPrinter() = 0;
@@ -42,6 +70,8 @@ enum class TOrderPrintResult {
     PrintingOff,
     PrinterUnavailable,
     Printed,
+    // The login ended or the desk is ending while the check waited: nothing printed.
+    Ended,
 };
 
 inline const QString kMsgPrintingOff =
@@ -63,7 +93,10 @@ TOrderPrintResult PrintOnPrinter(bool usePrinter, TPrinterHandler* printer,
                                  const std::function<void(TPrinterHandler&)>& compose);
 
 // The card's print handler: its guards in order, then both copies on the current printer, which
-// is closed again however the print ends. `card` is null when the sender is no order card.
-TOrderPrintResult OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card);
+// is closed again however the print ends. `card` is null when the sender is no order card; it is
+// read only before the cancellation check's wait. After the wait the print goes on only while
+// `guard` is current.
+QCoro::Task<TOrderPrintResult> OrderPrintClick(IOrderPrintHost& host, const IOrderPrintCard* card,
+                                               const TSessionGuard& guard);
 
 } // namespace tav

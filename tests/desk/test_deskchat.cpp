@@ -84,7 +84,7 @@ QString OrderWithRider(DeskSession& s, QString* channel) {
     if (tranId.isEmpty() || !PollOnce(s.main()) || !CardOf(tab, tranId))
         return {};
     QTest::mouseClick(CardOf(tab, tranId), Qt::LeftButton, {}, QPoint(300, 60));
-    if (!window.isVisible())
+    if (!QTest::qWaitFor([&] { return window.isVisible(); }))
         return {};
     window.btnAcceptClick();
     for (int i = 0; i < orders::kTimeButtonCount; ++i)
@@ -106,7 +106,7 @@ orders::TFrRiderInfoHeader* OpenOrder(DeskSession& s, const QString& tranId) {
         return nullptr;
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
     orders::TFrmOrderDetail& window = *s.main().OrderWindow();
-    return window.isVisible() ? window.RiderHeader() : nullptr;
+    return QTest::qWaitFor([&] { return window.isVisible(); }) ? window.RiderHeader() : nullptr;
 }
 
 // Types into the dialog's box (leaving the placeholder first).

@@ -1,16 +1,23 @@
 // Closing the desk while a cycle, a poll or an order action waits: the application's loop ends,
 // every wait stops and no thread is left. A watchdog ends the program if a case hangs instead.
 #include "DeskTestSupport.h"
+#include "OrderWindowSteps.h"
 #include "alerts/EmergencyNotice.h"
+#include "core/AsyncStep.h"
 #include "core/ProgramExit.h"
-#include "desk/orders/OrderDeskLink.h"
-#include "net/OrderAction.h"
+#include "desk/orders/OrderChoices.h"
+#include "desk/orders/OrderDetailWindow.h"
 #include "net/Tokens.h"
+#include "store/DBHandler.h"
+#include "store/OrderStatus.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +29,7 @@ using namespace tav;
 using namespace tav::test;
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using Main = desk::TFrmTavdeskMain;
 
 namespace {
 
@@ -54,6 +62,27 @@ private:
     std::thread m_thread;
 };
 
+// The status of an order in the demo owner's database, opened anew; -1 when it is not there.
+int StoredStatus(const QString& tranId) {
+    const QString owner = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
+    if (!QFile::exists(QDir(TDBHandler::DatabaseFolder(owner)).filePath(TDBHandler::DatabaseFileName())))
+        return -1;
+    TDBHandler store({owner, QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
+    const auto row = store.GetItem(tranId);
+    return row ? row->OrderStatus : -1;
+}
+
+// Opens the desk, logs the demo owner in (the timers stopped) and polls one new order; its number,
+// empty when any step failed.
+QString WaitingOrderOfALogin(DeskSession& s) {
+    s.Open();
+    if (!s.Login())
+        return {};
+    StopTimers(s.main());
+    const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+    return !tranId.empty() && PollOnce(s.main()) ? QString::fromStdString(tranId) : QString();
+}
+
 int ThreadCount() {
     return static_cast<int>(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
@@ -80,6 +109,10 @@ class TestDeskClose : public QObject {
         QVERIFY(TodayLogLines().contains(
             u"=========================SYSTEM FINALIZED========================="_s));
         s.windows.reset();
+        // Request workers and idle pooled threads end with the program. (The end asked for is over
+        // with the desk, so a transfer the server never answered runs on to its answer here.)
+        WaitForRequestWorkers(30000);
+        QThreadPool::globalInstance()->waitForDone(5000);
         QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threadsBefore, 5000);
     }
 
@@ -150,34 +183,47 @@ private Q_SLOTS:
         CheckEnded(s, threadsBefore);
     }
 
-    void closeDuringActionWait() {
+    // The owner accepts, and closes the desk while the server has not yet answered the accept. An
+    // answer within the desk's 5 s is kept: the order is stored as accepted (seen after a restart);
+    // without one the desk ends after its 5 s, names the unanswered accept in the log, and the order
+    // stays waiting (the next start polls it again).
+    void closeDuringAnAccept_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("answeredInTime");
+        QTest::newRow("answer after 3 s") << 3000 << true;
+        QTest::newRow("no answer in 20 s") << 20000 << false;
+    }
+    void closeDuringAnAccept() {
+        QFETCH(int, delayMs);
+        QFETCH(bool, answeredInTime);
         DeskSession s;
         QVERIFY(s.started);
         const int threadsBefore = ThreadCount();
-        s.Open();
-        QVERIFY(s.Login());
-        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
-        QVERIFY(!tranId.empty());
+        const QString order = WaitingOrderOfALogin(s);
+        QVERIFY(!order.isEmpty());
+        QCOMPARE(StoredStatus(order), int(osNew));
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
-                                {"delay_ms", 40000},
+                                {"delay_ms", delayMs},
                                 {"path", "/api/v2/ord/rpt"},
                                 {"method", "POST"},
                                 {"count", 1}}));
-        StopTimers(s.main());
         const long long before = LastSeq(s.sim);
 
-        TActionPostResult result;
-        result.Sent = true;
-        bool actionReturned = false;
-        QTimer::singleShot(0, &s.main(), [&] {
-            TActionTarget target;
-            target.TranId = QString::fromStdString(tranId);
-            target.MediaId = QString::fromLatin1(SimulatorFixture::kChickenShop);
-            target.Domain = u"qveatout"_s;
-            result = s.main().OrderLink().PostOrderAction(BuildActionRequest(
-                TOrderAction::Accept, target, 30, u"demo"_s, QDateTime::currentDateTime()));
-            actionReturned = true;
-        });
+        // The owner opens the order from its card and presses "30분".
+        s.main().SelectList(Main::ListWaiting);
+        orders::TFrOrderItem* card = CardFor(s.main(), order);
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
+        orders::TFrmOrderDetail& window = *s.main().OrderWindow();
+        QTRY_VERIFY(window.isVisible());
+        window.btnAcceptClick();
+        QPushButton* thirty = nullptr;
+        for (int i = 0; i < orders::kTimeButtonCount; ++i)
+            if (window.TimeButton(i)->text() == u"30분"_s)
+                thirty = window.TimeButton(i);
+        QVERIFY(thirty);
+        QTest::mouseClick(thirty, Qt::LeftButton);
+        // Once the accept reached the server, the owner closes the desk (asked, answered yes).
         RepeatUntil(&s.main(), [&s, before] {
             if (CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt") == 0)
                 return false;
@@ -185,11 +231,51 @@ private Q_SLOTS:
             return true;
         });
         const qint64 took = RunUntilTheDeskEnds();
-        QVERIFY2(took < 30000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
-        QVERIFY(actionReturned);
-        QVERIFY(!result.Sent); // stopped by the end, reported as not sent
         QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);
+        const QString unanswered =
+            u"Program exit: no answer in time for ProcessAccecptOrder: TranId - "_s + order;
+        if (answeredInTime) {
+            QVERIFY2(took < 30000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
+            QVERIFY(!TodayLogLines().contains(unanswered));
+            QVERIFY(TodayLogLines().contains(u"ProcessAccecptOrder: TranId - %1, ETime - 30"_s.arg(order)));
+        } else {
+            // It waited its 5 s for the answer, and not for the server's 20 s.
+            QVERIFY2(took >= 5000 && took < 15000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
+            QTRY_VERIFY(TodayLogLines().contains(unanswered));
+        }
         CheckEnded(s, threadsBefore);
+        // The desk's next start finds the order as the server's answer left it.
+        QCOMPARE(StoredStatus(order), answeredInTime ? int(osAccepted) : int(osNew));
+    }
+
+    // An accept, its cancellation check included, waits for the server without a nested loop.
+    void acceptWaitsWithoutANestedLoop() {
+        DeskSession s;
+        QVERIFY(s.started);
+        const QString order = WaitingOrderOfALogin(s);
+        QVERIFY(!order.isEmpty());
+        // Both requests take a moment, so that the desk really waits at each.
+        QVERIFY(s.sim.AddFault(
+            {{"kind", "delay"}, {"delay_ms", 300}, {"path", "/api/v2/ord/PC/"}, {"count", 2}}));
+        QVERIFY(s.sim.AddFault(
+            {{"kind", "delay"}, {"delay_ms", 300}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
+        const long long before = LastSeq(s.sim);
+        ResetDeepestWaitLoopLevel();
+        // Also sampled from the loop itself: a wait that spins a loop of its own shows here too.
+        int deepestSeen = 0;
+        QTimer sampler;
+        sampler.setInterval(5);
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [&deepestSeen] {
+            deepestSeen = std::max(deepestSeen, QThread::currentThread()->loopLevel());
+        });
+        sampler.start();
+        AcceptWithThirtyMinutes(s.main(), order);
+        sampler.stop();
+        // Two checks (opening the order, then the accept's own) and one accept reached the server.
+        QCOMPARE(CountRequests(s.sim, before, "GET", "/cancel/"), 2);
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
+        QCOMPARE(deepestSeen, 0);
     }
 };
 

@@ -2,10 +2,12 @@
 // owner's tokens stay with the order server, a logout, another login or an order action during a
 // poll, a live check replaced under its worker, a kept connection the server dropped.
 #include "DeskTestSupport.h"
+#include "TaskOutcome.h"
 #include "alerts/EmergencyNotice.h"
 #include "desk/StatusPopup.h"
-#include "desk/orders/OrderActions.h"
 #include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/Tokens.h"
 #include "platform/Paths.h"
 #include "store/DBHandler.h"
@@ -269,10 +271,10 @@ private Q_SLOTS:
                                 {"method", "POST"},
                                 {"count", 1}}));
         const long long before = LastSeq(s.sim);
-        bool accepted = false;
+        std::shared_ptr<tav::testing::TTaskOutcome<bool>> accepted;
         bool cancelled = false;
-        // The poll runs; the owner accepts; while the accept waits, the platform cancels the order,
-        // and the running poll fetches that cancellation.
+        // The poll runs; the owner accepts, and the accept starts once the poll ended; while it waits
+        // for the server the platform cancels the order, and the next poll fetches that cancellation.
         RepeatUntil(&s.main(), [&] {
             if (MatchingRequests(s.sim, before, "GET", shopPath).empty())
                 return false;
@@ -282,33 +284,21 @@ private Q_SLOTS:
                 cancelled = s.sim.CancelOnPlatform(tranId);
                 return true;
             });
-            TActionTarget target;
-            target.TranId = QString::fromStdString(tranId);
-            target.MediaId = QString::fromLatin1(SimulatorFixture::kChickenShop);
-            target.Domain = u"qveatout"_s;
-            orders::TOrderDeskLink& link = s.main().OrderLink();
-            // The order window's steps around the link's requests.
-            struct Host : orders::IOrderActionHost {
-                orders::TOrderDeskLink& link;
-                explicit Host(orders::TOrderDeskLink& l) : link(l) {}
-                bool IsCancelOrder(const QString& t, const QString& d) override {
-                    return link.IsCancelOrder(t, d);
-                }
-                TActionPostResult PostOrderAction(const Json& r) override { return link.PostOrderAction(r); }
-                bool MoveToOrderStatus(int status, const QString& t, const Json& r) override {
-                    return DBHandler && DBHandler->MoveToOrderStatus(status, t, r);
-                }
-                void ShowStatusPopup(const QString&, int) override {}
-                void SetBusyCursor(bool) override {}
-                void CloseWindow() override {}
-                void RequestListReload() override {}
-            } host(link);
-            accepted = orders::RunOrderAction(host, TOrderAction::Accept, target, 30, u"demo"_s);
+            // The owner accepts in the order window: the accept waits for the running poll first.
+            s.main().OrdersFrame()->ShowOrderDetail(QString::fromStdString(tranId));
+            accepted = tav::testing::Started(s.main().OrderWindow()->ProcessAccecptOrder(30));
             return true;
         });
         QVERIFY(PollOnce(s.main()));
         QVERIFY(accepted);
+        // The cycle has ended; the accept had not sent anything while the poll ran.
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(accepted->Done, 15000);
+        QVERIFY(*accepted->Value);
         QVERIFY(cancelled);
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/ord/rpt"), 1);
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osAccepted));
+        QVERIFY(PollOnce(s.main()));
         QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osCanceledByPlatform));
         QVERIFY(recorder.notes.contains(
             u"%1 %2 주문이 취소되었습니다."_s.arg(int(mtCancelOrder)).arg(QString::fromStdString(tranId))));

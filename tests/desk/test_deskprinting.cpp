@@ -122,7 +122,9 @@ private Q_SLOTS:
         s.main().SelectList(Main::ListProcessing);
         QTRY_VERIFY(CardFor(s.main(), tranId));
         orders::TFrOrderItem* card = CardFor(s.main(), tranId);
+        const int printsBefore = s.main().OrderLink().PrintClicksEnded();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(s.main().OrderLink().PrintClicksEnded(), printsBefore + 1, 10000);
         QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
         QTRY_VERIFY2_WITH_TIMEOUT(BothCopiesPrinted(pty, tranId), qPrintable(FromEucKr(pty.Received())),
                                   10000);
@@ -144,6 +146,7 @@ private Q_SLOTS:
         QTRY_VERIFY(CardFor(s.main(), tranId));
         card = CardFor(s.main(), tranId);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(s.main().OrderLink().PrintClicksEnded(), 1, 10000); // the new desk's first
         QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
         QTRY_VERIFY2_WITH_TIMEOUT(BothCopiesPrinted(pty, tranId), qPrintable(FromEucKr(pty.Received())),
                                   10000);

@@ -75,7 +75,9 @@ bool OpenFromCard(Main& main, const QString& tranId) {
     if (!card)
         return false;
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
-    return main.OrderWindow()->isVisible() && main.OrderWindow()->TranId() == tranId;
+    // The window opens once the cancellation check answered.
+    return QTest::qWaitFor([&main] { return main.OrderWindow()->isVisible(); }, 10000) &&
+           main.OrderWindow()->TranId() == tranId;
 }
 
 QPushButton* TimeButtonFor(orders::TFrmOrderDetail& window, int minutes) {
@@ -227,8 +229,8 @@ private Q_SLOTS:
             platform::FixedClock clock(acceptedAt);
             platform::ScopedClock scoped(clock);
             QTest::mouseClick(window.TypedTimeConfirm(), Qt::LeftButton);
+            QTRY_VERIFY(window.isHidden()); // the request is built after the check, on this clock
         }
-        QTRY_VERIFY(window.isHidden());
         QCOMPARE(StoredStatus(shopOrder), int(osAccepted));
         const QString expectedAccept =
             uR"({"tranid":"%1","mediatype":"PC","domain":"qvs","mediaid":"3001002","receptTime":"%2",)"
@@ -304,7 +306,9 @@ private Q_SLOTS:
         orders::TFrOrderItem* card = CardOf(tab, shopOrder);
         QVERIFY(card);
         QVERIFY(card->IsPrintLabelVisible());
+        const int printsBefore = s.main().OrderLink().PrintClicksEnded();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(s.main().OrderLink().PrintClicksEnded(), printsBefore + 1, 10000);
         QCOMPARE(int(s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Printed));
         const auto printed = [&pty] { return FromEucKr(pty.Received()); };
         QTRY_VERIFY2_WITH_TIMEOUT(printed().contains(u"[고객용]"_s) && printed().contains(u"[매장용]"_s) &&

@@ -244,9 +244,9 @@ private Q_SLOTS:
                 s.main().tmCheckNewOrderTimer();
         });
         s.main().OrdersFrame()->OrderDetailClick(s.main().OrdersFrame()->Cards().front());
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().OrderWindow()->isVisible(), 10000);
         QVERIFY(requestRunning);
         QCOMPARE(s.main().CyclesRun(), cycles);
-        QVERIFY(s.main().OrderWindow()->isVisible());
         QVERIFY(!s.main().OrderLink().RequestRunning());
         // Once the answer is in, the ticks count down again.
         for (int i = 0; i <= 31; ++i)

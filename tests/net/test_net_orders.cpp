@@ -99,7 +99,7 @@ void TestNetOrders::actionBodiesAsReceived() {
     const auto request =
         BuildActionRequest(static_cast<TOrderAction>(action), {tranId, QStringLiteral("qveatout"), kShop},
                            detail, QStringLiteral("demo"), now);
-    const TActionPostResult sent = PostOrderAction(request);
+    const TActionPostResult sent = PostOrderAction(PrepareOrderAction(request));
     QVERIFY2(sent.Sent, qPrintable(sent.ErrorText));
 
     const nlohmann::ordered_json requests = test::TakeRequests(FSim, FSeen);
@@ -128,7 +128,7 @@ void TestNetOrders::actionFailures() {
     QVERIFY(FSim.AddFault(planned));
     const auto request = BuildActionRequest(TOrderAction::Accept, {tranId, QStringLiteral("qveatout"), kShop},
                                             20, QStringLiteral("demo"), QDateTime::currentDateTime());
-    const TActionPostResult sent = PostOrderAction(request);
+    const TActionPostResult sent = PostOrderAction(PrepareOrderAction(request));
     QVERIFY(!sent.Sent);
     QVERIFY(!sent.ErrorText.isEmpty());
     if (code >= 0)
@@ -172,7 +172,9 @@ void TestNetOrders::cancelCheck() {
     }
     test::TakeRequests(FSim, FSeen);
     test::TRecordingReporter reporter;
-    QCOMPARE(IsCancelOrder(tranId, QStringLiteral("qveatout"), reporter), stop);
+    // The request blocks here as it does on a request worker; the answer is judged on this thread.
+    const QString answer = RequestCancelCheck(CancelCheckAddress(tranId, QStringLiteral("qveatout")));
+    QCOMPARE(JudgeCancelCheckAnswer(tranId, answer, reporter), stop);
     QCOMPARE(reporter.popups, popup.isEmpty() ? QStringList() : QStringList{popup});
     QCOMPARE(reporter.moves, move.isEmpty() ? QStringList() : QStringList{move + QLatin1Char('|') + tranId});
     if (!candesc.isEmpty())

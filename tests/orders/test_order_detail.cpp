@@ -1,6 +1,7 @@
 #include "OrderDeskTestHost.h"
 #include "OrderDocs.h"
 #include "StoreFixture.h"
+#include "TaskOutcome.h"
 #include "desk/orders/OrderDetailFrames.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "store/OrderStatus.h"
@@ -279,6 +280,7 @@ private Q_SLOTS:
         QVERIFY(fx.Window.IsBackArrowVisible());
         fx.Window.TypedTime()->setText(typed);
         QTest::mouseClick(fx.Window.TypedTimeConfirm(), Qt::LeftButton);
+        QTRY_VERIFY(!fx.Window.ActionRunning());
         QCOMPARE(fx.Host.Posted.size(), size_t(sent ? 1 : 0));
         if (sent) {
             QCOMPARE(fx.Host.Posted.front()["orddetail"].get<std::string>(), typed.toStdString());
@@ -297,6 +299,7 @@ private Q_SLOTS:
         QSignalSpy changed(&fx.Window, &TFrmOrderDetail::OrderListChanged);
         fx.Window.btnDenyClick();
         QTest::mouseClick(fx.Window.DenyReasonButton(0), Qt::LeftButton);
+        QTRY_VERIFY(fx.Window.isHidden());
         QCOMPARE(fx.Host.Posted.size(), size_t(1));
         QCOMPARE(fx.Host.Posted.front()["orddetail"].get<std::string>(), std::string("01"));
         QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osDenied));
@@ -315,6 +318,7 @@ private Q_SLOTS:
         fx.OpenStored(fx.Order());
         fx.Window.btnAcceptClick();
         QTest::mouseClick(fx.Window.TimeButton(0), Qt::LeftButton);
+        QTRY_VERIFY(fx.Window.isHidden());
         QCOMPARE(fx.Host.Posted.back()["orddetail"].get<std::string>(), std::string("30"));
         QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osAccepted));
         QVERIFY(fx.Store.LogText().contains(
@@ -322,7 +326,7 @@ private Q_SLOTS:
 
         fx.Show(osAccepted, fx.Order(), Text(fx.Host.Posted.back()));
         QTest::mouseClick(fx.Window.DoneBar(), Qt::LeftButton);
-        QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osDone));
+        QTRY_COMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osDone));
         QVERIFY(fx.Store.LogText().contains(QStringLiteral("ProcessDoneOrder: TranId - 2603020001")));
     }
 
@@ -334,6 +338,8 @@ private Q_SLOTS:
         QTest::mouseClick(fx.Window.MenuFooter()->btnCancel, Qt::LeftButton);
         QCOMPARE(fx.Window.CurrentPage(), int(TFrmOrderDetail::tsCancel));
         QTest::mouseClick(fx.Window.CancelReasonButton(0), Qt::LeftButton);
+        QTRY_VERIFY(fx.Window.isHidden());
+        QTRY_VERIFY(!fx.Window.ActionRunning());
         QCOMPARE(fx.Host.Posted.back()["orddetail"].get<std::string>(), std::string("07"));
         QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osDenied));
         QVERIFY(fx.Window.CancelReasonButton(0)->isEnabled());
@@ -345,6 +351,15 @@ private Q_SLOTS:
         fx.Host.PostSucceeds = false;
         fx.Window.btnAcceptClick();
         QTest::mouseClick(fx.Window.TimeButton(0), Qt::LeftButton);
+        // While the action waits: the pages are disabled, a second press starts nothing, the busy
+        // cursor shows.
+        QVERIFY(fx.Window.ActionRunning());
+        QVERIFY(!fx.Window.TimeButton(1)->isEnabled());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QTest::mouseClick(fx.Window.TimeButton(1), Qt::LeftButton);
+        QTRY_VERIFY(!fx.Window.ActionRunning());
+        QCOMPARE(fx.Host.Posted.size(), size_t(1));
+        QVERIFY(fx.Window.TimeButton(1)->isEnabled());
         QCOMPARE(fx.Host.Popups, QStringList{QStringLiteral("네트워크 연결을 확인해주세요")});
         QVERIFY(fx.Window.isVisible());
         QCOMPARE(fx.Window.CurrentPage(), int(TFrmOrderDetail::tsAccept));
@@ -359,13 +374,38 @@ private Q_SLOTS:
         fx.OpenStored(fx.Order());
         fx.Host.CancelCheckAnswer = QStringLiteral(R"({"trancode":"2","cancode":"6"})");
         QSignalSpy changed(&fx.Window, &TFrmOrderDetail::OrderListChanged);
-        QVERIFY(!fx.Window.ProcessAccecptOrder(30));
+        const auto accepted = tav::testing::Started(fx.Window.ProcessAccecptOrder(30));
+        QTRY_VERIFY(accepted->Done);
+        QVERIFY(!*accepted->Value);
         QVERIFY(fx.Host.Posted.empty());
         QVERIFY(fx.Window.isHidden());
         QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osCanceledByCheck));
         QCOMPARE(fx.Host.Popups, QStringList{QStringLiteral("이미 취소된 주문입니다.")});
         QCOMPARE(changed.size(), 2); // closed, then the reload asked for
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A logout while the request waits: the step ends with one log line, the store (now no one's)
+    // is not touched, and the window is usable again.
+    void loginEndedDuringTheRequest() {
+        TDetailFixture fx;
+        fx.OpenStored(fx.Order());
+        fx.Host.ServerDelay = std::chrono::milliseconds(200);
+        // The log of the day is shared with earlier cases and runs.
+        const QString ended =
+            QStringLiteral("ProcessAccecptOrder: the login ended during the wait; the step ends");
+        const qsizetype endedBefore = fx.Store.LogText().count(ended);
+        fx.Window.btnAcceptClick();
+        QTest::mouseClick(fx.Window.TimeButton(0), Qt::LeftButton);
+        QTRY_COMPARE(fx.Host.Posted.size(), size_t(1));
+        fx.Host.Login.Renew();
+        QTRY_VERIFY(!fx.Window.ActionRunning());
+        QCOMPARE(fx.Db->GetItem(kTranId)->OrderStatus, int(osNew));
+        QVERIFY(fx.Window.isVisible());
+        QVERIFY(fx.Window.TimeButton(0)->isEnabled());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(fx.Host.Popups.isEmpty());
+        QTRY_COMPARE(fx.Store.LogText().count(ended), endedBefore + 1);
     }
 
     void backArrowReturnsToTheOrder() {

@@ -8,7 +8,7 @@
 #include "platform/Paths.h"
 #include "store/OrderStatus.h"
 
-#include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -168,6 +168,8 @@ private Q_SLOTS:
         TFrOrderItem* card = fx.Tab->Cards().front();
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
         QCOMPARE(fx.Host.CancelChecks, QStringList{QStringLiteral("2603020001/qvs")});
+        QTRY_COMPARE(fx.Tab->Cards().size(), size_t(1));
+        QTRY_VERIFY(fx.Tab->isEnabled());
         QVERIFY(fx.Window->isHidden());
         QCOMPARE(fx.Host.DimShown, 0);
         QCOMPARE(fx.Host.Popups, QStringList{QStringLiteral("이미 취소된 주문입니다.")});
@@ -177,27 +179,28 @@ private Q_SLOTS:
         QCOMPARE(fx.Db->GetItem(QStringLiteral("2603020001"))->OrderStatus, int(osCanceledByPlatform));
     }
 
-    // While the check waits for the server the desk runs on, and a poll may rebuild the list: the
-    // clicked card must outlive its own click.
-    void rebuildDuringTheCheckKeepsTheClickedCard() {
+    // While the check waits for the server the desk runs on, and the list may be rebuilt meanwhile:
+    // the flow goes on from what it took of the card at the click, and the tab is disabled (with the
+    // busy cursor) until the check ended.
+    void rebuildDuringTheCheckOpensTheClickedOrder() {
         TListFixture fx;
         fx.Insert(QStringLiteral("2603020001"), QTime(10, 0));
         fx.Tab->pnBtnWaitClick(liWaiting);
         const QPointer<TFrOrderItem> card = fx.Tab->Cards().front();
-        bool aliveAfterRebuild = false;
+        bool disabledWhileChecking = false;
         fx.Host.WhileChecking = [&] {
-            QEventLoop wait;
-            QTimer::singleShot(0, fx.Tab, [&fx] { fx.Tab->GetOrderList(); });
-            QTimer::singleShot(50, &wait, &QEventLoop::quit);
-            wait.exec();
-            aliveAfterRebuild = !card.isNull();
+            disabledWhileChecking = !fx.Tab->isEnabled() && QGuiApplication::overrideCursor();
+            fx.Tab->GetOrderList();
         };
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
-        QVERIFY(aliveAfterRebuild);
-        QVERIFY(fx.Window->isVisible());
+        QVERIFY(fx.Window->isHidden());
+        QTRY_VERIFY(fx.Window->isVisible());
+        QVERIFY(disabledWhileChecking);
         QCOMPARE(fx.Window->TranId(), QStringLiteral("2603020001"));
+        QVERIFY(fx.Tab->isEnabled());
+        QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(fx.Tab->Cards().front() != card.data());
-        QTRY_VERIFY(card.isNull()); // freed after the click returned
+        QTRY_VERIFY(card.isNull()); // the rebuild freed it
     }
 
     void clickOpensTheOrderWindowAndClosingReloads() {
@@ -205,7 +208,7 @@ private Q_SLOTS:
         fx.Insert(QStringLiteral("2603020001"), QTime(10, 0));
         fx.Tab->pnBtnWaitClick(liWaiting);
         QTest::mouseClick(fx.Tab->Cards().front(), Qt::LeftButton, {}, QPoint(300, 60));
-        QVERIFY(fx.Window->isVisible());
+        QTRY_VERIFY(fx.Window->isVisible());
         QCOMPARE(fx.Window->TranId(), QStringLiteral("2603020001"));
         QCOMPARE(fx.Host.DimShown, 1);
         QCOMPARE(fx.Host.TrayPopupsClosed, 1);

@@ -390,6 +390,7 @@ private Q_SLOTS:
         bool disabledWhileChecking = false;
         fx.Host.WhileChecking = [&] { disabledWhileChecking = !row->isEnabled(); };
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(300, 30));
+        QTRY_VERIFY(fx.Tab->isEnabled()); // the check ended
         QVERIFY(disabledWhileChecking);
         QCOMPARE(fx.Host.CancelChecks, QStringList{QStringLiteral("2603020001/qvs")});
         QCOMPARE(fx.Window->isVisible(), !cancelledMeanwhile);

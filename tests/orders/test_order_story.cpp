@@ -6,6 +6,7 @@
 #include "PseudoTerminalSetup.h"
 #include "SimulatorFixture.h"
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrderItemFrame.h"
@@ -55,6 +56,18 @@ struct TLoggedInDesk {
         if (authKey.isEmpty())
             *error = QStringLiteral("the demo login failed");
         return !authKey.isEmpty();
+    }
+
+    // The owner's shop "모락분식" ("qvs") in the settings, and the options of the owner's store.
+    TDBHandler::TOptions BunsikStore() {
+        settings->UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
+                                          QStringLiteral("모락분식"), QStringLiteral("17"),
+                                          QStringLiteral("qvs"), true);
+        TDBHandler::TOptions options;
+        options.UserNumber = settings->UserInfo().UserNumber();
+        options.KeyPrefix = settings->AuthKeyPrefix();
+        options.Folder = dir.filePath(QStringLiteral("db"));
+        return options;
     }
 };
 // The orders tab and the order window over the simulator, with the owner's status popups recorded.
@@ -129,11 +142,11 @@ private Q_SLOTS:
         QCOMPARE(tab->Cards().front()->ShopName(), QStringLiteral("모락분식"));
 
         QTest::mouseClick(tab->Cards().front(), Qt::LeftButton, {}, QPoint(300, 60));
-        QVERIFY2(window->isVisible(), qPrintable(popups.join(QLatin1Char(';'))));
+        QTRY_VERIFY2(window->isVisible(), qPrintable(popups.join(QLatin1Char(';'))));
         window->btnAcceptClick();
         QTest::mouseClick(window->TimeButton(0), Qt::LeftButton);
-        QVERIFY(window->isHidden());
-        QCOMPARE(db.GetItem(tranId)->OrderStatus, int(osAccepted));
+        QTRY_VERIFY(window->isHidden());
+        QTRY_COMPARE(db.GetItem(tranId)->OrderStatus, int(osAccepted));
 
         const auto requests = sim.Requests();
         QStringList paths;
@@ -160,6 +173,7 @@ private Q_SLOTS:
         tab->pnBtnWaitClick(liProcessing);
         TFrOrderItem* card = tab->Cards().front();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        QTRY_COMPARE(link.PrintClicksEnded(), 1);
         QCOMPARE(int(link.LastPrintResult()), int(TOrderPrintResult::Printed));
         pty.WaitForQuiet(200, 5000);
         const QByteArray printed = pty.TakeReceived();
@@ -176,15 +190,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(desk.Start(&error), qPrintable(error));
         test::SimulatorFixture& sim = desk.sim;
-        TAppInfo& info = *desk.settings;
-        info.UserInfo().AddMediaInfo(QString::fromLatin1(test::SimulatorFixture::kBunsikShop),
-                                     QStringLiteral("모락분식"), QStringLiteral("17"), QStringLiteral("qvs"),
-                                     true);
-        TDBHandler::TOptions options;
-        options.UserNumber = info.UserInfo().UserNumber();
-        options.KeyPrefix = info.AuthKeyPrefix();
-        options.Folder = desk.dir.filePath(QStringLiteral("db"));
-        TDBHandler db(options);
+        TDBHandler db(desk.BunsikStore());
 
         // Three orders of today: one still waiting, one the platform cancels meanwhile, one finished.
         const QDateTime now = QDateTime::currentDateTime();
@@ -230,6 +236,7 @@ private Q_SLOTS:
 
         // Cancelled on the platform meanwhile: no window, the store and the rows show the cancellation.
         QTest::mouseClick(rowOf(cancelled), Qt::LeftButton, {}, QPoint(300, 30));
+        QTRY_VERIFY(tab->isEnabled());
         QCOMPARE(checked(cancelled), 1);
         QVERIFY(window->isHidden());
         QCOMPARE(db.GetItem(cancelled)->OrderStatus, int(osCanceledByPlatform));
@@ -248,63 +255,70 @@ private Q_SLOTS:
 
         // Still standing: checked, then opened.
         QTest::mouseClick(rowOf(standing), Qt::LeftButton, {}, QPoint(300, 30));
+        QTRY_VERIFY(window->isVisible());
         QCOMPARE(checked(standing), 1);
-        QVERIFY(window->isVisible());
         QCOMPARE(window->TranId(), standing);
         QCOMPARE(window->OrderStatus(), int(osNew));
     }
 
-    // A server that takes its time: the desk keeps ticking and painting, and holds the owner's
-    // clicks until the answer is in, so that no second action starts on top of the first.
+    // A server that takes its time: the desk keeps ticking and painting while the check and the
+    // action wait, without a nested loop; the tab and then the window's pages are disabled
+    // meanwhile, so that no second action starts on top of the first.
     void aSlowServerLeavesTheDeskResponsive() {
         TLoggedInDesk desk;
         QString error;
         QVERIFY2(desk.Start(&error), qPrintable(error));
         test::SimulatorFixture& sim = desk.sim;
+        TDBHandler db(desk.BunsikStore());
+        const QString tranId =
+            QStringLiteral("261216") + QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
+        auto order = testing::NewOrderDoc(tranId, QDateTime::currentDateTime().addSecs(-60));
+        order["mediaid"] = test::SimulatorFixture::kBunsikShop;
+        QVERIFY(!sim.EnqueueOrderDocument(order).empty());
+        QVERIFY(db.InsertNewOrder(testing::Text(order)) & srNewOrder);
+        QVERIFY(
+            sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/PC/"}, {"count", 1}}));
         QVERIFY(
             sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/rpt"}, {"count", 1}}));
 
+        TStoryTab orders;
+        TFrOrdersTab* tab = orders.tab;
+        TFrmOrderDetail* window = orders.window;
+        orders.main.show();
+        tab->pnBtnWaitClick(liWaiting);
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(50);
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
         ticker.start();
-        QPushButton button(QStringLiteral("다른 주문"));
-        button.show();
-        int clicks = 0;
-        connect(&button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
-        int clicksTried = 0;
-        QTimer clicker;
-        clicker.setInterval(200);
-        connect(&clicker, &QTimer::timeout, this, [&] {
-            ++clicksTried;
-            QTest::mouseClick(&button, Qt::LeftButton);
-        });
+        ResetDeepestWaitLoopLevel();
 
-        TOrderDeskLink link({});
-        clicker.start();
-        const TActionPostResult result = link.PostOrderAction(
-            {{"tranid", "261215999999"}, {"mediatype", "PC"}, {"domain", "qvs"}, {"ordstatus", "1"}});
-        clicker.stop();
-        QVERIFY(result.Sent || !result.ErrorText.isEmpty());
+        QTest::mouseClick(tab->Cards().front(), Qt::LeftButton, {}, QPoint(300, 60));
+        QVERIFY(!tab->isEnabled());
+        QVERIFY(orders.link.RequestRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
-        QVERIFY(clicksTried >= 1);
-        QCOMPARE(clicks, 0);
+        QVERIFY(tab->isEnabled());
+        QVERIFY(!orders.link.RequestRunning());
 
-        QVERIFY(
-            sim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/api/v2/ord/PC/"}, {"count", 1}}));
         ticks = 0;
-        clicksTried = 0;
-        clicker.start();
-        QVERIFY(link.IsCancelOrder(QStringLiteral("261215999999"), QStringLiteral("qvs")));
-        clicker.stop();
+        window->btnAcceptClick();
+        QTest::mouseClick(window->TimeButton(0), Qt::LeftButton);
+        QVERIFY(window->ActionRunning());
+        QTRY_VERIFY(!sim.Requests().empty() &&
+                    sim.Requests().back().value("path", std::string()) == std::string("/api/v2/ord/rpt"));
+        QVERIFY(!window->TimeButton(1)->isEnabled());
+        QTest::mouseClick(window->TimeButton(1), Qt::LeftButton); // held by the disabled page
+        QTRY_VERIFY_WITH_TIMEOUT(window->isHidden(), 10000);
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
-        QVERIFY(clicksTried >= 1);
-        QCOMPARE(clicks, 0);
-
-        // Once the answer is in, clicks count again.
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
+        QCOMPARE(db.GetItem(tranId)->OrderStatus, int(osAccepted));
+        int posts = 0;
+        for (const auto& entry : sim.Requests())
+            posts += entry.value("path", std::string()) == "/api/v2/ord/rpt";
+        QCOMPARE(posts, 1);
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
+        QTRY_VERIFY(!window->ActionRunning());
+        QVERIFY(window->TimeButton(1)->isEnabled());
     }
 };
 

@@ -1,6 +1,7 @@
 // The two receipt copies as the capture printer collects them, bad order documents, and the
 // guards of the card's print handler.
 #include "ReceiptSamples.h"
+#include "TaskOutcome.h"
 #include "print/EscPosCommands.h"
 #include "print/EscPosHandler.h"
 #include "print/EucKr.h"
@@ -102,9 +103,9 @@ public:
     TFakePrinter* printer = nullptr;
     QStringList popups;
     QStringList cancelChecks;
-    bool IsCancelOrder(const QString& tranId, const QString& domain) override {
+    QCoro::Task<bool> IsCancelOrder(QString tranId, QString domain, const TSessionGuard&) override {
         cancelChecks << tranId + QLatin1Char('/') + domain;
-        return cancelled;
+        co_return cancelled;
     }
     bool UsePrinter() const override { return usePrinter; }
     TPrinterHandler* CurrentPrinter() override { return printer; }
@@ -329,7 +330,11 @@ private Q_SLOTS:
         TFakeCard card;
         card.linkVisible = linkVisible;
         card.status = status;
-        QCOMPARE(int(OrderPrintClick(host, isCard ? &card : nullptr)), result);
+        const TSessionKeeper login;
+        const TSessionGuard guard = login.Guard(QStringLiteral("OrderPrintClick"));
+        const auto click = tav::testing::Started(OrderPrintClick(host, isCard ? &card : nullptr, guard));
+        QTRY_VERIFY(click->Done);
+        QCOMPARE(int(*click->Value), result);
         QCOMPARE(host.popups, popups);
         QCOMPARE(!printer.lines.isEmpty(), printed);
         // The printer is closed exactly when it was opened successfully.
@@ -346,7 +351,12 @@ private Q_SLOTS:
         TFakeHost host;
         host.printer = &printer;
         TFakeCard card;
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, OrderPrintClick(host, &card));
+        const TSessionKeeper login;
+        const TSessionGuard guard = login.Guard(QStringLiteral("OrderPrintClick"));
+        const auto printed = tav::testing::Started(OrderPrintClick(host, &card, guard));
+        QTRY_VERIFY(printed->Done);
+        QVERIFY(printed->Error);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, std::rethrow_exception(printed->Error));
         QCOMPARE(printer.opens, 1);
         QCOMPARE(printer.closes, 1);
     }

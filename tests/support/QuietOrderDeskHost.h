@@ -6,19 +6,28 @@
 
 #include "desk/orders/OrderDeskHost.h"
 
+#include <memory>
+
 namespace tav::testing {
 
 class TQuietOrderDeskHost : public orders::IOrderDeskHost {
 public:
-    bool IsCancelOrder(const QString&, const QString&) override { return false; }
-    TActionPostResult PostOrderAction(const nlohmann::ordered_json&) override { return {}; }
+    TSessionGuard Guard(const QString& step) const override { return FLogin.Guard(step); }
+    QCoro::Task<orders::TOrderTurn> TakeOrderTurn(const TSessionGuard&) override {
+        co_return std::make_shared<const orders::TOrderTurnMark>();
+    }
+    QCoro::Task<bool> IsCancelOrder(QString, QString, const TSessionGuard&) override { co_return false; }
+    QCoro::Task<TActionPostResult> PostOrderAction(nlohmann::ordered_json) override { co_return {}; }
     void ShowStatusPopup(const QString&, int) override {}
     void ShowDimLayer() override {}
     void HideDimLayer() override {}
     void ArrangeLayout() override {}
     void CloseAllNewOrder() override {}
-    void OrderPrintClick(orders::TFrOrderItem*) override {}
+    QCoro::Task<> OrderPrintClick(orders::TFrOrderItem*) override { co_return; }
     void OpenRiderChat(const QString&) override {}
+
+private:
+    TSessionKeeper FLogin;
 };
 
 } // namespace tav::testing

@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,6 +46,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 using namespace tav;
 
@@ -54,6 +57,26 @@ void Wait(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Turns the loop until `done` answers true, at most `limitMs`.
+bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs)
+        Wait(20);
+    return done();
+}
+
+QCoro::Task<> Collect(QCoro::Task<bool> flow, std::shared_ptr<std::optional<bool>> result) {
+    result->emplace(co_await std::move(flow));
+}
+
+// Runs an order window's action to its end; whether the order moved.
+bool Finish(QCoro::Task<bool> flow) {
+    auto result = std::make_shared<std::optional<bool>>();
+    Collect(std::move(flow), result);
+    return WaitFor([&result] { return result->has_value(); }) && **result;
 }
 
 // The main window with the windows laid over it (dim layer, boxes), as the owner sees them.
@@ -123,9 +146,12 @@ orders::TFrmOrderDetail* OpenFirstCard(desk::TFrmTavdeskMain& main) {
     if (cards.empty())
         return nullptr;
     main.OrdersFrame()->OrderDetailClick(cards.front());
-    Wait(300);
     orders::TFrmOrderDetail* window = main.OrderWindow();
-    return window->isVisible() ? window : nullptr;
+    // The window opens once the server's cancellation check answered.
+    if (!WaitFor([window] { return window->isVisible(); }, 5000))
+        return nullptr;
+    Wait(300);
+    return window;
 }
 
 // The three lists and the order window's pages, moving orders on with the window's own actions.
@@ -154,11 +180,11 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out, const QString& 
     Wait(100);
     shot(QStringLiteral("09-order-deny.png"));
     window->BackToOrderPage();
-    failures += !window->ProcessAccecptOrder(30);
+    failures += !Finish(window->ProcessAccecptOrder(30));
     Wait(300);
     // A second accepted order stays in progress after the first is finished.
     if ((window = OpenFirstCard(main)))
-        failures += !window->ProcessAccecptOrder(20);
+        failures += !Finish(window->ProcessAccecptOrder(20));
     Wait(300);
     main.SelectList(Main::ListProcessing);
     Wait(200);
@@ -169,7 +195,7 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out, const QString& 
     Wait(100);
     shot(QStringLiteral("11-order-cancel.png"));
     window->BackToOrderPage();
-    failures += !window->ProcessDoneOrder();
+    failures += !Finish(window->ProcessDoneOrder());
     Wait(300);
     main.SelectList(Main::ListDone);
     Wait(200);
@@ -233,8 +259,11 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     const auto cards = main.OrdersFrame()->Cards();
     if (cards.empty())
         return failures + 1;
+    const int printsBefore = main.OrderLink().PrintClicksEnded();
     main.OrderLink().OrderPrintClick(cards.front());
-    failures += main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1;
+    const bool ended =
+        WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
+    failures += ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1;
     // Then the day report, as "요약 인쇄" prints it: the last paper of the run.
     Wait(500);
     main.SelectList(Main::ListReport);

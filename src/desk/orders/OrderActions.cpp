@@ -1,7 +1,10 @@
 #include "desk/orders/OrderActions.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/ProgramExit.h"
 #include "platform/Clock.h"
+
+#include <optional>
 
 namespace tav::orders {
 
@@ -10,79 +13,105 @@ struct TFlowTexts {
     QString First;
     QString Success;
     QString Failure;
-    bool Busy;
     bool ReloadOnStop;
 };
 
 TFlowTexts FlowTexts(TOrderAction action, const QString& tranId, int detail) {
+    const QString step = ActionStepName(action);
     const QString code = ReasonCodeText(detail);
+    TFlowTexts texts{{}, {}, step + QStringLiteral(" Error: "), action != TOrderAction::Cancel};
     switch (action) {
     case TOrderAction::Accept:
-        return {QStringLiteral("ProcessAccecptOrder: %1(%2)").arg(tranId).arg(detail),
-                QStringLiteral("ProcessAccecptOrder: TranId - %1, ETime - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessAccecptOrder Error: "), true, true};
+        texts.First = QStringLiteral("%1: %2(%3)").arg(step, tranId).arg(detail);
+        texts.Success = QStringLiteral("%1: TranId - %2, ETime - %3").arg(step, tranId).arg(detail);
+        break;
     case TOrderAction::Deny:
-        return {QStringLiteral("ProcessDenyOrder: %1(%2)").arg(tranId, code),
-                QStringLiteral("ProcessDenyOrder: TranId - %1, Reason - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessDenyOrder Error: "), true, true};
     case TOrderAction::Cancel:
-        return {QStringLiteral("ProcessCancelOrder: %1(%2)").arg(tranId, code),
-                QStringLiteral("ProcessCancelOrder: TranId - %1, Reason - %2").arg(tranId).arg(detail),
-                QStringLiteral("ProcessCancelOrder Error: "), false, false};
+        texts.First = QStringLiteral("%1: %2(%3)").arg(step, tranId, code);
+        texts.Success = QStringLiteral("%1: TranId - %2, Reason - %3").arg(step, tranId).arg(detail);
+        break;
+    case TOrderAction::Done:
+        texts.First = step + QStringLiteral(": ") + tranId;
+        texts.Success = step + QStringLiteral(": TranId - ") + tranId;
+        break;
+    }
+    return texts;
+}
+} // namespace
+
+QString ActionStepName(TOrderAction action) {
+    switch (action) {
+    case TOrderAction::Accept:
+        return QStringLiteral("ProcessAccecptOrder");
+    case TOrderAction::Deny:
+        return QStringLiteral("ProcessDenyOrder");
+    case TOrderAction::Cancel:
+        return QStringLiteral("ProcessCancelOrder");
     case TOrderAction::Done:
         break;
     }
-    return {QStringLiteral("ProcessDoneOrder: ") + tranId,
-            QStringLiteral("ProcessDoneOrder: TranId - ") + tranId,
-            QStringLiteral("ProcessDoneOrder Error: "), false, true};
+    return QStringLiteral("ProcessDoneOrder");
 }
 
-// Restores the cursor on every way out of a flow that set it.
-class TFlowCursor {
-public:
-    TFlowCursor(IOrderActionHost& host, bool busy) : FHost(host), FBusy(busy) {
-        if (FBusy)
-            FHost.SetBusyCursor(true);
-    }
-    ~TFlowCursor() {
-        if (FBusy)
-            FHost.SetBusyCursor(false);
-    }
-    TFlowCursor(const TFlowCursor&) = delete;
-    TFlowCursor& operator=(const TFlowCursor&) = delete;
+QString ActionHoldName(TOrderAction action, const QString& tranId) {
+    return ActionStepName(action) + QStringLiteral(": TranId - ") + tranId;
+}
 
-private:
-    IOrderActionHost& FHost;
-    bool FBusy;
-};
-} // namespace
-
-bool RunOrderAction(IOrderActionHost& host, TOrderAction action, const TActionTarget& target, int detail,
-                    const QString& userId) {
+QCoro::Task<bool> RunOrderAction(IOrderActionHost& host, TOrderAction action, TActionTarget target,
+                                 int detail, QString userId) {
     const TFlowTexts texts = FlowTexts(action, target.TranId, detail);
     PrintLog(3, texts.First);
-    TFlowCursor cursor(host, texts.Busy);
+    const TSessionGuard guard = host.Guard(ActionStepName(action));
 
-    if (host.IsCancelOrder(target.TranId, target.Domain)) {
+    // One order flow at a time, never beside a poll: a poll running now ends first.
+    const TOrderTurn turn = co_await host.TakeOrderTurn(guard);
+    if (!guard.Current())
+        co_return false;
+    if (!turn) {
+        PrintLog(3, ActionStepName(action) +
+                        QStringLiteral(": another order step or a poll still runs; nothing was sent"));
+        co_return false;
+    }
+
+    // Each awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
+    // co_await's full expression twice.
+    QCoro::Task<bool> check = host.IsCancelOrder(target.TranId, target.Domain, guard);
+    const bool stop = co_await std::move(check);
+    if (!guard.Current())
+        co_return false;
+    if (stop) {
         host.CloseWindow();
         if (texts.ReloadOnStop)
             host.RequestListReload();
-        return false;
+        co_return false;
     }
 
     const nlohmann::ordered_json request =
         BuildActionRequest(action, target, detail, userId, platform::Now());
-    const TActionPostResult result = host.PostOrderAction(request);
-    if (!result.Sent) {
-        host.ShowStatusPopup(kMsgNetworkCheck, kActionPopupTimeout);
-        PrintLog(3, texts.Failure + result.ErrorText + QStringLiteral("(%1)").arg(result.ErrorCode));
-        return false;
+    // From here the server may take the action: the desk's end waits briefly for its answer.
+    std::optional<TExitHold> answerHold(std::in_place, ActionHoldName(action, target.TranId));
+    QCoro::Task<TActionPostResult> post = host.PostOrderAction(request);
+    const TActionPostResult result = co_await std::move(post);
+    if (!guard.SessionAlive()) {
+        // Another login (or none) owns the store now: the order is left as it was here.
+        (void)guard.Current(); // logs the end of the step
+        co_return false;
     }
+    if (!result.Sent) {
+        if (guard.Current())
+            host.ShowStatusPopup(kMsgNetworkCheck, kActionPopupTimeout);
+        PrintLog(3, texts.Failure + result.ErrorText + QStringLiteral("(%1)").arg(result.ErrorCode));
+        co_return false;
+    }
+    // The server took it: kept as taken even while the desk ends.
     PrintLog(3, texts.Success);
     host.MoveToOrderStatus(ActionOrderStatus(action), target.TranId, request);
+    answerHold.reset();
+    if (!guard.Current())
+        co_return true;
     host.RequestListReload();
     host.CloseWindow();
-    return true;
+    co_return true;
 }
 
 } // namespace tav::orders

@@ -1,17 +1,22 @@
 #include "desk/orders/OrderDeskLink.h"
 
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
+#include "core/DiagnosticLog.h"
 #include "core/Messages.h"
+#include "core/ProgramExit.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "print/CurrentPrinter.h"
 #include "store/DBHandler.h"
 
-#include <QApplication>
-#include <QEvent>
+#include <QElapsedTimer>
+#include <chrono>
 
 namespace tav::orders {
 
 namespace {
+constexpr int kCycleRecheckMs = 100;
+
 template <typename F, typename... A>
 void Call(const F& hook, A&&... args) {
     if (hook)
@@ -33,50 +38,57 @@ private:
     const TFrOrderItem& FCard;
 };
 
-// Holds the owner's clicks, keys and wheel turns while a request to the server runs: the desk keeps
-// painting and ticking, but no second action starts on top of the first.
-class TInputHold : public QObject {
-public:
-    explicit TInputHold(int& running) : FRunning(running) {
-        ++FRunning;
-        qApp->installEventFilter(this);
-    }
-    ~TInputHold() override {
-        qApp->removeEventFilter(this);
-        --FRunning;
-    }
-    TInputHold(const TInputHold&) = delete;
-    TInputHold& operator=(const TInputHold&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    int& FRunning;
-};
 } // namespace
 
-// Both requests wait for the server off the user-interface thread, which runs on meanwhile.
-bool TOrderDeskLink::IsCancelOrder(const QString& tranId, const QString& domain) {
-    const TInputHold hold(FRequestsRunning);
-    return tav::IsCancelOrder(tranId, domain, *this);
+TSessionGuard TOrderDeskLink::Guard(const QString& step) const {
+    return FHooks.Guard ? FHooks.Guard(step) : FOwnLogin.Guard(step);
 }
 
-TActionPostResult TOrderDeskLink::PostOrderAction(const nlohmann::ordered_json& request) {
-    const TInputHold hold(FRequestsRunning);
-    return tav::PostOrderAction(request);
+QCoro::Task<TOrderTurn> TOrderDeskLink::TakeOrderTurn(const TSessionGuard& guard) {
+    if (!FTurn.expired())
+        co_return TOrderTurn();
+    // A poll cycle running now ends first; the flow waits for it without a nested loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (FHooks.CycleRunning && FHooks.CycleRunning()) {
+        if (waited.elapsed() >= kCycleWaitLimitMs)
+            co_return TOrderTurn();
+        co_await Pause(std::chrono::milliseconds(kCycleRecheckMs));
+        if (!guard.Current() || !FTurn.expired())
+            co_return TOrderTurn();
+    }
+    auto turn = std::make_shared<const TOrderTurnMark>();
+    FTurn = turn;
+    co_return turn;
+}
+
+QCoro::Task<> TOrderDeskLink::AwaitActionAnswer(const TSessionGuard& guard, std::chrono::milliseconds limit) {
+    QElapsedTimer waited;
+    waited.start();
+    while (ActionPostRunning() && waited.elapsed() < limit.count()) {
+        co_await Pause(std::chrono::milliseconds(kCycleRecheckMs));
+        if (!guard.SessionAlive() || TransfersStopped())
+            co_return;
+    }
+}
+
+QCoro::Task<bool> TOrderDeskLink::IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) {
+    const QString address = CancelCheckAddress(tranId, domain);
+    // The awaited future is made apart from the co_await: GCC 12 destroys temporaries of a
+    // co_await's expression twice.
+    QFuture<QString> request = RunOnWorker([address] { return RequestCancelCheck(address); });
+    const QString answer = co_await request;
+    if (!guard.Current())
+        co_return true;
+    co_return JudgeCancelCheckAnswer(tranId, answer, *this);
+}
+
+QCoro::Task<TActionPostResult> TOrderDeskLink::PostOrderAction(nlohmann::ordered_json request) {
+    const TActionPost post = PrepareOrderAction(request);
+    const auto posting = std::make_shared<const TOrderTurnMark>();
+    FPosting = posting;
+    QFuture<TActionPostResult> sent = RunOnWorker([post] { return tav::PostOrderAction(post); });
+    co_return co_await sent;
 }
 
 bool TOrderDeskLink::MoveToOrderStatus(int status, const QString& tranId,
@@ -99,13 +111,40 @@ void TOrderDeskLink::ArrangeLayout() {
 void TOrderDeskLink::CloseAllNewOrder() {
     Call(FHooks.CloseAllNewOrder);
 }
-void TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
+QCoro::Task<> TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
     if (!card) {
-        FLastPrintResult = tav::OrderPrintClick(*this, nullptr);
-        return;
+        const TSessionGuard none;
+        QCoro::Task<TOrderPrintResult> print = tav::OrderPrintClick(*this, nullptr, none);
+        FLastPrintResult = co_await std::move(print);
+        ++FPrintClicksEnded;
+        co_return;
     }
-    const TCardPrintView view(*card);
-    FLastPrintResult = tav::OrderPrintClick(*this, &view);
+    // The card may go while the flow waits: its values are taken now.
+    const TOrderPrintCardCopy order{TCardPrintView(*card)};
+    const TSessionGuard guard = Guard(QStringLiteral("OrderPrintClick"));
+    try {
+        TOrderTurn turn;
+        if (order.IsPrintLinkVisible()) {
+            turn = co_await TakeOrderTurn(guard);
+            if (!guard.Current())
+                co_return;
+            if (!turn) {
+                PrintLog(3, QStringLiteral(
+                                "OrderPrintClick: another order step or a poll still runs; not printed"));
+                co_return;
+            }
+        }
+        QCoro::Task<TOrderPrintResult> print = tav::OrderPrintClick(*this, &order, guard);
+        const TOrderPrintResult result = co_await std::move(print);
+        if (result == TOrderPrintResult::Ended)
+            co_return;
+        FLastPrintResult = result;
+        ++FPrintClicksEnded;
+    } catch (const std::exception& e) {
+        // Thrown after the guard was current, on this thread: the link is still there.
+        PrintLog(1, QStringLiteral("OrderPrintClick: ") + QString::fromLocal8Bit(e.what()));
+        ++FPrintClicksEnded;
+    }
 }
 
 bool TOrderDeskLink::UsePrinter() const {

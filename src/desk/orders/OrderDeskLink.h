@@ -4,7 +4,9 @@
 #include "net/CancelCheck.h"
 #include "print/OrderPrint.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace tav::orders {
 
@@ -22,27 +24,45 @@ public:
         std::function<void()> CloseAllNewOrder;
         std::function<void(const QString& messageUrl)> OpenRiderChat;
         std::function<bool()> HasRiderChat;
+        // The guard of the main window's current login.
+        std::function<TSessionGuard(const QString& step)> Guard;
+        // True while a poll cycle of the main window runs: an order flow starts after it.
+        std::function<bool()> CycleRunning;
     };
 
     explicit TOrderDeskLink(THooks hooks) : FHooks(std::move(hooks)) {}
 
-    bool IsCancelOrder(const QString& tranId, const QString& domain) override;
-    TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) override;
+    TSessionGuard Guard(const QString& step) const override;
+    QCoro::Task<TOrderTurn> TakeOrderTurn(const TSessionGuard& guard) override;
+    // Both requests wait on a request worker; the check's answer is judged on this thread.
+    QCoro::Task<bool> IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) override;
+    QCoro::Task<TActionPostResult> PostOrderAction(nlohmann::ordered_json request) override;
     void ShowStatusPopup(const QString& text, int timeout) override;
     void ShowDimLayer() override;
     void HideDimLayer() override;
     void ArrangeLayout() override;
     void CloseAllNewOrder() override;
-    void OrderPrintClick(TFrOrderItem* card) override;
+    QCoro::Task<> OrderPrintClick(TFrOrderItem* card) override;
     void OpenRiderChat(const QString& messageUrl) override;
     bool HasRiderChat() const override;
 
-    // True while a cancellation check or an action waits for the server; the desk's poll and
-    // auto-commit wait for it, so that no order changes under an action on its way.
-    bool RequestRunning() const { return FRequestsRunning > 0; }
+    // True while an order flow holds the turn (a cancellation check or an action waits for the
+    // server); the desk's poll and auto-commit wait for it, so that no order changes under an
+    // action on its way.
+    bool RequestRunning() const { return !FTurn.expired(); }
+    // True while an action's request is on its way to the server, which may take it: the desk's
+    // end logs out only after its answer.
+    bool ActionPostRunning() const { return !FPosting.expired(); }
+    // Awaits the answer of an action request on its way, at most `limit` (at once when none is);
+    // ends early when `guard`'s login ended or the desk's transfers were stopped.
+    QCoro::Task<> AwaitActionAnswer(const TSessionGuard& guard, std::chrono::milliseconds limit);
 
-    // The last print click's outcome, for the desk's own checks.
+    // The last print click's outcome, and how many print clicks ended, for the desk's own checks.
     TOrderPrintResult LastPrintResult() const { return FLastPrintResult; }
+    int PrintClicksEnded() const { return FPrintClicksEnded; }
+
+    // How long an order flow waits for a running poll cycle to end before it gives up.
+    static constexpr int kCycleWaitLimitMs = 45000;
 
 private:
     bool UsePrinter() const override;
@@ -53,7 +73,11 @@ private:
 
     THooks FHooks;
     TOrderPrintResult FLastPrintResult = TOrderPrintResult::NotACard;
-    int FRequestsRunning = 0;
+    int FPrintClicksEnded = 0;
+    std::weak_ptr<const TOrderTurnMark> FTurn;
+    std::weak_ptr<const TOrderTurnMark> FPosting;
+    // Steps of a link without the main window's guard hook (tests' own wiring) hold this login.
+    TSessionKeeper FOwnLogin;
 };
 
 } // namespace tav::orders

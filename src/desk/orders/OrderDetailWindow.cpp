@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -446,54 +447,74 @@ void TFrmOrderDetail::pnDoneClick() {
 }
 
 void TFrmOrderDetail::TimeButtonClick(int index) {
-    QWidget* page = FPages->widget(tsAccept);
-    page->setEnabled(false);
     ProcessAccecptOrder(FTimeChoices.at(size_t(index)).Minutes);
-    page->setEnabled(true);
 }
 
 void TFrmOrderDetail::pn11Click() {
-    if (!FTypedConfirm->isEnabled())
+    if (!FTypedConfirm->isEnabled() || FActionRunning)
         return;
-    FTypedConfirm->setEnabled(false);
     const int minutes = TypedMinutes(FTypedTime->text());
     if (!IsTypedTimeAllowed(minutes, FMinimunTimeLimit, FMaximunTimeLimit))
         FHost.ShowStatusPopup(kMsgTypedTimeCheck, kActionPopupTimeout);
     else
         ProcessAccecptOrder(minutes);
-    FTypedConfirm->setEnabled(true);
 }
 
 void TFrmOrderDetail::DenyReasonClick(int index) {
-    QWidget* page = FPages->widget(tsDeny);
-    page->setEnabled(false);
     ProcessDenyOrder(FDenyReasons.at(size_t(index)).Code);
-    page->setEnabled(true);
 }
 
 void TFrmOrderDetail::CancelReasonClick(int index) {
-    QPushButton* button = FCancelButtons.at(size_t(index));
-    const bool wasEnabled = button->isEnabled();
-    button->setEnabled(false);
     ProcessCancelOrder(CancelReasons().at(size_t(index)).Code);
-    button->setEnabled(wasEnabled);
 }
 
-bool TFrmOrderDetail::RunAction(TOrderAction action, int detail) {
-    return RunOrderAction(*this, action, {FTranId, FDomainName, FMediaId}, detail,
-                          AppInfo ? AppInfo->UserId() : QString());
+void TFrmOrderDetail::SetActionBusy(bool busy) {
+    FActionRunning = busy;
+    // The pages hold every button that starts an action or moves between the choices.
+    FPages->setEnabled(!busy);
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
-bool TFrmOrderDetail::ProcessAccecptOrder(int minutes) {
+QCoro::Task<bool> TFrmOrderDetail::RunAction(TOrderAction action, int detail) {
+    if (FActionRunning)
+        co_return false;
+    // Restores the window however the flow ends; a window gone meanwhile (the desk ended) is left.
+    struct TBusy {
+        QPointer<TFrmOrderDetail> Window;
+        explicit TBusy(TFrmOrderDetail* window) : Window(window) { Window->SetActionBusy(true); }
+        ~TBusy() {
+            if (Window)
+                Window->SetActionBusy(false);
+            else if (qGuiApp)
+                QGuiApplication::restoreOverrideCursor();
+        }
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+    } busy(this);
+    try {
+        // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+        QCoro::Task<bool> flow = RunOrderAction(*this, action, {FTranId, FDomainName, FMediaId}, detail,
+                                                AppInfo ? AppInfo->UserId() : QString());
+        co_return co_await std::move(flow);
+    } catch (const std::exception& e) {
+        PrintLog(1, ActionStepName(action) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> TFrmOrderDetail::ProcessAccecptOrder(int minutes) {
     return RunAction(TOrderAction::Accept, minutes);
 }
-bool TFrmOrderDetail::ProcessDenyOrder(int code) {
+QCoro::Task<bool> TFrmOrderDetail::ProcessDenyOrder(int code) {
     return RunAction(TOrderAction::Deny, code);
 }
-bool TFrmOrderDetail::ProcessCancelOrder(int code) {
+QCoro::Task<bool> TFrmOrderDetail::ProcessCancelOrder(int code) {
     return RunAction(TOrderAction::Cancel, code);
 }
-bool TFrmOrderDetail::ProcessDoneOrder() {
+QCoro::Task<bool> TFrmOrderDetail::ProcessDoneOrder() {
     return RunAction(TOrderAction::Done, 0);
 }
 
@@ -503,12 +524,16 @@ void TFrmOrderDetail::CloseDetail() {
     Q_EMIT OrderListChanged(false);
 }
 
-bool TFrmOrderDetail::IsCancelOrder(const QString& tranId, const QString& domain) {
-    return FHost.IsCancelOrder(tranId, domain);
+QCoro::Task<TOrderTurn> TFrmOrderDetail::TakeOrderTurn(const TSessionGuard& guard) {
+    return FHost.TakeOrderTurn(guard);
 }
 
-TActionPostResult TFrmOrderDetail::PostOrderAction(const nlohmann::ordered_json& request) {
-    return FHost.PostOrderAction(request);
+QCoro::Task<bool> TFrmOrderDetail::IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) {
+    return FHost.IsCancelOrder(std::move(tranId), std::move(domain), guard);
+}
+
+QCoro::Task<TActionPostResult> TFrmOrderDetail::PostOrderAction(nlohmann::ordered_json request) {
+    return FHost.PostOrderAction(std::move(request));
 }
 
 bool TFrmOrderDetail::MoveToOrderStatus(int status, const QString& tranId,
@@ -520,15 +545,10 @@ void TFrmOrderDetail::ShowStatusPopup(const QString& text, int timeout) {
     FHost.ShowStatusPopup(text, timeout);
 }
 
-void TFrmOrderDetail::SetBusyCursor(bool busy) {
-    if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
-}
-
 void TFrmOrderDetail::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        if (FActionRunning)
+            return; // the action ends first; it closes the window itself
         CloseDetail();
         return;
     }
@@ -545,11 +565,13 @@ bool TFrmOrderDetail::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         FDragging = false;
         if (watched == FCloseImage) {
-            CloseDetail();
+            if (!FActionRunning)
+                CloseDetail();
             return true;
         }
         if (watched == FBackArrow || watched == FTitle) {
-            BackToOrderPage();
+            if (!FActionRunning)
+                BackToOrderPage();
             return true;
         }
     }

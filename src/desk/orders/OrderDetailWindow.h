@@ -47,11 +47,13 @@ public:
     void SetJson(int OrderStatus, const nlohmann::ordered_json& jsonObj, const QString& strStatusJson,
                  const QString& strRiderJson);
 
-    // Actions; each returns true when the order moved.
-    bool ProcessAccecptOrder(int minutes);
-    bool ProcessDenyOrder(int code);
-    bool ProcessCancelOrder(int code);
-    bool ProcessDoneOrder();
+    // Actions; each ends true when the order moved. While one runs the window's pages are disabled
+    // and the busy cursor shows; a second one started meanwhile ends false at once.
+    QCoro::Task<bool> ProcessAccecptOrder(int minutes);
+    QCoro::Task<bool> ProcessDenyOrder(int code);
+    QCoro::Task<bool> ProcessCancelOrder(int code);
+    QCoro::Task<bool> ProcessDoneOrder();
+    bool ActionRunning() const { return FActionRunning; }
 
     // Navigation.
     void btnAcceptClick();
@@ -106,11 +108,12 @@ protected:
 
 private:
     // IOrderActionHost
-    bool IsCancelOrder(const QString& tranId, const QString& domain) override;
-    TActionPostResult PostOrderAction(const nlohmann::ordered_json& request) override;
+    TSessionGuard Guard(const QString& step) const override { return FHost.Guard(step); }
+    QCoro::Task<TOrderTurn> TakeOrderTurn(const TSessionGuard& guard) override;
+    QCoro::Task<bool> IsCancelOrder(QString tranId, QString domain, const TSessionGuard& guard) override;
+    QCoro::Task<TActionPostResult> PostOrderAction(nlohmann::ordered_json request) override;
     bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override;
     void ShowStatusPopup(const QString& text, int timeout) override;
-    void SetBusyCursor(bool busy) override;
     void CloseWindow() override { CloseDetail(); }
     void RequestListReload() override { Q_EMIT OrderListChanged(true); }
 
@@ -127,7 +130,9 @@ private:
     void SetupChoiceButtons();
     void FreeColumn();
     void ShowPage(TPage page);
-    bool RunAction(TOrderAction action, int detail);
+    QCoro::Task<bool> RunAction(TOrderAction action, int detail);
+    // Pages disabled and the busy cursor while an action waits; restored on every way out.
+    void SetActionBusy(bool busy);
 
     IOrderDeskHost& FHost;
     QString FTranId;
@@ -141,6 +146,7 @@ private:
     int FMaximunTimeLimit = 120;
     QPoint FDragOffset;
     bool FDragging = false;
+    bool FActionRunning = false;
 
     QFrame* FTitleBar = nullptr;
     QLabel* FBackArrow = nullptr;

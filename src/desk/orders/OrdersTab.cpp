@@ -239,9 +239,8 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
         card->ProcessOrderItem(row.OrderStatus, texts.Order, texts.Rider, texts.State, timeGap);
         card->SetDetailClick(
             [this](TFrOrderItem* sender) { RunCardClick([this, sender] { OrderDetailClick(sender); }); });
-        card->SetPrintClick([this](TFrOrderItem* sender) {
-            RunCardClick([this, sender] { FHost.OrderPrintClick(sender); });
-        });
+        card->SetPrintClick(
+            [this](TFrOrderItem* sender) { RunCardClick([this, sender] { PrintCard(sender); }); });
         FCards.push_back(card);
     }
     // Each card is added above the earlier ones, so the screen shows the query's rows in reverse.
@@ -383,17 +382,65 @@ void TFrOrdersTab::SearchDetailClick(TFrSearchItem* row) {
               riderJson);
 }
 
-void TFrOrdersTab::OpenOrder(const QString& logName, const QString& tranId, int status,
-                             const nlohmann::ordered_json& order, const QString& stateJson,
-                             const QString& riderJson) {
-    PrintLog(3, logName + QStringLiteral(": TransId = %1").arg(LogQuote(tranId)));
-    if (OpensAfterCheck(status) && FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"))) {
-        daDurarChange();
-        UpdateCounters();
-        FitScrollBoxWidth();
-        return;
+class TFrOrdersTab::TTabBusy {
+public:
+    explicit TTabBusy(TFrOrdersTab& tab) : FTab(&tab) {
+        ++tab.FBusySteps;
+        tab.setEnabled(false);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ShowOrderDetail(tranId, status, order, stateJson, riderJson);
+    ~TTabBusy() {
+        TFrOrdersTab* tab = FTab.data();
+        if (tab != nullptr && --tab->FBusySteps == 0)
+            tab->setEnabled(true);
+        if (qGuiApp)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    TTabBusy(const TTabBusy&) = delete;
+    TTabBusy& operator=(const TTabBusy&) = delete;
+
+private:
+    QPointer<TFrOrdersTab> FTab;
+};
+
+QCoro::Task<> TFrOrdersTab::OpenOrder(QString logName, QString tranId, int status,
+                                      nlohmann::ordered_json order, QString stateJson, QString riderJson) {
+    PrintLog(3, logName + QStringLiteral(": TransId = %1").arg(LogQuote(tranId)));
+    if (!OpensAfterCheck(status)) {
+        ShowOrderDetail(tranId, status, order, stateJson, riderJson);
+        co_return;
+    }
+    const TSessionGuard guard = FHost.Guard(logName);
+    const TTabBusy busy(*this);
+    try {
+        const TOrderTurn turn = co_await FHost.TakeOrderTurn(guard);
+        if (!guard.Current())
+            co_return;
+        if (!turn) {
+            PrintLog(3, logName + QStringLiteral(": another order step or a poll still runs; not opened"));
+            co_return;
+        }
+        // Made apart from the co_await: GCC 12 destroys temporaries of a co_await's expression twice.
+        QCoro::Task<bool> check = FHost.IsCancelOrder(tranId, JsonPairText(order, "domain"), guard);
+        const bool stop = co_await std::move(check);
+        if (!guard.Current())
+            co_return;
+        if (stop) {
+            daDurarChange();
+            UpdateCounters();
+            FitScrollBoxWidth();
+            co_return;
+        }
+        ShowOrderDetail(tranId, status, order, stateJson, riderJson);
+    } catch (const std::exception& e) {
+        PrintLog(1, logName + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+QCoro::Task<> TFrOrdersTab::PrintCard(TFrOrderItem* card) {
+    const TTabBusy busy(*this);
+    // The print flow reads the card before its first wait and never after.
+    co_await FHost.OrderPrintClick(card);
 }
 
 void TFrOrdersTab::ShowOrderDetail(const QString& ATranId) {

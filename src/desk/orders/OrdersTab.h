@@ -6,6 +6,7 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "store/OrderRow.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -107,9 +108,14 @@ private:
     void FreeOrderSearch();
     void PlaceOrderSearch();
     void ShowReportPage();
-    // The cancellation check for open orders, then the order window.
-    void OpenOrder(const QString& logName, const QString& tranId, int status,
-                   const nlohmann::ordered_json& order, const QString& stateJson, const QString& riderJson);
+    // The cancellation check for open orders, then the order window. The tab is disabled and the
+    // busy cursor shows while the check waits.
+    QCoro::Task<> OpenOrder(QString logName, QString tranId, int status, nlohmann::ordered_json order,
+                            QString stateJson, QString riderJson);
+    // Runs a card's print flow with the tab disabled meanwhile.
+    QCoro::Task<> PrintCard(TFrOrderItem* card);
+    // Disabled tab and busy cursor while a step of the tab waits; restored on every way out.
+    class TTabBusy;
     void FreeListArea();
     void ShowNoOrderImage();
     void FitScrollBoxWidth();
@@ -127,6 +133,7 @@ private:
     // rebuild the list: the cards it frees are kept here until every running click has returned.
     std::vector<QPointer<TFrOrderItem>> FRetiredCards;
     int FCardClicksRunning = 0;
+    int FBusySteps = 0; // steps of the tab that wait now (TTabBusy)
     controls::TLazyWindow<TFrmOrderDetail> FOrderWindow;
     QPointer<TFrSearchOrder> FSearchOrder;
     QPointer<QWidget> FReportPage;
