@@ -239,10 +239,14 @@ void TDlgBranchChat::UpdateScrollBar() {
 void TDlgBranchChat::pnSendMsgClick() {
     if (FSending)
         return; // one send at a time: a second Enter or click while it waits sends nothing more
-    mmMsg->setPlainText(mmMsg->toPlainText().trimmed());
-    if (InPlaceholderState() || mmMsg->toPlainText().isEmpty())
+    const QString text = mmMsg->toPlainText().trimmed();
+    if (text != mmMsg->toPlainText()) {
+        mmMsg->setPlainText(text);
+        mmMsg->moveCursor(QTextCursor::End); // what the owner types while it is sent goes after it
+    }
+    if (InPlaceholderState() || text.isEmpty())
         return;
-    SendMessage(mmMsg->toPlainText());
+    SendMessage(text);
 }
 
 namespace {
