@@ -54,6 +54,7 @@ private Q_SLOTS:
     void closingRemovesAndStopsPolling();
     void scrollBarFollowsTheView();
     void branchChatOpensOverItsOwner();
+    void refreshWaitsAlone();
     void noChatWithoutService();
 
 private:
@@ -332,6 +333,40 @@ void TestChatDialog::noChatWithoutService() {
     QTRY_VERIFY(refused->has_value());
     QVERIFY(**refused);
     QCOMPARE(FChat->SendBird()->UserKey(), 0);
+}
+
+// A tick while the room list's refresh still waits does nothing; a logout drops the refresh that waits,
+// and the next login's refresh is not held back by it.
+void TestChatDialog::refreshWaitsAlone() {
+    const QString channel = NewChannel(1);
+    const auto lists = [this] {
+        int count = 0;
+        for (const auto& request : test::TakeRequests(FSim, FSeen))
+            count += request.value("path", "") == "/chat/admin/list_messaging_channels";
+        return count;
+    };
+    const std::string listPath = "/chat/admin/list_messaging_channels";
+    QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", listPath}, {"count", 1}}));
+    const int before = FChat->RefreshesRun();
+    FChat->CheckNewMessage();
+    QVERIFY(FChat->Refreshing());
+    FChat->CheckNewMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(!FChat->Refreshing(), 10000);
+    QCOMPARE(FChat->RefreshesRun(), before + 1);
+    QCOMPARE(lists(), 1);
+    QVERIFY(FNotes.contains(channel + QStringLiteral("|라이더 메시지 1")));
+
+    QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 20000}, {"path", listPath}, {"count", 1}}));
+    FChat->CheckNewMessage();
+    int seen = 0;
+    QTRY_VERIFY((seen += lists()) == 1); // the request waits at the service
+    FChat->Logout();
+    QVERIFY(!FChat->Refreshing());
+    const auto registered = Outcome(
+        FChat->Login(TChatSetting{FSim.ChatApiUrl(), FSim.ChatApiToken()}, kOwner, QStringLiteral("김사장")));
+    QTRY_VERIFY(registered->has_value() && **registered);
+    QTRY_COMPARE(FChat->RefreshesRun(), before + 2); // the new login's own, well before the old answer
+    QVERIFY(!FChat->Refreshing());
 }
 
 QTEST_MAIN(TestChatDialog)
