@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace tav;
@@ -123,8 +124,12 @@ int main(int argc, char* argv[]) {
                 {{"channel_url", channel}, {"id", "rider_1"}, {"message", "하나"}, {"members", {"1000234"}}});
     constexpr int kIdleSeconds = 20;
     TBranchChat chat(nullptr, {});
-    if (!chat.Login(TChatSetting{sim.ChatApiUrl(), sim.ChatApiToken()}, QStringLiteral("1000234"),
-                    QStringLiteral("사장"))) {
+    // The registration and the first refresh of the rooms run on their own: they are waited for here.
+    const auto registered = std::make_shared<bool>(false);
+    chat.Login(TChatSetting{sim.ChatApiUrl(), sim.ChatApiToken()}, QStringLiteral("1000234"),
+               QStringLiteral("사장"))
+        .then([registered](bool ok) { *registered = ok; });
+    if (!QTest::qWaitFor([&] { return *registered && !chat.Refreshing(); }, 10000)) {
         std::printf("idle dialog: the chat did not log in\n");
         return 0;
     }

@@ -1,8 +1,9 @@
 #include "chat/BranchChat.h"
 
+#include "controls/AwaitDialog.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
 #include "core/NetworkSetting.h"
 
 #include <QWidget>
@@ -34,45 +35,60 @@ TBranchChat::~TBranchChat() {
     TSendBirdChannel::WaitReleased();
 }
 
-bool TBranchChat::Login(const QString& ownerNo, const QString& ownerName) {
-    return Login(ReadInstalledChatSetting(), ownerNo, ownerName);
+QCoro::Task<bool> TBranchChat::Login(QString ownerNo, QString ownerName) {
+    return Login(ReadInstalledChatSetting(), std::move(ownerNo), std::move(ownerName));
 }
 
-bool TBranchChat::Login(const TChatSetting& setting, const QString& ownerNo, const QString& ownerName) {
+namespace {
+// What the registration on a worker gives: the client, or why there is none.
+struct TRegistration {
+    std::shared_ptr<TSendBirdHandler> Handler;
+    QString Failure;
+};
+} // namespace
+
+QCoro::Task<bool> TBranchChat::Login(TChatSetting setting, QString ownerNo, QString ownerName) {
     Logout();
     if (!setting.IsSet())
-        return false; // no chat service named: the desk has no chat
-    std::shared_ptr<TSendBirdHandler> handler;
+        co_return false; // no chat service named: the desk has no chat
+    const TSessionGuard chat = FChatSession.Guard(QStringLiteral("BranchChat registration"));
     const TUpdateRoomFunc notify = FNotify;
-    const int generation = FGeneration;
-    try {
-        // Registration is a request: the window keeps running meanwhile.
-        RunOffUiThread([&] {
-            handler = std::make_shared<TSendBirdHandler>(
-                setting.ApiUrl, setting.ApiToken, ownerNo, ownerName,
-                std::make_unique<TChatRoomList>(
-                    [notify](const QString& url, const QString& last, int unread) {
-                        if (notify)
-                            notify(url, last, unread);
-                    }));
-        });
-    } catch (const std::exception& e) {
-        PrintLog(kLogLevel, QStringLiteral("BranchChat: the chat user could not be registered - ") +
-                                QString::fromUtf8(e.what()));
-        return false;
+    // Registration is a request: the desk goes on meanwhile. (The future is named before it is awaited:
+    // GCC 12 frees the captures of a lambda made inside a co_await expression once too often.)
+    const QFuture<TRegistration> registering = RunOnWorker([setting, ownerNo, ownerName, notify] {
+        TRegistration r;
+        try {
+            r.Handler =
+                std::make_shared<TSendBirdHandler>(setting.ApiUrl, setting.ApiToken, ownerNo, ownerName,
+                                                   std::make_unique<TChatRoomList>(notify));
+        } catch (const std::exception& e) {
+            r.Failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            r.Failure = QStringLiteral("unknown error");
+        }
+        return r;
+    });
+    const TRegistration registered = co_await registering;
+    if (!registered.Handler) {
+        PrintLog(kLogLevel,
+                 QStringLiteral("BranchChat: the chat user could not be registered - ") + registered.Failure);
+        co_return false;
     }
-    if (generation != FGeneration)
-        return false; // logged out while the registration waited
-    FSendBird = handler;
+    if (!chat.Current())
+        co_return false; // logged out (or in again) while the registration waited
+    FSendBird = registered.Handler;
     FSendBird->SetLogFunc(
         [](const QString& line) { PrintLog(kLogLevel, QStringLiteral("BranchChat: ") + line); });
     CheckNewMessage();
-    return true;
+    co_return true;
 }
 
 void TBranchChat::Logout() {
-    ++FGeneration;
+    FChatSession.Renew();
+    FRefreshing = false; // a refresh still waiting is the ended login's: it holds back no tick of the next
     FChatMessageList->Clear();
+    if (FSendBird)
+        FSendBird->AbortReads();
     FSendBird.reset();
     PreDefinedChannelList().Clear();
     SetBranchUnread(0);
@@ -88,18 +104,28 @@ void TBranchChat::SetBranchUnread(int count) {
 void TBranchChat::CheckNewMessage() {
     if (!FSendBird || FRefreshing)
         return;
+    RefreshRooms();
+}
+
+QCoro::Task<> TBranchChat::RefreshRooms() {
+    const TSessionGuard chat = FChatSession.Guard(QStringLiteral("BranchChat room list"));
     const std::shared_ptr<TSendBirdHandler> handler = FSendBird;
     FRefreshing = true;
-    QString reply;
-    try {
-        reply = RunKeepingResponsive([handler] { return handler->FetchChatRoomList(); });
-    } catch (const std::exception& e) {
-        PrintLog(kLogLevel, QStringLiteral("BranchChat: room list failed - ") + QString::fromUtf8(e.what()));
-    }
+    // The service's answer is awaited on a worker: nothing of the desk waits for it.
+    const QFuture<QString> asked = RunOnWorker([handler] {
+        try {
+            return handler->FetchChatRoomList();
+        } catch (const std::exception& e) {
+            PrintLog(kLogLevel,
+                     QStringLiteral("BranchChat: room list failed - ") + QString::fromUtf8(e.what()));
+        }
+        return QString();
+    });
+    const QString reply = co_await asked;
+    if (!chat.Current())
+        co_return; // logged out (or in again) meanwhile
     FRefreshing = false;
     ++FRefreshes;
-    if (FSendBird != handler)
-        return; // logged out (or in again) meanwhile
     handler->ChatRoomList().UpdateList(reply);
     TakePredefinedChannels(reply);
     const TChatRoom* branch = handler->ChatRoomList().FindRoom(BranchChannel());
@@ -148,18 +174,18 @@ QString TBranchChat::BranchChannel() const {
     return all.isEmpty() ? PreDefinedChannelList().GetChannelName(2) : all;
 }
 
-bool TBranchChat::ExecBranchChat(QWidget* owner) {
+QCoro::Task<bool> TBranchChat::OpenBranchChat(QWidget* owner) {
     const QString channel = BranchChannel();
     if (!FSendBird || channel.isEmpty())
-        return false;
+        co_return false;
     if (TDlgBranchChat* open = FChatMessageList->Find(channel)) {
         open->raise();
         open->activateWindow();
-        return true;
+        co_return true;
     }
-    const QPointer<TDlgBranchChat> dialog = NewDialog(owner ? owner : FDialogOwner.data(), channel);
-    dialog->exec();
-    return true;
+    // Opened and awaited, not exec(): the desk's timers and steps go on while the owner chats.
+    co_await controls::AwaitDialog(NewDialog(owner ? owner : FDialogOwner.data(), channel));
+    co_return true;
 }
 
 } // namespace tav::chat

@@ -3,8 +3,8 @@
 #include "chat/ChatView.h"
 #include "controls/ControlResources.h"
 #include "controls/WaitCursor.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
-#include "core/KeepResponsive.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 namespace tav::chat {
@@ -185,23 +186,24 @@ void TDlgBranchChat::FormShow() {
 void TDlgBranchChat::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
     if (event->isAccepted())
-        FormClose();
+        FormClose(); // a dialog never shown closes without done()
+}
+
+void TDlgBranchChat::done(int result) {
+    QDialog::done(result);
+    FormClose();
 }
 
 void TDlgBranchChat::FormClose() {
+    if (FClosed)
+        return;
+    FClosed = true;
     TSendBirdChannel::Release(std::move(FSendBirdChannel));
     if (FList)
         FList->ClosePopup(this);
     FList = nullptr;
-    ReleaseLater();
-}
-
-void TDlgBranchChat::ReleaseLater() {
-    // A send under way still runs inside this dialog's click: it goes once that has returned.
-    if (FSending > 0)
-        FReleaseAfterSend = true;
-    else
-        deleteLater();
+    // A send still waiting finds the dialog gone and leaves it alone.
+    deleteLater();
 }
 
 void TDlgBranchChat::OnChannelMessage(const QString& AUserId, const QString& ANickName,
@@ -235,51 +237,84 @@ void TDlgBranchChat::UpdateScrollBar() {
 }
 
 void TDlgBranchChat::pnSendMsgClick() {
-    if (FSending > 0)
+    if (FSending)
         return; // one send at a time: a second Enter or click while it waits sends nothing more
-    mmMsg->setPlainText(mmMsg->toPlainText().trimmed());
-    if (InPlaceholderState() || mmMsg->toPlainText().isEmpty())
+    const QString text = mmMsg->toPlainText().trimmed();
+    if (text != mmMsg->toPlainText()) {
+        mmMsg->setPlainText(text);
+        mmMsg->moveCursor(QTextCursor::End); // what the owner types while it is sent goes after it
+    }
+    if (InPlaceholderState() || text.isEmpty())
         return;
+    SendMessage(text);
+}
+
+namespace {
+struct TSendResult {
+    bool Sent = false;
+    QString Reason = QStringLiteral("no chat client");
+};
+} // namespace
+
+QCoro::Task<> TDlgBranchChat::SendMessage(QString text) {
     QString message;
-    for (const QString& line : mmMsg->toPlainText().split(QLatin1Char('\n')))
+    for (const QString& line : text.split(QLatin1Char('\n')))
         message += line + QStringLiteral("\r\n");
     const std::shared_ptr<TSendBirdHandler> handler = FSendBirdHandler;
     const QString channel = FChannel;
     const QPointer<TDlgBranchChat> self(this);
-    ++FSending;
+    SetSending(true);
     ShowSendFailed(false);
-    mmMsg->setReadOnly(true); // what is typed meanwhile would be lost with the sent text
-    bool sent = false;
-    QString reason = QStringLiteral("no chat client");
-    {
-        controls::TWaitCursor cursor;
-        if (handler) {
+    TSendResult result;
+    if (handler) {
+        const controls::TWaitCursor cursor;
+        // The desk keeps running while the service answers; the owner may go on typing.
+        const QFuture<TSendResult> sending = RunOnWorker([handler, channel, message] {
+            TSendResult r;
             try {
-                // The window keeps running while the service answers.
-                RunOffUiThread([handler, channel, message, &sent, &reason] {
-                    sent = handler->SendDirectMessage(channel, message, &reason);
-                });
+                r.Sent = handler->SendDirectMessage(channel, message, &r.Reason);
             } catch (const std::exception& e) {
-                reason = QString::fromUtf8(e.what());
+                r.Reason = QString::fromUtf8(e.what());
             }
-        }
+            return r;
+        });
+        result = co_await sending;
     }
-    if (!sent)
-        PrintLog(3, QStringLiteral("DlgBranchChat: send failed - ") + reason);
+    if (!result.Sent)
+        PrintLog(3, QStringLiteral("DlgBranchChat: send failed - ") + result.Reason);
     if (!self)
-        return;
-    --FSending;
-    mmMsg->setReadOnly(false);
-    if (sent) {
-        mmMsg->clear();
+        co_return; // the dialog was closed and freed meanwhile
+    SetSending(false);
+    if (result.Sent) {
+        RemoveSentText(text);
         // The sent message shows once read back: the poll goes now rather than after its gap.
         if (FSendBirdChannel)
             FSendBirdChannel->PollNow();
     } else {
         ShowSendFailed(true); // the text stays in the box for another try
     }
-    if (FReleaseAfterSend && FSending == 0)
-        deleteLater();
+}
+
+void TDlgBranchChat::SetSending(bool sending) {
+    FSending = sending;
+    pnSendMsg->setEnabled(!sending);
+}
+
+void TDlgBranchChat::RemoveSentText(const QString& sent) {
+    // What the owner typed while the message was on its way stays in the box; the sent text goes. When
+    // the owner changed the sent text itself meanwhile, the box stays as he left it.
+    const QString box = mmMsg->toPlainText();
+    const qsizetype at = box.indexOf(sent);
+    if (at < 0)
+        return;
+    qsizetype end = at + sent.size();
+    if (at == 0)
+        while (end < box.size() && box.at(end).isSpace())
+            ++end; // the line break (or blank) that led to what came after it
+    QTextCursor cursor(mmMsg->document());
+    cursor.setPosition(static_cast<int>(at));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void TDlgBranchChat::ShowSendFailed(bool failed) {

@@ -2,6 +2,7 @@
 
 #include "chat/SendBird.h"
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
@@ -52,10 +53,17 @@ public:
     bool InPlaceholderState() const;
     bool IsPolling() const { return FSendBirdChannel != nullptr; }
     int MessagesShown() const;
+    // A send waits for the service ("전송" and Enter do nothing meanwhile).
+    bool IsSending() const { return FSending; }
 
+    // Starts sending the box's text; returns while the send waits.
     void pnSendMsgClick();
     void OnChannelMessage(const QString& AUserId, const QString& ANickName, const QString& AMessage,
                           const QDateTime& ATime, qint64 AMessageId);
+
+    // Every end of the dialog (the close mark, Esc, the list closing it) stops its polling and takes it
+    // out of the list: Esc rejects the dialog without a close event.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,12 +81,14 @@ private:
     void mmMsgExit();
     bool mmMsgKeyDown(QKeyEvent* key);
     void SetPlaceholder();
+    QCoro::Task<> SendMessage(QString text);
+    void SetSending(bool sending);
+    void RemoveSentText(const QString& sent);
     void ShowSendFailed(bool failed);
     void ChatCtrlWndProc(int request);
     void CTScrollChange(int value);
     void UpdateScrollBar();
     int DesignMaximum() const;
-    void ReleaseLater();
 
     TQvChatConrol* ChatCtrl_ = nullptr;
     QScrollBar* CTScroll_ = nullptr;
@@ -88,8 +98,8 @@ private:
     std::unique_ptr<TSendBirdChannel> FSendBirdChannel;
     TChatMessageList* FList = nullptr;
     QSet<qint64> FShownIds;
-    int FSending = 0;
-    bool FReleaseAfterSend = false;
+    bool FSending = false;
+    bool FClosed = false;
     QPoint FDragStart;
     QObject* FPressed = nullptr; // the control the left button went down on
 

@@ -88,6 +88,11 @@ TClientSettings ChatClientSettings() {
     return settings;
 }
 
+TClientSettings ChatReadSettings(TClientSettings settings) {
+    settings.PostsOnlyRead = true;
+    return settings;
+}
+
 TChatPoster::TChatPoster(const QString& apiUrl, TClientSettings settings)
     : FApiUrl(apiUrl), FClient(std::move(settings)) {
     while (FApiUrl.endsWith(QLatin1Char('/')))
@@ -184,8 +189,8 @@ bool TChatRoomList::UpdateList(const QString& JsonStr) {
 TSendBirdHandler::TSendBirdHandler(const QString& apiUrl, const QString& AKey, const QString& AUserId,
                                    const QString& AUserName, std::unique_ptr<TChatRoomList> AChatRoomList,
                                    TClientSettings settings)
-    : FApiUrl(apiUrl), FApiKey(AKey), FUserId(AUserId), FUserName(AUserName),
-      FPoster(std::make_unique<TChatPoster>(apiUrl, std::move(settings))),
+    : FApiUrl(apiUrl), FApiKey(AKey), FUserId(AUserId), FUserName(AUserName), FSettings(std::move(settings)),
+      FReadPoster(std::make_unique<TChatPoster>(apiUrl, ChatReadSettings(FSettings))),
       FChatRoomList(std::move(AChatRoomList)) {
     nlohmann::ordered_json body;
     body["auth"] = Utf8(FApiKey);
@@ -193,7 +198,8 @@ TSendBirdHandler::TSendBirdHandler(const QString& apiUrl, const QString& AKey, c
     body["nickname"] = Utf8(FUserName);
     body["issue_access_token"] = false;
     // The reply can carry the user's access token: it is never logged.
-    FUserKey = ReadCreatedUserKey(FPoster->PostJson(chatpath::kCreateUser, body), FUserKey);
+    TChatPoster poster(FApiUrl, FSettings);
+    FUserKey = ReadCreatedUserKey(poster.PostJson(chatpath::kCreateUser, body), FUserKey);
 }
 
 TSendBirdHandler::~TSendBirdHandler() = default;
@@ -216,9 +222,10 @@ bool TSendBirdHandler::SendDirectMessage(const QString& AChannel, const QString&
     body["id"] = Utf8(FUserId);
     body["channel_url"] = Utf8(AChannel);
     body["message"] = Utf8(AMessage);
-    QMutexLocker lock(&FRequestLock);
+    // A new connection of its own: a message is never sent twice by a retry on a dead kept one.
+    TChatPoster poster(FApiUrl, FSettings);
     bool failed = false;
-    const QString reply = FPoster->PostJson(chatpath::kSend, body, &failed, reason);
+    const QString reply = poster.PostJson(chatpath::kSend, body, &failed, reason);
     if (failed)
         return false;
     if (!ParseJson(reply).is_object()) {
@@ -234,7 +241,7 @@ int TSendBirdHandler::GetMessageCount(const QString& AChannel) {
     body["auth"] = Utf8(FApiKey);
     body["channel_url"] = Utf8(AChannel);
     QMutexLocker lock(&FRequestLock);
-    return ChatIntOrZero(ReadMessageCount(FPoster->PostJson(chatpath::kMessageCount, body)));
+    return ChatIntOrZero(ReadMessageCount(FReadPoster->PostJson(chatpath::kMessageCount, body)));
 }
 
 void TSendBirdHandler::GetDirectMessage(const QString& AChannel) {
@@ -243,7 +250,7 @@ void TSendBirdHandler::GetDirectMessage(const QString& AChannel) {
     body["channel_url"] = Utf8(AChannel);
     body["message_id"] = FLastMessageId;
     QMutexLocker lock(&FRequestLock);
-    const auto messages = ReadChatMessages(FPoster->PostJson(chatpath::kReadMessages, body));
+    const auto messages = ReadChatMessages(FReadPoster->PostJson(chatpath::kReadMessages, body));
     if (!messages)
         return;
     for (const TChatMessage& message : *messages) {
@@ -260,7 +267,7 @@ QString TSendBirdHandler::FetchChatRoomList() {
     body["auth"] = Utf8(FApiKey);
     body["id"] = Utf8(FUserId);
     QMutexLocker lock(&FRequestLock);
-    return FPoster->PostJson(chatpath::kChannelList, body);
+    return FReadPoster->PostJson(chatpath::kChannelList, body);
 }
 
 bool TSendBirdHandler::UpdateChatRoomList() {
@@ -284,7 +291,7 @@ std::set<TSendBirdChannel*>& Released() {
 TSendBirdChannel::TSendBirdChannel(const QString& apiUrl, const QString& AKey, const QString& AChannel,
                                    const QString& AUserId, TMessageFunc AMessageFunc,
                                    TClientSettings settings)
-    : FPoster(std::make_unique<TChatPoster>(apiUrl, std::move(settings))),
+    : FPoster(std::make_unique<TChatPoster>(apiUrl, ChatReadSettings(std::move(settings)))),
       FMessageFunc(std::move(AMessageFunc)), FKey(AKey), FUserId(AUserId), FChannel(AChannel),
       FHandOver(std::make_unique<TUiHandOver>()) {
     start();

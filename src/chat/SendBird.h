@@ -92,6 +92,9 @@ private:
 // The client settings of the chat service: the installation's certificate authority and time limits,
 // no login tokens, the agent text the service has always seen.
 TClientSettings ChatClientSettings();
+// The same for a client that only reads (room list, counts, messages): it keeps its connection open
+// between requests.
+TClientSettings ChatReadSettings(TClientSettings settings);
 
 class TChatRoom {
 public:
@@ -120,7 +123,9 @@ private:
 };
 
 // The desk's chat user and its requests. Its calls block the calling thread; the desk makes them from
-// a worker while its window keeps running (one at a time).
+// a worker while its window keeps running. The reads share one client that keeps its connection open
+// (one read at a time); each registration and each send goes on a new connection of its own, so a
+// send never waits behind a read the service is slow to answer.
 class TSendBirdHandler {
 public:
     // Registers the user. Throws EConvertError when the reply's "user_id" is no 32-bit integer.
@@ -148,6 +153,9 @@ public:
     // The channel list reply (request only; any thread), and the refresh of the room list with it.
     QString FetchChatRoomList();
     bool UpdateChatRoomList();
+    // Stops the read under way and every later one (the owner logged out); sends are left to end.
+    // Any thread.
+    void AbortReads() { FReadPoster->Abort(); }
 
 private:
     QString FApiUrl;
@@ -155,8 +163,9 @@ private:
     QString FUserId;
     QString FUserName;
     int FUserKey = 0;
-    QMutex FRequestLock; // one request at a time: a send and a refresh may come from two workers
-    std::unique_ptr<TChatPoster> FPoster;
+    TClientSettings FSettings; // of the registration's and the sends' new connections
+    QMutex FRequestLock;       // one read at a time on the kept connection
+    std::unique_ptr<TChatPoster> FReadPoster;
     TMessageFunc FMessageFunc;
     TLogFunc FLogFunc;
     qint64 FLastMessageId = 0;

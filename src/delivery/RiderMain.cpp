@@ -9,6 +9,7 @@
 #include "delivery/RegOrderPage.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace tav::delivery {
 
@@ -90,12 +91,20 @@ TFrRiderMain::~TFrRiderMain() = default;
 
 void TFrRiderMain::btnMessageClick() {
     PrintLog(3, QStringLiteral("btnMessage is Clicked"));
+    OpenBranchChat();
+}
+
+QCoro::Task<> TFrRiderMain::OpenBranchChat() {
     QWidget* area = parentWidget() ? parentWidget() : this;
     bool opened = false;
     if (FChatOpener) {
         if (FHooks.ShowDimLayer)
             FHooks.ShowDimLayer(area);
-        opened = FChatOpener(window());
+        const QPointer<TFrRiderMain> self(this);
+        const ChatOpener opener = FChatOpener;
+        opened = co_await opener(window());
+        if (!self)
+            co_return; // the tab went with the desk while the dialog was open
         if (FHooks.HideDimLayer)
             FHooks.HideDimLayer();
     }

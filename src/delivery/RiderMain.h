@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QLabel>
 #include <functional>
@@ -39,10 +40,12 @@ public:
     explicit TFrRiderMain(TRiderMainHooks hooks, QWidget* parent = nullptr);
     ~TFrRiderMain() override;
 
-    // Runs the branch chat dialog modally over `owner`; false when there is no chat.
-    using ChatOpener = std::function<bool(QWidget* owner)>;
+    // Opens the branch chat dialog modal to `owner` and ends when it closes; false at once when there
+    // is no chat.
+    using ChatOpener = std::function<QCoro::Task<bool>(QWidget* owner)>;
     void SetChatOpener(ChatOpener opener) { FChatOpener = std::move(opener); }
-    // "메세지" or its counter: the chat dialog over the dimmed tab, or only a status note.
+    // "메세지" or its counter: the chat dialog over the dimmed tab (the tab stays dimmed until the dialog
+    // closes), or only a status note. Returns while the dialog is open.
     void btnMessageClick();
 
     void SelectPage(int tag);
@@ -67,6 +70,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QCoro::Task<> OpenBranchChat();
     void Arrange();
     void UpdateDeliveringCount(int rows);
 

@@ -41,16 +41,17 @@ struct TDeskLinks {
     // Floating button: asks the window it reported to close and waits for it.
     std::function<void(qint64 handle)> CloseFloatingWindow;
 
-    // Branch chat: the owner's chat client made at login (true when the installation has a chat
-    // service and the desk's message timer is to run), freed with its dialogs at logout; the message
-    // timer's refresh; a chat dialog for a channel (the rider header's "라이더 메시지").
-    std::function<bool(const QString& ownerNo, const QString& ownerName)> ChatLogin;
+    // Branch chat: the owner's chat client made at login, a step of its own the desk does not wait for
+    // (true when the installation has a chat service, the owner is registered and the desk's message
+    // timer is to run), freed with its dialogs at logout; the message timer's refresh, which starts a
+    // step of its own and returns; a chat dialog for a channel (the rider header's "라이더 메시지").
+    std::function<QCoro::Task<bool>(const QString& ownerNo, const QString& ownerName)> ChatLogin;
     std::function<void()> ChatLogout;
     std::function<void()> CheckNewMessage;
     std::function<void(const QString& channel)> OpenChatChannel;
-    // The branch channel's chat dialog, modal over `owner` (the delivery-agency tab's "메세지"); false
-    // when there is no chat or no branch channel.
-    std::function<bool(QWidget* owner)> ExecBranchChat;
+    // The branch channel's chat dialog, modal to `owner` and awaited until it closes (the
+    // delivery-agency tab's "메세지"); false when there is no chat or no branch channel.
+    std::function<QCoro::Task<bool>(QWidget* owner)> OpenBranchChat;
     // Whether a chat client exists now; the branch channel's unread count (the tab's "메세지" counter).
     std::function<bool()> HasChat;
     std::function<int()> BranchUnread;
@@ -74,7 +75,7 @@ struct TDeskLinks {
                 {"ChatLogout", bool(ChatLogout)},
                 {"CheckNewMessage", bool(CheckNewMessage)},
                 {"OpenChatChannel", bool(OpenChatChannel)},
-                {"ExecBranchChat", bool(ExecBranchChat)},
+                {"OpenBranchChat", bool(OpenBranchChat)},
                 {"HasChat", bool(HasChat)},
                 {"BranchUnread", bool(BranchUnread)}};
     }

@@ -263,7 +263,7 @@ void DeskWindows::LinkChat() {
     links.CheckNewMessage = [branchChat] { branchChat->CheckNewMessage(); };
     links.OpenChatChannel = [branchChat](const QString& channel) { branchChat->OpenChatChannel(channel); };
     // The delivery-agency tab's "메세지" opens the branch channel, when the chat and the channel exist.
-    links.ExecBranchChat = [branchChat](QWidget* owner) { return branchChat->ExecBranchChat(owner); };
+    links.OpenBranchChat = [branchChat](QWidget* owner) { return branchChat->OpenBranchChat(owner); };
     links.HasChat = [branchChat] { return branchChat->HasChat(); };
     // The tab's "메세지" counter follows the chat tick (a tab built later reads it when built).
     links.BranchUnread = [branchChat] { return branchChat->BranchUnread(); };

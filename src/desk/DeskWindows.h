@@ -43,7 +43,7 @@ public:
     // The desk's end of the floating button's link.
     platform::FloatingLinkServer& floatingLink() { return *m_floatingLink; }
     // The branch chat: its client exists between a login and the logout when "Pref.ini" names a chat
-    // service. Its ExecBranchChat is the delivery-agency tab's "메세지".
+    // service. Its OpenBranchChat is the delivery-agency tab's "메세지".
     chat::TBranchChat& branchChat() { return *m_chat; }
 
 private:

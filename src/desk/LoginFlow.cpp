@@ -380,10 +380,16 @@ void TFrmTavdeskMain::StartChat() {
     StopChat();
     if (!AppInfo || !FLinks.ChatLogin)
         return;
-    const int session = FLogin.Number();
     const TUserInfo& owner = AppInfo->UserInfo();
+    // Not awaited: the polls start at once, whatever the chat service does.
+    StartChatTick(owner.UserNumber(), owner.UserName());
+}
+
+QCoro::Task<> TFrmTavdeskMain::StartChatTick(QString ownerNo, QString ownerName) {
+    const TSessionGuard login = FLogin.Guard(QStringLiteral("StartChat"));
     // True only when the installation names a chat service and the owner could be registered.
-    if (FLinks.ChatLogin(owner.UserNumber(), owner.UserName()) && session == FLogin.Number())
+    const bool registered = co_await FLinks.ChatLogin(ownerNo, ownerName);
+    if (registered && login.Current())
         tmCheckNewMessage.start();
 }
 

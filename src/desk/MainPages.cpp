@@ -214,8 +214,8 @@ void TFrmTavdeskMain::BuildDeliveryTab(QWidget* page) {
     hooks.ShowStatus = [this](const QString& text, int timeOut) { ShowStatus(text, timeOut); };
     FRiderMain = new delivery::TFrRiderMain(std::move(hooks), page);
     FRiderMain->SetNoticeText(ShownText(QStringLiteral("지점의 사정으로\r배달 대행 배정이 불가능합니다.")));
-    if (FLinks.ExecBranchChat)
-        FRiderMain->SetChatOpener(FLinks.ExecBranchChat);
+    if (FLinks.OpenBranchChat)
+        FRiderMain->SetChatOpener(FLinks.OpenBranchChat);
     if (FLinks.BranchUnread)
         FRiderMain->SetUnreadCount(FLinks.BranchUnread());
     auto* fill = new QVBoxLayout(page);

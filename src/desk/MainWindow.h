@@ -218,6 +218,9 @@ private:
     void RetireStore();
     void StartChat();
     void StopChat();
+    // The chat's registration, awaited apart from the login: the chat tick starts once it succeeded,
+    // while the login it started in is still the current one.
+    QCoro::Task<> StartChatTick(QString ownerNo, QString ownerName);
     int StoreKeptOrders();
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);

@@ -242,17 +242,22 @@ void THttpClient::Abort() {
 
 THttpClient::~THttpClient() = default;
 
+bool THttpClient::IsRead(THttpMethod method) const {
+    return method == THttpMethod::Get || (method == THttpMethod::Post && FSettings.PostsOnlyRead);
+}
+
 TTransferResult THttpClient::Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                                      const QByteArray& body) {
     bool staleConnection = false;
     TTransferResult r = PerformOnce(method, url, contentType, body, false, staleConnection);
-    // A kept-alive connection the server had already closed: a GET is safe to send again. An action
+    // A kept-alive connection the server had already closed: a read is safe to send again. An action
     // (POST, PUT, DELETE) might have arrived and is never repeated.
-    if (method == THttpMethod::Get && staleConnection && !ProgramExitRequested()) {
+    if (IsRead(method) && staleConnection && !ProgramExitRequested()) {
         PrintLog(13,
-                 QStringLiteral("HTTP: a kept connection broke before the answer (%1), sending the GET again "
+                 QStringLiteral("HTTP: a kept connection broke before the answer (%1), sending the %2 again "
                                 "on a new one")
-                     .arg(r.Message.simplified()));
+                     .arg(r.Message.simplified(),
+                          method == THttpMethod::Get ? QStringLiteral("GET") : QStringLiteral("read")));
         r = PerformOnce(method, url, contentType, body, true, staleConnection);
     }
     return r;
@@ -293,9 +298,9 @@ TTransferResult THttpClient::PerformOnce(THttpMethod method, const QString& url,
 
     const QByteArray urlBytes = url.toUtf8();
     lib.EasySetopt(c, CURLOPT_URL, urlBytes.constData());
-    // Anything but a GET goes on a new connection: libcurl sends a request again by itself when a
+    // Anything but a read goes on a new connection: libcurl sends a request again by itself when a
     // reused connection turns out dead, and an action must never arrive twice.
-    lib.EasySetopt(c, CURLOPT_FRESH_CONNECT, fresh || method != THttpMethod::Get ? 1L : 0L);
+    lib.EasySetopt(c, CURLOPT_FRESH_CONNECT, fresh || !IsRead(method) ? 1L : 0L);
 
     curl_slist* headers = nullptr;
     auto add = [&headers, &lib](const QByteArray& line) {

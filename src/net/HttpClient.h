@@ -49,6 +49,10 @@ struct TClientSettings {
     int MaxConnectionAgeSec = 30;
     // Sent as the "User-Agent" header when not empty.
     QByteArray UserAgent;
+    // Every POST of this client only reads (a service whose reads are POSTs): like a GET it may go on
+    // the kept-alive connection, and is sent once more when that connection turns out dead. Clients
+    // that post actions leave this off: their POSTs always go on a new connection.
+    bool PostsOnlyRead = false;
 };
 
 // True when `url` lies under one of `bases` (same scheme, host and port, path below the base's).
@@ -69,9 +73,10 @@ public:
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
-    // `contentType` empty sends no content type. Never throws. A GET whose reused connection broke
-    // before any byte of the answer came is sent once more on a new connection; other methods never
-    // are: they always go on a new connection. Every transfer stops at once when the program ends.
+    // `contentType` empty sends no content type. Never throws. A GET (or a POST of a client whose POSTs
+    // only read) whose reused connection broke before any byte of the answer came is sent once more on
+    // a new connection; other requests never are: they always go on a new connection. Every transfer
+    // stops at once when the program ends.
     TTransferResult Perform(THttpMethod method, const QString& url, const QByteArray& contentType,
                             const QByteArray& body);
     // Stops the transfer under way and refuses every later one, from any thread (a worker that is
@@ -84,6 +89,8 @@ public:
 
 private:
     struct THandle;
+    // A request that changes nothing on the server: it may reuse the kept connection.
+    bool IsRead(THttpMethod method) const;
     TTransferResult PerformOnce(THttpMethod method, const QString& url, const QByteArray& contentType,
                                 const QByteArray& body, bool fresh, bool& staleConnection);
     TClientSettings FSettings;

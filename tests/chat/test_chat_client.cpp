@@ -72,6 +72,7 @@ private Q_SLOTS:
     void predefinedChannels();
     void nothingSecretIsLogged();
     void tokenNeverOverPlainHttp();
+    void readsKeepTheirConnectionSendsDoNot();
 
 private:
     std::unique_ptr<TSendBirdHandler> MakeHandler(TUpdateRoomFunc notify = {});
@@ -497,6 +498,24 @@ void TestChatClient::tokenNeverOverPlainHttp() {
                  .filter(QStringLiteral("Refused: secrets are never sent over plain http."))
                  .size(),
              1);
+}
+
+// The reads (room list, counts, messages) go on the handler's kept connection; each send opens a new one,
+// so that a message is never posted again by a retry on a connection that died. Seen through the
+// simulator's next handshake, which presents an untrusted certificate: only a new connection meets it.
+void TestChatClient::readsKeepTheirConnectionSendsDoNot() {
+    auto handler = MakeHandler();
+    const QString channel = NewChannel({QStringLiteral("출발합니다")});
+    QVERIFY(handler->UpdateChatRoomList()); // the reads' connection, kept open
+    QVERIFY(FSim.AddFault({{"kind", "wrong_certificate"}, {"count", 1}}));
+    QVERIFY(handler->UpdateChatRoomList());
+    QCOMPARE(handler->GetMessageCount(channel), 1);
+    QString reason;
+    QVERIFY(!handler->SendDirectMessage(channel, QStringLiteral("네"), &reason));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(handler->SendDirectMessage(channel, QStringLiteral("네"), &reason));
+    QCOMPARE(handler->GetMessageCount(channel), 2);
+    QCOMPARE(ChatRequests(chatpath::kSend).size(), 1u); // the refused handshake carried no request
 }
 
 QTEST_MAIN(TestChatClient)

@@ -7,10 +7,13 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 using namespace tav;
 using namespace tav::chat;
@@ -19,6 +22,19 @@ namespace {
 const QString kOwner = QStringLiteral("1000234");
 const QString kRider = QStringLiteral("rider_51");
 const QString kRiderNick = QStringLiteral("라이더 박*호");
+
+// Starts a step and gives what it ended with once it has; empty while it waits.
+template <typename T>
+std::shared_ptr<std::optional<T>> Outcome(QCoro::Task<T>&& step) {
+    auto outcome = std::make_shared<std::optional<T>>();
+    step.then([outcome](T value) { *outcome = std::move(value); });
+    return outcome;
+}
+// A step that ended at once with false.
+bool RefusedAtOnce(QCoro::Task<bool>&& step) {
+    const auto outcome = Outcome(std::move(step));
+    return outcome->has_value() && !**outcome;
+}
 } // namespace
 
 class TestChatDialog : public QObject {
@@ -34,9 +50,11 @@ private Q_SLOTS:
     void sentMessageShowsOnceAfterReadBack();
     void repeatedMessageShowsOnce();
     void secondOpenBringsFirstForward();
+    void closingRemovesAndStopsPolling_data();
     void closingRemovesAndStopsPolling();
     void scrollBarFollowsTheView();
-    void branchChatOpensModally();
+    void branchChatOpensOverItsOwner();
+    void refreshWaitsAlone();
     void noChatWithoutService();
 
 private:
@@ -77,8 +95,11 @@ void TestChatDialog::init() {
     FChat = std::make_unique<TBranchChat>(FOwner.get(), [this](const QString& url, const QString& last, int) {
         FNotes << url + QLatin1Char('|') + last;
     });
-    QVERIFY(
+    const auto registered = Outcome(
         FChat->Login(TChatSetting{FSim.ChatApiUrl(), FSim.ChatApiToken()}, kOwner, QStringLiteral("김사장")));
+    QTRY_VERIFY(registered->has_value());
+    QVERIFY(**registered);
+    QTRY_VERIFY(!FChat->Refreshing()); // the first refresh of the rooms
     test::TakeRequests(FSim, FSeen);
 }
 
@@ -161,7 +182,7 @@ void TestChatDialog::sentMessageShowsOnceAfterReadBack() {
     QTRY_VERIFY(!dialog->InPlaceholderState());
     dialog->MsgBox()->insertPlainText(QStringLiteral("  5분 뒤 나옵니다\n"));
     QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
-    QCOMPARE(dialog->MsgBox()->toPlainText(), QString()); // cleared once sent
+    QTRY_COMPARE(dialog->MsgBox()->toPlainText(), QString()); // cleared once sent
     // Sent as the box's lines each followed by CR LF, read back once, drawn as the owner's own.
     bool sentText = false;
     for (const auto& request : test::TakeRequests(FSim, FSeen))
@@ -200,12 +221,27 @@ void TestChatDialog::secondOpenBringsFirstForward() {
     QCOMPARE(FChat->ChatMessageList().Find(channel), first);
 }
 
+void TestChatDialog::closingRemovesAndStopsPolling_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("close mark") << 0;
+    QTest::newRow("Esc") << 1; // rejects the dialog: no close event
+    QTest::newRow("closed by the desk") << 2;
+}
+
 void TestChatDialog::closingRemovesAndStopsPolling() {
+    QFETCH(int, how);
     const QString channel = NewChannel(1);
     QPointer<TDlgBranchChat> dialog = Open(channel);
     QTRY_COMPARE(dialog->MessagesShown(), 1);
     QVERIFY(dialog->IsPolling());
-    dialog->close();
+    if (how == 0) {
+        QTest::mouseClick(dialog->CloseMark(), Qt::LeftButton);
+    } else if (how == 1) {
+        dialog->MsgBox()->setFocus();
+        QTest::keyClick(dialog->MsgBox(), Qt::Key_Escape);
+    } else {
+        dialog->close();
+    }
     QCOMPARE(FChat->ChatMessageList().Count(), 0);
     QVERIFY(!FChat->ChatMessageList().Find(channel));
     QTRY_VERIFY(dialog.isNull()); // released after its closing
@@ -256,45 +292,81 @@ void TestChatDialog::scrollBarFollowsTheView() {
     QCOMPARE(bar->value(), 0);
 }
 
-void TestChatDialog::branchChatOpensModally() {
-    QVERIFY(!FChat->ExecBranchChat(FOwner.get())); // no branch channel known yet
+// The delivery-agency tab's "메세지": the branch channel's dialog, modal to its owner, opened and awaited
+// until it closes.
+void TestChatDialog::branchChatOpensOverItsOwner() {
+    QVERIFY(RefusedAtOnce(FChat->OpenBranchChat(FOwner.get()))); // no branch channel known yet
     const QString branch = QStringLiteral("sendbird_group_channel_branch_test");
     QVERIFY(Write(branch, QStringLiteral("지점 공지"), "SHOP_ALL_DELIVERY_STATUS"));
     FChat->CheckNewMessage();
-    QCOMPARE(FChat->BranchChannel(), branch);
+    QTRY_COMPARE(FChat->BranchChannel(), branch);
     QVERIFY(FNotes.contains(branch + QStringLiteral("|지점 공지")));
-    bool modal = false;
-    int shown = 0;
-    QTimer::singleShot(0, this, [&] {
-        QTest::qWait(50);
-        TDlgBranchChat* dialog = FChat->ChatMessageList().Find(branch);
-        QVERIFY(dialog);
-        modal = dialog->isModal();
-        QTRY_COMPARE(dialog->MessagesShown(), 1);
-        shown = dialog->MessagesShown();
-        dialog->close();
-    });
-    QVERIFY(FChat->ExecBranchChat(FOwner.get()));
-    QVERIFY(modal);
-    QCOMPARE(shown, 1);
+    const auto opened = Outcome(FChat->OpenBranchChat(FOwner.get()));
+    const QPointer<TDlgBranchChat> dialog = FChat->ChatMessageList().Find(branch);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QVERIFY(!opened->has_value()); // it waits for the dialog, not inside it
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    dialog->close();
+    QTRY_VERIFY(opened->has_value());
+    QVERIFY(**opened);
     QCOMPARE(FChat->ChatMessageList().Count(), 0);
+    QTRY_VERIFY(dialog.isNull());
     FChat->Logout(); // forgets the branch channel with the client
-    QVERIFY(!FChat->ExecBranchChat(FOwner.get()));
+    QVERIFY(RefusedAtOnce(FChat->OpenBranchChat(FOwner.get())));
     QCOMPARE(FChat->BranchChannel(), QString());
 }
 
 void TestChatDialog::noChatWithoutService() {
     FChat->Logout();
     test::TakeRequests(FSim, FSeen);
-    QVERIFY(!FChat->Login(TChatSetting{}, kOwner, QStringLiteral("김사장")));
+    QVERIFY(RefusedAtOnce(FChat->Login(TChatSetting{}, kOwner, QStringLiteral("김사장"))));
     QVERIFY(!FChat->HasChat());
     FChat->CheckNewMessage();
     QVERIFY(!FChat->OpenChatChannel(QStringLiteral("any")));
-    QVERIFY(!FChat->ExecBranchChat(FOwner.get()));
+    QVERIFY(RefusedAtOnce(FChat->OpenBranchChat(FOwner.get())));
     QCOMPARE(test::TakeRequests(FSim, FSeen).size(), 0u);
     // A registration the service refuses still makes the client, without a user key.
-    QVERIFY(FChat->Login(TChatSetting{FSim.ChatApiUrl(), QStringLiteral("wrong-token")}, kOwner, QString()));
+    const auto refused = Outcome(
+        FChat->Login(TChatSetting{FSim.ChatApiUrl(), QStringLiteral("wrong-token")}, kOwner, QString()));
+    QTRY_VERIFY(refused->has_value());
+    QVERIFY(**refused);
     QCOMPARE(FChat->SendBird()->UserKey(), 0);
+}
+
+// A tick while the room list's refresh still waits does nothing; a logout drops the refresh that waits,
+// and the next login's refresh is not held back by it.
+void TestChatDialog::refreshWaitsAlone() {
+    const QString channel = NewChannel(1);
+    const auto lists = [this] {
+        int count = 0;
+        for (const auto& request : test::TakeRequests(FSim, FSeen))
+            count += request.value("path", "") == "/chat/admin/list_messaging_channels";
+        return count;
+    };
+    const std::string listPath = "/chat/admin/list_messaging_channels";
+    QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 1500}, {"path", listPath}, {"count", 1}}));
+    const int before = FChat->RefreshesRun();
+    FChat->CheckNewMessage();
+    QVERIFY(FChat->Refreshing());
+    FChat->CheckNewMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(!FChat->Refreshing(), 10000);
+    QCOMPARE(FChat->RefreshesRun(), before + 1);
+    QCOMPARE(lists(), 1);
+    QVERIFY(FNotes.contains(channel + QStringLiteral("|라이더 메시지 1")));
+
+    QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 20000}, {"path", listPath}, {"count", 1}}));
+    FChat->CheckNewMessage();
+    int seen = 0;
+    QTRY_VERIFY((seen += lists()) == 1); // the request waits at the service
+    FChat->Logout();
+    QVERIFY(!FChat->Refreshing());
+    const auto registered = Outcome(
+        FChat->Login(TChatSetting{FSim.ChatApiUrl(), FSim.ChatApiToken()}, kOwner, QStringLiteral("김사장")));
+    QTRY_VERIFY(registered->has_value() && **registered);
+    QTRY_COMPARE(FChat->RefreshesRun(), before + 2); // the new login's own, well before the old answer
+    QVERIFY(!FChat->Refreshing());
 }
 
 QTEST_MAIN(TestChatDialog)

@@ -284,9 +284,9 @@ private Q_SLOTS:
         };
         auto* frame = new TFrRiderMain(std::move(hooks), &tab);
         if (opener > 0)
-            frame->SetChatOpener([&, opener](QWidget*) {
+            frame->SetChatOpener([&, opener](QWidget*) -> QCoro::Task<bool> {
                 dimmedWhileOpen = shown == 1 && hidden == 0;
-                return opener == 2;
+                co_return opener == 2;
             });
         QTest::mouseClick(frame->MessageButton(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(shown, dims);

@@ -3,6 +3,7 @@
 // around the chat dialog, or only leaves a note when the desk has no chat.
 
 #include "DeskTestSupport.h"
+#include "controls/AwaitDialog.h"
 #include "delivery/DeliveryListPages.h"
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
@@ -58,20 +59,24 @@ private Q_SLOTS:
         delivery::TFrRiderMain* frame = OpenDeliveryTab(s);
         QVERIFY(frame);
         QRect dimmed;
-        frame->SetChatOpener([&](QWidget* owner) {
-            QDialog chat(owner);
-            QTimer::singleShot(50, &chat, [&] {
-                if (desk::frmBlackLayer->isVisible())
-                    dimmed = desk::frmBlackLayer->geometry();
-                chat.accept();
-            });
-            chat.exec();
-            return true;
+        QDialog* chat = nullptr;
+        frame->SetChatOpener([&](QWidget* owner) -> QCoro::Task<bool> {
+            chat = new QDialog(owner);
+            chat->setAttribute(Qt::WA_DeleteOnClose);
+            co_await controls::AwaitDialog(chat);
+            co_return true;
         });
         QTest::mouseClick(frame->MessageButton(), Qt::LeftButton, {}, QPoint(10, 10));
+        // The tab stays dimmed while the dialog is open, and the desk runs on meanwhile.
+        QTRY_VERIFY(chat);
+        QVERIFY(chat->isVisible());
+        QTest::qWait(50);
+        QVERIFY(desk::frmBlackLayer->isVisible());
+        dimmed = desk::frmBlackLayer->geometry();
+        chat->accept();
         QWidget* tab = frame->parentWidget();
         QCOMPARE(dimmed, QRect(tab->mapToGlobal(QPoint(0, 0)), tab->size()));
-        QVERIFY(!desk::frmBlackLayer->isVisible());
+        QTRY_VERIFY(!desk::frmBlackLayer->isVisible());
         QVERIFY(!desk::FrmStatusPopup->isVisible());
     }
 

@@ -2,12 +2,15 @@
 // message raises the chat tray note, "라이더 메시지" opens the dialog showing it, the owner's reply
 // reaches the service and raises no note of its own; a failed send keeps its text and says so; an idle
 // dialog costs one request per poll gap; the delivery-agency tab counts the branch channel's unread
-// messages; without a chat service in "Pref.ini" no chat request is ever made.
+// messages; without a chat service in "Pref.ini" no chat request is ever made. The chat waits for its
+// service apart from everything else: a send that waits takes no second post and keeps what the owner
+// types meanwhile, and a chat service that does not answer holds back no poll and no accept.
 #include "DeskTestSupport.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "chat/BranchChat.h"
 #include "chat/ChatView.h"
+#include "core/AsyncStep.h"
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/orders/OrderDetailFrames.h"
@@ -17,6 +20,7 @@
 #include "store/OrderStatus.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -24,8 +28,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <memory>
+#include <optional>
 
 using namespace tav;
 using namespace tav::test;
@@ -134,7 +141,8 @@ void Click(QWidget* control) {
     MouseOn(control, QEvent::MouseButtonRelease, Qt::LeftButton, control->rect().center());
 }
 
-// The desk logged in with the simulator's chat service named; the test ticks its timers itself.
+// The desk logged in with the simulator's chat service named, the owner registered and the rooms read
+// once; the test ticks its timers itself.
 bool LoggedInWithChat(DeskSession& s) {
     if (!s.started || !NameChatService(s))
         return false;
@@ -142,8 +150,27 @@ bool LoggedInWithChat(DeskSession& s) {
     if (!s.Login())
         return false;
     StopTimers(s.main());
+    chat::TBranchChat& chat = s.windows->branchChat();
+    const bool registered = QTest::qWaitFor(
+        [&] { return chat.HasChat() && s.main().MessageTimer().isActive() && !chat.Refreshing(); });
     s.main().MessageTimer().stop();
-    return true;
+    return registered;
+}
+
+// One chat tick, and its end: the rooms as the service tells them now.
+bool Tick(DeskSession& s) {
+    chat::TBranchChat& chat = s.windows->branchChat();
+    const int before = chat.RefreshesRun();
+    s.main().tmCheckNewMessageTimer();
+    return QTest::qWaitFor([&] { return chat.RefreshesRun() > before; });
+}
+
+// Starts a step and gives what it ended with once it has; empty while it waits.
+template <typename T>
+std::shared_ptr<std::optional<T>> Outcome(QCoro::Task<T>&& step) {
+    auto outcome = std::make_shared<std::optional<T>>();
+    step.then([outcome](T value) { *outcome = std::move(value); });
+    return outcome;
 }
 
 // The channel's messages as the service keeps them.
@@ -165,6 +192,9 @@ private Q_SLOTS:
     void dialogControlsAndIdleLoad();
     void deliveryMessageOpensBranchChat();
     void noChatServiceNoChatRequest();
+    void waitingSendTakesNoSecondPost();
+    void escEndsTheDialog();
+    void silentChatServiceHoldsBackNoOrder();
 };
 
 void TestDeskChat::riderMessageToReply() {
@@ -192,7 +222,7 @@ void TestDeskChat::riderMessageToReply() {
                           {"nickname", "라이더 홍*동"},
                           {"message", "매장 앞에 도착했습니다"}})
                 .Status == 200);
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     alerts::TFrmTrayPopup* note = ChatNote(s, channel);
     QVERIFY(note);
     QCOMPARE(note->MessageText(), QStringLiteral("매장 앞에 도착했습니다"));
@@ -219,14 +249,14 @@ void TestDeskChat::riderMessageToReply() {
     // The owner's reply reaches the service and shows on the right once read back.
     QVERIFY(Type(dialog, QStringLiteral("네, 바로 드릴게요")));
     QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QTRY_COMPARE(ChannelMessages(s.sim, channel).size(), 2u);
     const Json messages = ChannelMessages(s.sim, channel);
-    QCOMPARE(messages.size(), 2u);
     QCOMPARE(messages[1].value("id", ""), kOwnerNo.toStdString());
     QCOMPARE(messages[1].value("message", ""), std::string("네, 바로 드릴게요\r\n"));
     QTRY_COMPARE(dialog->MessagesShown(), 2);
     QVERIFY(!dialog->ChatCtrl()->Msg(1)->bQvM);
     // The owner's own reply leaves nothing unread: the next refresh raises no note for it.
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     QVERIFY(!ChatNote(s, channel));
 
     // Nothing of the chat's texts or of its token goes into the log.
@@ -254,7 +284,7 @@ void TestDeskChat::orderWindowOpensConversation() {
     QString channel;
     const QString tranId = OrderWithRider(s, &channel);
     QVERIFY(!tranId.isEmpty());
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     orders::TFrRiderInfoHeader* rider = OpenOrder(s, tranId);
     QVERIFY(rider);
     QVERIFY(rider->btnRiderMessage->isVisible());
@@ -269,9 +299,9 @@ void TestDeskChat::orderWindowOpensConversation() {
         s.sim.AddFault({{"kind", "status"}, {"status", 503}, {"path", "/chat/channel/send"}, {"count", 1}}));
     QVERIFY(Type(dialog, QStringLiteral("곧 나갑니다")));
     QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QTRY_VERIFY(dialog->SendFailedMark()->isVisible());
     QCOMPARE(ChannelMessages(s.sim, channel).size(), 0u);
     QCOMPARE(dialog->MsgBox()->toPlainText(), QStringLiteral("곧 나갑니다"));
-    QVERIFY(dialog->SendFailedMark()->isVisible());
     QCOMPARE(dialog->SendFailedMark()->text(), QStringLiteral("전송하지 못했습니다. 다시 보내 주세요."));
     const QString log = TodayLogLines().mid(logStart).join(QLatin1Char('\n'));
     QVERIFY(log.contains(QStringLiteral("DlgBranchChat: send failed - http error 503")));
@@ -280,8 +310,9 @@ void TestDeskChat::orderWindowOpensConversation() {
     // "전송" again: sent once, the box and the mark cleared, shown once read back.
     const long long before = LastSeq(s.sim);
     Click(dialog->SendButton());
+    QTRY_COMPARE(ChannelMessages(s.sim, channel).size(), 1u);
+    QTRY_VERIFY(!dialog->IsSending());
     const Json messages = ChannelMessages(s.sim, channel);
-    QCOMPARE(messages.size(), 1u);
     QCOMPARE(messages[0].value("message", ""), std::string("곧 나갑니다\r\n"));
     QCOMPARE(ChannelRequests(s.sim, before, "/chat/channel/send", channel), 1);
     QCOMPARE(dialog->MsgBox()->toPlainText(), QString());
@@ -289,7 +320,7 @@ void TestDeskChat::orderWindowOpensConversation() {
     QTRY_COMPARE(dialog->MessagesShown(), 1);
     QVERIFY(!dialog->ChatCtrl()->Msg(0)->bQvM);
     // The owner's message is the room's news, but nothing in it is unread: no note.
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     QVERIFY(!ChatNote(s, channel));
 }
 
@@ -361,11 +392,12 @@ void TestDeskChat::dialogControlsAndIdleLoad() {
             MouseOn(c.control, QEvent::MouseButtonPress, c.button, QPoint(10, 10));
         MouseOn(c.control, QEvent::MouseButtonRelease, c.button, c.release);
         QVERIFY2(dialog->isVisible(), c.name);
+        QVERIFY2(!dialog->IsSending(), c.name);
         QVERIFY2(CountRequests(s.sim, sendStart, "POST", "/chat/channel/send") == 0, c.name);
         QVERIFY2(dialog->MsgBox()->toPlainText() == QStringLiteral("확인"), c.name);
     }
     Click(dialog->SendButton());
-    QCOMPARE(CountRequests(s.sim, sendStart, "POST", "/chat/channel/send"), 1);
+    QTRY_COMPARE(CountRequests(s.sim, sendStart, "POST", "/chat/channel/send"), 1);
     QTRY_COMPARE(dialog->MessagesShown(), 13);
     const QPointer<chat::TDlgBranchChat> open(dialog);
     Click(dialog->CloseMark());
@@ -374,7 +406,8 @@ void TestDeskChat::dialogControlsAndIdleLoad() {
 }
 
 // "메세지" on the delivery-agency tab counts what the branch's channel holds unread, follows the chat
-// tick, and opens the channel modally over the dimmed tab; the dialog is freed when it closes.
+// tick, and opens the channel modal to the desk over the dimmed tab; the tab stays dimmed until the dialog
+// closes, and the dialog is freed then.
 void TestDeskChat::deliveryMessageOpensBranchChat() {
     DeskSession s;
     QVERIFY(LoggedInWithChat(s));
@@ -387,8 +420,8 @@ void TestDeskChat::deliveryMessageOpensBranchChat() {
                           {"custom_type", "SHOP_ALL_DELIVERY_STATUS"}};
     QCOMPARE(s.sim.Control("POST", "chat/messages", message).Status, 200L);
     chat::TBranchChat& branchChat = s.windows->branchChat();
-    s.main().tmCheckNewMessageTimer(); // the room list names the branch's channel
-    QTRY_COMPARE(branchChat.BranchChannel(), channel);
+    QVERIFY(Tick(s)); // the room list names the branch's channel
+    QCOMPARE(branchChat.BranchChannel(), channel);
 
     // The tab (built when first opened) shows the count; later ticks move it.
     s.main().SelectTab(Main::DeliveryTab);
@@ -399,7 +432,7 @@ void TestDeskChat::deliveryMessageOpensBranchChat() {
     Json next = message;
     next["message"] = "배차 재개합니다";
     QCOMPARE(s.sim.Control("POST", "chat/messages", next).Status, 200L);
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     QCOMPARE(counter(), QStringLiteral("2"));
     // The owner answers (from another desk): nothing is unread any more.
     Json reply = next;
@@ -407,36 +440,24 @@ void TestDeskChat::deliveryMessageOpensBranchChat() {
     reply["nickname"] = "홍길동";
     reply["message"] = "알겠습니다";
     QCOMPARE(s.sim.Control("POST", "chat/messages", reply).Status, 200L);
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     QCOMPARE(counter(), QStringLiteral("0"));
-    QPointer<chat::TDlgBranchChat> seen;
-    bool dimmed = false;
-    int shown = 0;
-    QTimer watch;
-    watch.setInterval(50);
-    int ticks = 0;
-    connect(&watch, &QTimer::timeout, &s.main(), [&] {
-        chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(channel);
-        if (!dialog)
-            return;
-        seen = dialog;
-        dimmed = desk::frmBlackLayer->isVisible();
-        shown = dialog->MessagesShown();
-        if (shown >= 3 || ++ticks > 200)
-            dialog->close();
-    });
-    watch.start();
     QTest::mouseClick(frame->MessageButton(), Qt::LeftButton, {}, QPoint(10, 10));
-    watch.stop();
-    QVERIFY(dimmed);
-    QCOMPARE(shown, 3);
-    QVERIFY(!desk::frmBlackLayer->isVisible());
+    const QPointer<chat::TDlgBranchChat> dialog = branchChat.ChatMessageList().Find(channel);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QVERIFY(desk::frmBlackLayer->isVisible());
+    QTRY_COMPARE(dialog->MessagesShown(), 3);
+    QVERIFY(desk::frmBlackLayer->isVisible());
+    dialog->close();
+    QTRY_VERIFY(!desk::frmBlackLayer->isVisible());
     QCOMPARE(branchChat.ChatMessageList().Count(), 0);
-    QTRY_VERIFY(seen.isNull());
+    QTRY_VERIFY(dialog.isNull());
     // A new branch message counts again; the logout takes the count back to 0.
     next["message"] = "지금 배차 가능합니다";
     QCOMPARE(s.sim.Control("POST", "chat/messages", next).Status, 200L);
-    s.main().tmCheckNewMessageTimer();
+    QVERIFY(Tick(s));
     QCOMPARE(counter(), QStringLiteral("1"));
     s.main().LogoutClick();
     QCOMPARE(counter(), QStringLiteral("0"));
@@ -460,10 +481,166 @@ void TestDeskChat::noChatServiceNoChatRequest() {
     s.main().OrderWindow()->CloseDetail();
     s.main().tmCheckNewMessageTimer();
     s.main().Links().OpenChatChannel(QStringLiteral("sendbird_group_channel_any"));
-    QCOMPARE(s.windows->branchChat().ExecBranchChat(&s.main()), false);
+    const auto opened = Outcome(s.windows->branchChat().OpenBranchChat(&s.main()));
+    QVERIFY(opened->has_value() && !**opened);
     QCOMPARE(s.windows->branchChat().ChatMessageList().Count(), 0);
     QCOMPARE(ChatRequests(s.sim), 0);
     QVERIFY(!tranId.isEmpty());
+}
+
+// While a send waits for the service, a second Enter and a double click on "전송" post nothing more, the
+// busy cursor shows, and what the owner types meanwhile stays in the box; only the sent text goes. The
+// desk's handlers run in its own loop meanwhile, never inside a wait.
+void TestDeskChat::waitingSendTakesNoSecondPost() {
+    DeskSession s;
+    QVERIFY(LoggedInWithChat(s));
+    const QString channel = QStringLiteral("sendbird_group_channel_slow_send");
+    QCOMPARE(s.sim
+                 .Control("POST", "chat/messages",
+                          {{"channel_url", channel.toStdString()},
+                           {"id", "rider_3"},
+                           {"nickname", "라이더"},
+                           {"message", "출발합니다"},
+                           {"members", {kOwnerNo.toStdString(), "rider_3"}}})
+                 .Status,
+             200L);
+    s.main().Links().OpenChatChannel(channel);
+    chat::TDlgBranchChat* dialog = s.windows->branchChat().ChatMessageList().Find(channel);
+    QVERIFY(dialog);
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    QVERIFY(s.sim.AddFault(
+        {{"kind", "delay"}, {"delay_ms", 1500}, {"path", "/chat/channel/send"}, {"count", 1}}));
+    // A timer as the desk's own: the loop level its handler runs at while the send waits.
+    int deepestHandler = 0;
+    QTimer probe;
+    probe.setInterval(20);
+    connect(&probe, &QTimer::timeout, &probe,
+            [&] { deepestHandler = std::max(deepestHandler, QThread::currentThread()->loopLevel()); });
+    probe.start();
+    ResetDeepestWaitLoopLevel();
+    const long long before = LastSeq(s.sim);
+
+    QVERIFY(Type(dialog, QStringLiteral("5분 뒤 도착합니다")));
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QVERIFY(dialog->IsSending());
+    QVERIFY(!dialog->SendButton()->isEnabled());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    const QPoint centre = dialog->SendButton()->rect().center();
+    MouseOn(dialog->SendButton(), QEvent::MouseButtonPress, Qt::LeftButton, centre);
+    MouseOn(dialog->SendButton(), QEvent::MouseButtonRelease, Qt::LeftButton, centre);
+    MouseOn(dialog->SendButton(), QEvent::MouseButtonDblClick, Qt::LeftButton, centre);
+    MouseOn(dialog->SendButton(), QEvent::MouseButtonRelease, Qt::LeftButton, centre);
+    // The owner goes on writing the next message.
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(dialog->MsgBox(), QStringLiteral("see you"));
+    QVERIFY(dialog->IsSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->IsSending(), 15000);
+    probe.stop();
+
+    QCOMPARE(CountRequests(s.sim, before, "POST", "/chat/channel/send"), 1);
+    const Json messages = ChannelMessages(s.sim, channel);
+    QCOMPARE(messages.size(), 2u);
+    QCOMPARE(messages[1].value("message", ""), std::string("5분 뒤 도착합니다\r\n"));
+    QCOMPARE(dialog->MsgBox()->toPlainText(), QStringLiteral("see you"));
+    QVERIFY(!dialog->SendFailedMark()->isVisible());
+    QVERIFY(dialog->SendButton()->isEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(deepestHandler, 0);
+    QCOMPARE(DeepestWaitLoopLevel(), 0);
+    QTRY_COMPARE(dialog->MessagesShown(), 2);
+    // The text typed meanwhile is the next message.
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Return);
+    QTRY_COMPARE(ChannelMessages(s.sim, channel).size(), 3u);
+    QCOMPARE(ChannelMessages(s.sim, channel)[2].value("message", ""), std::string("see you\r\n"));
+}
+
+// Esc ends a chat dialog as its close mark does: its polling stops and it leaves the list; the chat note
+// opens the channel again.
+void TestDeskChat::escEndsTheDialog() {
+    DeskSession s;
+    QVERIFY(LoggedInWithChat(s));
+    const QString channel = QStringLiteral("sendbird_group_channel_esc");
+    Json message = {{"channel_url", channel.toStdString()},
+                    {"id", "rider_4"},
+                    {"nickname", "라이더 김*수"},
+                    {"message", "가게 앞입니다"},
+                    {"members", {kOwnerNo.toStdString(), "rider_4"}}};
+    QCOMPARE(s.sim.Control("POST", "chat/messages", message).Status, 200L);
+    QVERIFY(Tick(s));
+    alerts::TFrmTrayPopup* note = ChatNote(s, channel);
+    QVERIFY(note);
+    QTest::mouseClick(note->MessageLabel(), Qt::LeftButton);
+    const QPointer<chat::TDlgBranchChat> dialog = s.windows->branchChat().ChatMessageList().Find(channel);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QTRY_COMPARE(dialog->MessagesShown(), 1);
+    QVERIFY(dialog->IsPolling());
+
+    dialog->MsgBox()->setFocus();
+    QTest::keyClick(dialog->MsgBox(), Qt::Key_Escape);
+    QCOMPARE(s.windows->branchChat().ChatMessageList().Count(), 0);
+    QTRY_VERIFY(dialog.isNull());
+    // A request already on its way when Esc came is cut short; after it none names the channel.
+    QTest::qWait(200);
+    const long long closed = LastSeq(s.sim);
+    QTest::qWait(chat::TSendBirdChannel::kPollGapMs + 500);
+    QCOMPARE(ChannelRequests(s.sim, closed, "/chat/channel/message_count", channel), 0);
+    QCOMPARE(ChannelRequests(s.sim, closed, "/chat/admin/read_messages", channel), 0);
+
+    // The rider writes again: the note opens the channel in a new dialog showing both messages.
+    message["message"] = "기다리겠습니다";
+    QCOMPARE(s.sim.Control("POST", "chat/messages", message).Status, 200L);
+    QVERIFY(Tick(s));
+    note = ChatNote(s, channel);
+    QVERIFY(note);
+    QTest::mouseClick(note->MessageLabel(), Qt::LeftButton);
+    chat::TDlgBranchChat* again = s.windows->branchChat().ChatMessageList().Find(channel);
+    QVERIFY(again);
+    QVERIFY(again->isVisible());
+    QVERIFY(again->IsPolling());
+    QTRY_COMPARE(again->MessagesShown(), 2);
+}
+
+// A chat service that does not answer (30 s): the login's first poll and an accept reach the order
+// server while the owner's registration still waits; the chat holds back nothing of the desk.
+void TestDeskChat::silentChatServiceHoldsBackNoOrder() {
+    DeskSession s;
+    QVERIFY(s.started);
+    QVERIFY(NameChatService(s));
+    QVERIFY(s.sim.AddFault({{"kind", "delay"}, {"delay_ms", 30000}, {"path", "/chat/"}, {"count", 0}}));
+    const qsizetype logStart = TodayLogLines().size();
+    s.Open();
+    const long long start = LastSeq(s.sim);
+    QVERIFY(s.Login());
+    chat::TBranchChat& chat = s.windows->branchChat();
+    QTRY_COMPARE(CountRequests(s.sim, start, "POST", "/chat/user/create"), 1);
+    // The poll timer runs from the login on: its first cycle polls the shops.
+    QTRY_VERIFY(CountRequests(s.sim, start, "GET", "/api/v2/ord/PC/") > 0);
+    QVERIFY(!chat.HasChat()); // the registration still waits for its answer
+
+    // The owner accepts an order (and it gets its rider) meanwhile.
+    StopTimers(s.main());
+    QString channel;
+    const QString tranId = OrderWithRider(s, &channel);
+    QVERIFY(!tranId.isEmpty());
+    QTRY_COMPARE(CountRequests(s.sim, start, "POST", "/api/v2/ord/rpt"), 1);
+    QVERIFY(!chat.HasChat());
+    QVERIFY(!s.main().MessageTimer().isActive());
+    QCOMPARE(CountRequests(s.sim, start, "POST", "/chat/"), 1); // nothing more went to the chat
+
+    // The logout drops the registration; once the service answers (here: it stops), the step ends.
+    s.main().LogoutClick();
+    s.sim.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TodayLogLines()
+            .mid(logStart)
+            .join(QLatin1Char('\n'))
+            .contains(QStringLiteral("BranchChat registration: the login ended during the wait")),
+        15000);
+    QVERIFY(!chat.HasChat());
+    QVERIFY(!s.main().MessageTimer().isActive());
 }
 
 QTEST_MAIN(TestDeskChat)

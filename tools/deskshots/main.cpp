@@ -273,26 +273,40 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
 
 // The branch chat as the delivery-agency tab's "메세지" opens it, once its conversation has arrived.
 int ShootBranchChat(desk::TFrmTavdeskMain& main, chat::TBranchChat& branchChat, const QString& out) {
+    // The owner's registration and the rooms' refresh run on their own after the login.
+    for (int i = 0; i < 100 && !branchChat.HasChat(); ++i)
+        Wait(100);
     if (!branchChat.HasChat()) {
         std::fprintf(stderr, "tav-deskshots: no chat service in Pref.ini, no branch chat picture\n");
         return 1;
     }
     branchChat.CheckNewMessage();
-    int failures = 1;
-    QTimer::singleShot(1500, &main, [&] {
-        chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(branchChat.BranchChannel());
-        if (!dialog)
-            return;
-        dialog->ChatCtrl()->Scroll(chat::TQvChatConrol::sbTop); // both days in view
+    for (int i = 0; i < 100 && branchChat.Refreshing(); ++i)
         Wait(100);
-        failures =
-            !Save(Compose(main, {desk::frmBlackLayer, dialog}), out, QStringLiteral("19-branch-chat.png"));
-        dialog->close();
-    });
+    struct TOpened {
+        bool Ended = false;
+        bool Opened = false;
+    };
+    const auto opened = std::make_shared<TOpened>();
     main.ShowDimLayer();
-    if (!branchChat.ExecBranchChat(&main)) {
+    branchChat.OpenBranchChat(&main).then([opened](bool result) {
+        opened->Opened = result;
+        opened->Ended = true;
+    });
+    int failures = 1;
+    if (opened->Ended && !opened->Opened) {
         std::fprintf(stderr, "tav-deskshots: no branch channel known\n");
-        failures = 1;
+    } else {
+        Wait(1500);
+        if (chat::TDlgBranchChat* dialog = branchChat.ChatMessageList().Find(branchChat.BranchChannel())) {
+            dialog->ChatCtrl()->Scroll(chat::TQvChatConrol::sbTop); // both days in view
+            Wait(100);
+            failures = !Save(Compose(main, {desk::frmBlackLayer, dialog}), out,
+                             QStringLiteral("19-branch-chat.png"));
+            dialog->close();
+        }
+        for (int i = 0; i < 100 && !opened->Ended; ++i)
+            Wait(50);
     }
     main.HideDimLayer();
     return failures;
