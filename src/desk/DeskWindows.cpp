@@ -376,9 +376,8 @@ void DeskWindows::LinkAlerts() {
         main->SetSkipCloseQuestion(true);
         main->close();
     };
-    m_noticeCheck =
-        std::make_unique<TEmergencyNoticeCheck>([notice]() -> TfrmEmergencyPopup& { return **notice; },
-                                                std::move(host), FetchNoticeDocumentKeepingResponsive);
+    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(
+        [notice]() -> TfrmEmergencyPopup& { return **notice; }, std::move(host));
     TEmergencyNoticeCheck* check = m_noticeCheck.get();
 
     TDeskLinks& links = main->Links();
@@ -389,7 +388,7 @@ void DeskWindows::LinkAlerts() {
     links.CloseAllNewOrder = [tray] { tray->CloseAllNewOrder(); };
     links.CloseAllTrayPopups = [tray] { tray->CloseAllTray(); };
     links.ShowAlarmConfig = [alarmConfig](QWidget* owner) { alarmConfig->get()->ShowConfig(owner); };
-    links.CheckEmergencyNotice = [check] { check->CheckEmergencyNotice(); };
+    links.CheckEmergencyNotice = [check] { return check->CheckEmergencyNotice(); };
     links.NoticeShowing = [check] { return check->IsNoticeShowing(); };
 }
 

@@ -41,13 +41,14 @@ QString TFrmTavdeskMain::LoginMessage() const {
     return lbLoginMessage->text();
 }
 
-void TFrmTavdeskMain::tmAutoLoginTimer() {
+QCoro::Task<> TFrmTavdeskMain::tmAutoLoginTimer() {
     TWaitCursor cursor;
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("tmAutoLoginTimer"));
     if (FLinks.CheckEmergencyNotice)
-        FLinks.CheckEmergencyNotice();
+        co_await FLinks.CheckEmergencyNotice();
     // The notice's "close" ends the desk: no login after it.
-    if (ProgramExitRequested())
-        return;
+    if (!guard.Current())
+        co_return;
     if (AppInfo && AppInfo->IsAutoLogin()) {
         edId->setText(AppInfo->UserId());
         edPassword->setText(AppInfo->Password());

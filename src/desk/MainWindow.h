@@ -6,7 +6,9 @@
 #include "desk/orders/ListButtonColumn.h"
 #include "net/PollInterfaces.h"
 
+#include <QCoroTask>
 #include <QFrame>
+#include <QFuture>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -115,7 +117,7 @@ public:
     bool LoginCrowd();
     void LogoutClick();
     void SendLogout();
-    void tmAutoLoginTimer();
+    QCoro::Task<> tmAutoLoginTimer();
     QString LoginMessage() const;
     bool AutoLogin() const { return FAutoLogin; }
     void SetAutoLogin(bool on);
@@ -133,12 +135,13 @@ public:
     QWidget* ConfigPage() const;
     QString ConfigText(const QString& labelName) const;
 
-    // Polling cycle.
+    // Polling cycle. A tick starts a cycle (RunPollCycle) and returns; CycleFinished says it ended.
     void tmCheckNewOrderTimer();
     void tmAutoCommitTimer();
     void tmIminentCancelationTimer();
-    void CheckServerCommand();
-    void UpdateStoreList();
+    // Steps of the cycle, each bound to the login the cycle started in.
+    QCoro::Task<> CheckServerCommand(const TSessionGuard& guard);
+    QCoro::Task<> UpdateStoreList(const TSessionGuard& guard);
     void RequestLogUpload(const nlohmann::ordered_json& load);
     void UpdateCounters(int* waiting = nullptr);
     QTimer& PollTimer() { return tmCheckNewOrder; }
@@ -149,12 +152,16 @@ public:
     QTimer& MessageTimer() { return tmCheckNewMessage; }
     int PollCountdown() const { return FPollCountdown; }
     int CyclesRun() const { return FCyclesRun; }
+    // From the tick that starts a cycle until its end, also while the cycle of a login that ended
+    // meanwhile finishes its wait; no second cycle starts meanwhile.
+    bool CycleRunning() const { return FCycleRunning; }
     bool RingUntilClick() const;
     bool NewBadgeShown() const;
     QString CountText(int listIndex) const;
 
     // IOrderDocumentSink / IPollEvents
     int InsertNewOrder(const QString& json) override;
+    void PollEnded() override;
     void OnGraveNetworkError(int kind) override;
 
 Q_SIGNALS:
@@ -199,9 +206,11 @@ private:
     void RebuildShownList(int changeFlags);
     void ShowOrdersOnNewOrder();
     void StopNewOrderAlarm();
-    void RunLiveCheck();
+    QCoro::Task<> RunPollCycle();
+    void EndCycle();
+    QCoro::Task<> RunLiveCheck(const TSessionGuard& guard);
     bool CheckDiskSpace();
-    int PollStoringInto(TDBHandler* store);
+    QFuture<int> PollStoringInto(TDBHandler* store);
     void RetireStore();
     void StartChat();
     void StopChat();

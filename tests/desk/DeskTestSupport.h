@@ -74,12 +74,26 @@ inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
     timer->start();
 }
 
-// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
+// Waits for the end of a cycle that runs (its steps go on from the events handled meanwhile).
+inline bool AwaitCycleEnd(desk::TFrmTavdeskMain& main, int limitMs = 60000) {
+    return QTest::qWaitFor([&main] { return !main.CycleRunning(); }, limitMs);
+}
+
+// One tick of the poll timer; a cycle it starts is waited for to its end.
+inline void Tick(desk::TFrmTavdeskMain& main) {
+    const int before = main.CyclesRun();
+    main.tmCheckNewOrderTimer();
+    if (main.CyclesRun() != before && !AwaitCycleEnd(main))
+        qWarning("the cycle did not end within a minute");
+}
+
+// Ticks the poll timer until exactly one more cycle started, and waits for its end (the real timers
+// are stopped).
 inline bool PollOnce(desk::TFrmTavdeskMain& main) {
     const int before = main.CyclesRun();
     for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
         main.tmCheckNewOrderTimer();
-    return main.CyclesRun() == before + 1;
+    return main.CyclesRun() == before + 1 && AwaitCycleEnd(main);
 }
 
 // Stops the poll and auto-commit timers, so that the test drives the ticks itself.
@@ -121,7 +135,10 @@ public:
         links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
         links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
         if (!realNotice)
-            links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+            links.CheckEmergencyNotice = [this]() -> QCoro::Task<> {
+                ++counters.noticeChecks;
+                co_return;
+            };
         // The tutorial is counted as shown and closed, unless a test wants the real window.
         if (!realTutorial)
             links.ShowTutorial = [this](QWidget*) {
