@@ -7,6 +7,7 @@
 #include "alerts/Tutorial.h"
 #include "chat/BranchChat.h"
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
 #include "core/SystemHelpers.h"
@@ -75,6 +76,9 @@ private:
 };
 
 namespace {
+// How long the end of the windows waits for requests still running on the request workers.
+constexpr int kRequestWorkersEndMs = 5000;
+
 // How to make a window of class T over `owner` under the object name `name`.
 template <class T>
 std::function<T*()> MakerNamed(QWidget* owner, const char* name) {
@@ -398,6 +402,9 @@ DeskWindows::~DeskWindows() {
     FrmBConfirmMessage.SetMaker({});
     FrmStatusPopup.SetMaker({});
     m_main.reset();
+    // The desk's requests that still run end (their transfers stop once the desk ends), and the
+    // request workers with them: no thread of the desk outlives its windows.
+    WaitForRequestWorkers(kRequestWorkersEndMs);
 }
 
 QStringList DeskWindows::classNames() const {
