@@ -65,6 +65,30 @@ private:
     int m_deepest = 0;
 };
 
+// A notice whose time window is open now, with one button, "확인", that continues.
+Json OpenNotice() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return {{"Title", "안내"},
+            {"Content", "공지"},
+            {"Unix_Tm_S", std::to_string(now - 60)},
+            {"Unix_Tm_E", std::to_string(now + 3600)},
+            {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
+}
+
+// Presses "확인" once the popup is shown; `closeCheck`: its 10-second close check runs once first.
+void AnswerWhenShown(desk::TFrmTavdeskMain& main, alerts::TfrmEmergencyPopup* popup, bool* answered,
+                     bool closeCheck) {
+    RepeatUntil(&main, [popup, answered, closeCheck] {
+        if (!popup->isVisible())
+            return false;
+        if (closeCheck)
+            popup->tmCheckCloseTimer();
+        popup->lbBtn1Click(1);
+        *answered = true;
+        return true;
+    });
+}
+
 const QString kCycleEndedLine = u"tmCheckNewOrderTimer: the login ended during the wait; the step ends"_s;
 
 // The owner's notes, in order.
@@ -98,24 +122,14 @@ private Q_SLOTS:
         QVERIFY(s.Login());
         StopTimers(s.main());
         QVERIFY(!AppToken().isEmpty()); // the demo owner has a business number: both tokens are set
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const Json notice = {{"Title", "안내"},
-                             {"Content", "공지"},
-                             {"Unix_Tm_S", std::to_string(now - 60)},
-                             {"Unix_Tm_E", std::to_string(now + 3600)},
-                             {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
-        QVERIFY(s.sim.SetNotice(notice.dump()));
+        QVERIFY(s.sim.SetNotice(OpenNotice().dump()));
         const long long before = LastSeq(s.sim);
         auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
         QVERIFY(popup);
-        RepeatUntil(&s.main(), [popup] {
-            if (!popup->isVisible())
-                return false;
-            popup->tmCheckCloseTimer(); // the 10-second close check, once
-            popup->lbBtn1Click(1);      // "확인": continue
-            return true;
-        });
+        bool answered = false;
+        AnswerWhenShown(s.main(), popup, &answered, true);
         QVERIFY(PollOnce(s.main()));
+        QVERIFY(answered);
         s.main().SelectTab(Main::ConfigTab); // the version row asks the update source
         // the close check's fetch, answered on its own
         QTRY_COMPARE(MatchingRequests(s.sim, before, "GET", "/cache/info/sb/pcnotice_v1.json").size(),
@@ -258,23 +272,11 @@ private Q_SLOTS:
         StopTimers(s.main());
         const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
         QVERIFY(!tranId.empty());
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const Json notice = {{"Title", "안내"},
-                             {"Content", "공지"},
-                             {"Unix_Tm_S", std::to_string(now - 60)},
-                             {"Unix_Tm_E", std::to_string(now + 3600)},
-                             {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
-        QVERIFY(s.sim.SetNotice(notice.dump()));
+        QVERIFY(s.sim.SetNotice(OpenNotice().dump()));
         auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
         QVERIFY(popup);
         bool answered = false;
-        RepeatUntil(&s.main(), [popup, &answered] {
-            if (!popup->isVisible())
-                return false;
-            answered = true;
-            popup->lbBtn1Click(1);
-            return true;
-        });
+        AnswerWhenShown(s.main(), popup, &answered, false);
         const long long before = LastSeq(s.sim);
         ResetDeepestWaitLoopLevel();
         const LoopLevelProbe probe;
