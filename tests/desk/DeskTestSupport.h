@@ -7,6 +7,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
 #include "platform/Clock.h"
+#include "store/DBHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,16 @@ inline long long LastSeq(const SimulatorFixture& sim) {
     for (const auto& entry : sim.Requests(0))
         last = std::max(last, entry.value("seq", 0LL));
     return last;
+}
+
+// The status of an order in an owner's database; -1 when the order is not there.
+inline int StoredStatus(const char* ownerNo, const std::string& tranId) {
+    const QString folder = TDBHandler::DatabaseFolder(QString::fromLatin1(ownerNo));
+    if (!QFile::exists(QDir(folder).filePath(TDBHandler::DatabaseFileName())))
+        return -1;
+    TDBHandler store({QString::fromLatin1(ownerNo), QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
+    const auto row = store.GetItem(QString::fromStdString(tranId));
+    return row ? row->OrderStatus : -1;
 }
 
 // Runs `step` every 20 ms, inside whichever loop runs, until it answers true. The timer is stopped

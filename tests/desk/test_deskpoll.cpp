@@ -37,16 +37,6 @@ bool HasHeader(const Json& request, const char* name) {
     return false;
 }
 
-// The status of an order in an owner's database; -1 when the order is not there.
-int StoredStatus(const char* ownerNo, const std::string& tranId) {
-    const QString folder = TDBHandler::DatabaseFolder(QString::fromLatin1(ownerNo));
-    if (!QFile::exists(QDir(folder).filePath(TDBHandler::DatabaseFileName())))
-        return -1;
-    TDBHandler store({QString::fromLatin1(ownerNo), QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
-    const auto row = store.GetItem(QString::fromStdString(tranId));
-    return row ? row->OrderStatus : -1;
-}
-
 // The deepest event-loop level at which this thread's timers ran while the probe lives: 0 while
 // the steps wait in the test's own event handling, 1 or more inside a nested loop (a wait spun in a
 // loop, a modal box's exec()).
