@@ -155,6 +155,8 @@ public:
     // From the tick that starts a cycle until its end, also while the cycle of a login that ended
     // meanwhile finishes its wait; no second cycle starts meanwhile.
     bool CycleRunning() const { return FCycleRunning; }
+    // While the poll's threads run: documents may still come and change orders.
+    bool PollRunning() const;
     bool RingUntilClick() const;
     bool NewBadgeShown() const;
     QString CountText(int listIndex) const;

@@ -43,6 +43,10 @@ QFuture<int> TFrmTavdeskMain::PollStoringInto(TDBHandler* store) {
     return poll;
 }
 
+bool TFrmTavdeskMain::PollRunning() const {
+    return FRestHandler && FRestHandler->IsPolling();
+}
+
 void TFrmTavdeskMain::PollEnded() {
     FPollStore = nullptr;
     FRetiredStore.reset();

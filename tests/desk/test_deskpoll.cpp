@@ -169,11 +169,13 @@ private Q_SLOTS:
                                 {"count", 1}}));
         const long long before = LastSeq(s.sim);
         bool switched = false;
+        bool pollRunning = false;
         RepeatUntil(&s.main(), [&] {
             if (MatchingRequests(s.sim, before, "GET",
                                  std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop)
                     .empty())
                 return false;
+            pollRunning = s.main().PollRunning() && s.main().CycleRunning();
             s.main().LogoutClick();
             if (otherOwnerLogsIn) {
                 s.Login(SimulatorFixture::kOtherUid, SimulatorFixture::kOtherPassword);
@@ -184,6 +186,8 @@ private Q_SLOTS:
         });
         QVERIFY(PollOnce(s.main()));
         QVERIFY(switched);
+        QVERIFY(pollRunning);
+        QVERIFY(!s.main().PollRunning());
         QCOMPARE(s.main().CurrentPage(), otherOwnerLogsIn ? int(Main::MainPage) : int(Main::LoginPage));
         QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
         QCOMPARE(StoredStatus(SimulatorFixture::kOtherOwnerNo, tranId), -1);
