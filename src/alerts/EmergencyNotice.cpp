@@ -37,8 +37,6 @@ int LandingResult(const QString& landType) {
 // Runs the fetch on a request worker; a fetch that throws reads as no answer. The arguments are
 // copied to the worker before the wait.
 QCoro::Task<QString> FetchOnWorker(const TNoticeFetch& fetch, const QString& url) {
-    // Made before it is awaited: GCC 12 destroys the captures of a closure made inside a co_await
-    // expression twice.
     QFuture<QString> answer = RunOnWorker([fetch, url] { return fetch ? fetch(url) : QString(); });
     try {
         co_return co_await answer;

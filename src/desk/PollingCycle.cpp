@@ -203,9 +203,7 @@ QString TFrmTavdeskMain::CountText(int listIndex) const {
 QCoro::Task<> TFrmTavdeskMain::RunLiveCheck(const TSessionGuard& guard) {
     if (!FSingleRequest)
         co_return;
-    // The worker holds its own reference: a login during the wait replaces the window's. The future
-    // is made before it is awaited: GCC 12 destroys the captures of a closure made inside a co_await
-    // expression twice.
+    // The worker holds its own reference: a login during the wait replaces the window's.
     QFuture<QString> check = RunOnWorker([shared = FSingleRequest] { return RequestLiveCheck(*shared); });
     const QString answer = co_await check;
     if (!guard.Current())
@@ -247,7 +245,8 @@ void TFrmTavdeskMain::tmIminentCancelationTimer() {
 }
 
 QCoro::Task<> TFrmTavdeskMain::CheckServerCommand(const TSessionGuard& guard) {
-    const QString answer = co_await RunOnWorker([] { return RequestServerCommand(); });
+    QFuture<QString> request = RunOnWorker([] { return RequestServerCommand(); });
+    const QString answer = co_await request;
     if (!guard.Current())
         co_return;
     const TServerCommand command = ReadServerCommand(answer);
@@ -264,7 +263,8 @@ QCoro::Task<> TFrmTavdeskMain::CheckServerCommand(const TSessionGuard& guard) {
 }
 
 QCoro::Task<> TFrmTavdeskMain::UpdateStoreList(const TSessionGuard& guard) {
-    const QString answer = co_await RunOnWorker([] { return RequestShopList(); });
+    QFuture<QString> request = RunOnWorker([] { return RequestShopList(); });
+    const QString answer = co_await request;
     // Another owner may have logged in meanwhile: this answer lists the shops of the one who asked.
     if (!guard.Current())
         co_return;
