@@ -7,6 +7,7 @@
 #include "FuzzEnvironment.h"
 #include "alerts/EmergencyNotice.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -23,14 +24,14 @@ QString Document;
 
 // What an owner does with an open notice: the popup's own end check runs, then the first
 // button shown is pressed.
-void AnswerPopup() {
-    Popup->tmCheckCloseTimer();
+QCoro::Task<> AnswerPopup() {
+    co_await Popup->tmCheckCloseTimer();
     if (!Popup->isVisible())
-        return;
+        co_return;
     for (int i = 0; i < 3; ++i) {
         if (Popup->Buttons()[static_cast<size_t>(i)].Label->isVisible()) {
             Popup->lbBtn1Click(i);
-            return;
+            co_return;
         }
     }
     Popup->reject();
@@ -60,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TNoticeFetch fetch = [](const QString&) { return Document; };
     TNoticeHost host;
     host.Window = Main;
-    // The popup is about to run its own loop: the owner answers it from there.
-    host.ShowDimLayer = [] { QTimer::singleShot(0, Popup, &AnswerPopup); };
+    // The popup is about to open: the owner answers it once it is shown.
+    host.ShowDimLayer = [] { QTimer::singleShot(0, Popup, [] { AnswerPopup(); }); };
     TEmergencyNoticeCheck check(*Popup, host, fetch);
-    check.CheckEmergencyNotice();
+    // The check's fetch and the popup's end check run on request workers; their answers come back
+    // through the events handled here.
+    const QCoro::Task<> run = check.CheckEmergencyNotice();
+    while (!run.isReady())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     fuzz::DrainEvents();
     return 0;
 }

@@ -168,7 +168,11 @@ int main(int argc, char** argv) {
             TStallProbe probe;
             QElapsedTimer wall;
             wall.start();
-            bits = handler.CheckNewOrder(pollUrl);
+            // The poll's answers are stored through this thread's events; its future ends with the last.
+            const QFuture<int> poll = handler.CheckNewOrder(pollUrl);
+            while (!poll.isFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            bits = poll.result();
             pollMs.push_back(wall.nsecsElapsed() / 1e6);
             worstStallMs = std::max(worstStallMs, probe.LongestMs());
         }

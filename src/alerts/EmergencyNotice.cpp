@@ -1,9 +1,10 @@
 #include "alerts/EmergencyNotice.h"
 
+#include "controls/AwaitDialog.h"
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
 #include "core/NetworkSetting.h"
 #include "net/SingleRequest.h"
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
@@ -32,14 +34,17 @@ int LandingResult(const QString& landType) {
                : TfrmEmergencyPopup::kResultContinue;
 }
 
-// Runs `action` when it goes out of scope, also when showing throws.
-template <class F>
-struct TScopeExit {
-    F action;
-    ~TScopeExit() { action(); }
-};
-template <class F>
-TScopeExit(F) -> TScopeExit<F>;
+// Runs the fetch on a request worker; a fetch that throws reads as no answer. The arguments are
+// copied to the worker before the wait.
+QCoro::Task<QString> FetchOnWorker(const TNoticeFetch& fetch, const QString& url) {
+    QFuture<QString> answer = RunOnWorker([fetch, url] { return fetch ? fetch(url) : QString(); });
+    try {
+        co_return co_await answer;
+    } catch (const std::exception& e) {
+        PrintLog(5, QStringLiteral("EmergencyNotice: the fetch failed - ") + QString::fromUtf8(e.what()));
+    }
+    co_return QString();
+}
 
 } // namespace
 
@@ -48,10 +53,6 @@ QString FetchNoticeDocument(const QString& url) {
     // order server's and the delivery agency's addresses).
     TSingleRequest request;
     return request.Get(url);
-}
-
-QString FetchNoticeDocumentKeepingResponsive(const QString& url) {
-    return RunKeepingResponsive([url] { return FetchNoticeDocument(url); });
 }
 
 QDateTime NoticeTime(const QString& text) {
@@ -223,10 +224,10 @@ void TfrmEmergencyPopup::FillNotice(QWidget* Parent, const nlohmann::ordered_jso
     }
 }
 
-int TfrmEmergencyPopup::ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json) {
+QCoro::Task<int> TfrmEmergencyPopup::ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json) {
     FillNotice(Parent, json);
     tmCheckClose.start();
-    return exec();
+    return controls::AwaitDialog(this);
 }
 
 void TfrmEmergencyPopup::lbBtn1Click(int index) {
@@ -243,21 +244,25 @@ void TfrmEmergencyPopup::lbBtn1Click(int index) {
     done(button.Result);
 }
 
-void TfrmEmergencyPopup::tmCheckCloseTimer() {
-    // The fetch waits with the window responsive: a tick during it starts no second fetch.
+QCoro::Task<> TfrmEmergencyPopup::tmCheckCloseTimer() {
+    // A tick while the fetch waits starts no second fetch.
     if (!FFetch || FChecking)
-        return;
+        co_return;
     FChecking = true;
-    const QString text = FFetch(FNoticeUrl);
+    const QPointer<TfrmEmergencyPopup> popup(this);
+    const QString text = co_await FetchOnWorker(FFetch, FNoticeUrl);
+    // The popup went with the desk's windows during the fetch.
+    if (!popup)
+        co_return;
     FChecking = false;
     // A button (or the desk's end) closed the popup during the fetch: its result stands.
     if (!isVisible())
-        return;
+        co_return;
     const nlohmann::ordered_json document = ParseJson(text);
     QDateTime start;
     QDateTime end;
     if (document.is_discarded() || !ReadNoticeWindow(document, start, end))
-        return;
+        co_return;
     if (platform::Now() > end)
         done(kResultContinue);
 }
@@ -293,48 +298,62 @@ TEmergencyNoticeCheck::TEmergencyNoticeCheck(std::function<TfrmEmergencyPopup&()
                                              TNoticeFetch fetch)
     : FPopup(std::move(popup)), FHost(std::move(host)), FFetch(std::move(fetch)) {}
 
-void TEmergencyNoticeCheck::CheckEmergencyNotice() {
+QCoro::Task<> TEmergencyNoticeCheck::CheckEmergencyNotice() {
     const QString url = AppInfo ? AppInfo->EmergencyNoticeURL() : QString();
     if (!IsNoticeAddressAllowed(url)) {
         if (!FRefusalLogged)
             PrintLog(5, QStringLiteral("EmergencyNotice: refused, the notice is only fetched over https - ") +
                             LogQuote(url));
         FRefusalLogged = true;
-        return;
+        co_return;
     }
-    const QString text = FFetch ? FFetch(url) : QString();
-    if (text.isEmpty() || text == FLastNoticeText)
-        return;
+    if (FChecking)
+        co_return;
+    FChecking = true;
+    const TSessionGuard guard = FLife.Guard(QStringLiteral("CheckEmergencyNotice"));
+    const QString text = co_await FetchOnWorker(FFetch, url);
+    if (!guard.Current())
+        co_return;
     const nlohmann::ordered_json document = ParseJson(text);
     QDateTime start;
     QDateTime end;
-    // Not remembered: the next cycle examines the document again.
-    if (document.is_discarded() || !ReadNoticeWindow(document, start, end))
-        return;
+    // A document without both times is not remembered: the next cycle examines it again.
+    if (text.isEmpty() || text == FLastNoticeText || document.is_discarded() ||
+        !ReadNoticeWindow(document, start, end)) {
+        FChecking = false;
+        co_return;
+    }
+    // Examined once per run, whether shown or not.
+    FLastNoticeText = text;
     const QDateTime now = platform::Now();
     if (start <= now && now < end) {
         TfrmEmergencyPopup& popup = FPopup();
         popup.SetFetch(FFetch);
         popup.SetNoticeUrl(url);
-        ShowOpenNotice(document);
+        co_await ShowOpenNotice(document, guard);
+        if (!guard.SessionAlive())
+            co_return;
     }
-    FLastNoticeText = text;
+    FChecking = false;
 }
 
-void TEmergencyNoticeCheck::ShowOpenNotice(const nlohmann::ordered_json& document) {
+QCoro::Task<> TEmergencyNoticeCheck::ShowOpenNotice(const nlohmann::ordered_json& document,
+                                                    const TSessionGuard& guard) {
     if (FHost.ShowDimLayer)
         FHost.ShowDimLayer();
     if (FHost.CloseAllTray)
         FHost.CloseAllTray();
     FNoticeShowing = true;
-    TScopeExit restore{[this] {
-        if (FHost.HideDimLayer)
-            FHost.HideDimLayer();
-        FNoticeShowing = false;
-    }};
-    if (FPopup().ShowNotice(FHost.Window, document) == TfrmEmergencyPopup::kResultClose &&
-        FHost.CloseDeskWithoutQuestion)
+    const int result = co_await FPopup().ShowNotice(FHost.Window, document);
+    // This check (and the popup) went with the desk's windows: nothing is left to restore. The
+    // owner's answer is taken in otherwise, also while the desk ends.
+    if (!guard.SessionAlive())
+        co_return;
+    if (result == TfrmEmergencyPopup::kResultClose && guard.Current() && FHost.CloseDeskWithoutQuestion)
         FHost.CloseDeskWithoutQuestion();
+    if (FHost.HideDimLayer)
+        FHost.HideDimLayer();
+    FNoticeShowing = false;
 }
 
 } // namespace tav::alerts

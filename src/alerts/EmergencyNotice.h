@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/SessionGuard.h"
+
+#include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -14,13 +17,11 @@ class QWidget;
 
 namespace tav::alerts {
 
-// Fetches the notice document's text (GET); empty when nothing came.
+// Fetches the notice document's text (GET); empty when nothing came. The notice check and the
+// popup's close check run it on a request worker and await it.
 using TNoticeFetch = std::function<QString(const QString& url)>;
 // A fetch with a request object of the installation's settings, on the calling thread.
 QString FetchNoticeDocument(const QString& url);
-// The desk's own fetch: the same on a worker while the calling thread keeps handling its events
-// (painting, timers), like every other request of the desk.
-QString FetchNoticeDocumentKeepingResponsive(const QString& url);
 
 // "Unix_Tm_S"/"Unix_Tm_E" as local time: whole seconds since 1970 UTC; a text that is not a
 // 32-bit integer counts as 0.
@@ -60,9 +61,10 @@ public:
 
     explicit TfrmEmergencyPopup(QWidget* parent = nullptr);
 
-    // Fills the popup from the document, centres it over `Parent`, shows it modally and returns
-    // 1 (continue) or 2 (close the desk), or the result of a button that kept its first value.
-    int ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json);
+    // Fills the popup from the document, centres it over `Parent`, opens it modally and gives, once
+    // it closed, 1 (continue) or 2 (close the desk), or the result of a button that kept its first
+    // value; Rejected (0) when the popup went meanwhile.
+    QCoro::Task<int> ShowNotice(QWidget* Parent, const nlohmann::ordered_json& json);
     // Fills and places the popup without showing it (ShowNotice's first steps).
     void FillNotice(QWidget* Parent, const nlohmann::ordered_json& json);
 
@@ -72,7 +74,9 @@ public:
     void SetUrlOpener(std::function<void(const QString&)> opener) { FOpenUrl = std::move(opener); }
 
     void lbBtn1Click(int index);
-    void tmCheckCloseTimer();
+    // Fetches the document again and closes the popup once the notice has ended; a tick while a
+    // fetch waits does nothing.
+    QCoro::Task<> tmCheckCloseTimer();
 
     const std::array<TButton, 3>& Buttons() const { return FButtons; }
     QLabel* TitleLabel() const { return FTitle; }
@@ -122,20 +126,26 @@ public:
     TEmergencyNoticeCheck(std::function<TfrmEmergencyPopup&()> popup, TNoticeHost host,
                           TNoticeFetch fetch = FetchNoticeDocument);
 
-    void CheckEmergencyNotice();
+    // Ends once the document was examined and a notice it showed has closed. A check while another
+    // runs does nothing.
+    QCoro::Task<> CheckEmergencyNotice();
     // True only while the popup is open; the polling and reminder ticks skip their work meanwhile.
     bool IsNoticeShowing() const { return FNoticeShowing; }
     const QString& LastNoticeText() const { return FLastNoticeText; }
 
 private:
-    void ShowOpenNotice(const nlohmann::ordered_json& document);
+    // `document` and `guard` belong to the awaiting check.
+    QCoro::Task<> ShowOpenNotice(const nlohmann::ordered_json& document, const TSessionGuard& guard);
 
     std::function<TfrmEmergencyPopup&()> FPopup;
     TNoticeHost FHost;
     TNoticeFetch FFetch;
     QString FLastNoticeText;
     bool FNoticeShowing = false;
+    bool FChecking = false;
     bool FRefusalLogged = false;
+    // A check that waits goes on only while this object lives and the desk does not end.
+    TSessionKeeper FLife;
 };
 
 } // namespace tav::alerts

@@ -2,7 +2,6 @@
 
 #include "app/DeskApplication.h"
 #include "app/StartupProbe.h"
-#include "core/AsyncStep.h"
 #include "core/Launch.h"
 #include "desk/DeskConstants.h"
 #include "desk/DeskWindows.h"
@@ -47,11 +46,7 @@ int RunDesk(int argc, char* argv[]) {
     app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
     ArmStartupProbe(&windows.main(), windows.main().IdEdit());
     windows.main().show();
-    const int code = app.exec();
-    // Requests still on a worker stop now (their transfers are ended); they finish before the
-    // windows and the settings they read go away.
-    WaitForRequestWorkers(5000);
-    return code;
+    return app.exec();
 }
 
 } // namespace tav::app

@@ -76,6 +76,10 @@ bool TransfersStopped() {
     return g_transfersStopped.load();
 }
 
+void StopTransfers() {
+    g_transfersStopped.store(true);
+}
+
 void ResetProgramExit() {
     g_exitRequested.store(false);
     g_transfersStopped.store(false);

@@ -16,6 +16,8 @@ void RequestProgramExit(int code = 0);
 bool ProgramExitRequested();
 // True once the end is final: transfers still running stop. Safe from any thread.
 bool TransfersStopped();
+// Stops every transfer still running, with or without an end asked for (the desk is going).
+void StopTransfers();
 // A new desk in the same process (a test's next case) starts with no end asked for.
 void ResetProgramExit();
 // How long the end waits for holds (5 s; tests may shorten it).

@@ -14,9 +14,10 @@ namespace tav::desk {
 // notice, shop and alarm dialogs, printer setup, tutorial). The desk's assembly sets every one; an
 // empty entry (a test's own wiring) does nothing.
 struct TDeskLinks {
-    // Emergency notice: the check run before auto-login and in each poll cycle, and the flag that
-    // pauses the ticks while the notice is open.
-    std::function<void()> CheckEmergencyNotice;
+    // Emergency notice: the check run before auto-login and in each poll cycle (awaited: it ends once
+    // the document was examined and a notice it showed has closed), and the flag that pauses the
+    // ticks while the notice is open.
+    std::function<QCoro::Task<>()> CheckEmergencyNotice;
     std::function<bool()> NoticeShowing;
 
     // Tray popups.

@@ -7,8 +7,10 @@
 #include "alerts/Tutorial.h"
 #include "chat/BranchChat.h"
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/Launch.h"
+#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
@@ -75,6 +77,9 @@ private:
 };
 
 namespace {
+// How long the end of the windows waits for requests still running on the request workers.
+constexpr int kRequestWorkersEndMs = 5000;
+
 // How to make a window of class T over `owner` under the object name `name`.
 template <class T>
 std::function<T*()> MakerNamed(QWidget* owner, const char* name) {
@@ -376,9 +381,8 @@ void DeskWindows::LinkAlerts() {
         main->SetSkipCloseQuestion(true);
         main->close();
     };
-    m_noticeCheck =
-        std::make_unique<TEmergencyNoticeCheck>([notice]() -> TfrmEmergencyPopup& { return **notice; },
-                                                std::move(host), FetchNoticeDocumentKeepingResponsive);
+    m_noticeCheck = std::make_unique<TEmergencyNoticeCheck>(
+        [notice]() -> TfrmEmergencyPopup& { return **notice; }, std::move(host));
     TEmergencyNoticeCheck* check = m_noticeCheck.get();
 
     TDeskLinks& links = main->Links();
@@ -389,7 +393,7 @@ void DeskWindows::LinkAlerts() {
     links.CloseAllNewOrder = [tray] { tray->CloseAllNewOrder(); };
     links.CloseAllTrayPopups = [tray] { tray->CloseAllTray(); };
     links.ShowAlarmConfig = [alarmConfig](QWidget* owner) { alarmConfig->get()->ShowConfig(owner); };
-    links.CheckEmergencyNotice = [check] { check->CheckEmergencyNotice(); };
+    links.CheckEmergencyNotice = [check] { return check->CheckEmergencyNotice(); };
     links.NoticeShowing = [check] { return check->IsNoticeShowing(); };
 }
 
@@ -398,6 +402,10 @@ DeskWindows::~DeskWindows() {
     frmBlackLayer.SetMaker({});
     FrmBConfirmMessage.SetMaker({});
     FrmStatusPopup.SetMaker({});
+    // The desk's requests that still run end now, and the request workers with them, before the
+    // windows and the settings they read go: no thread of the desk outlives its windows.
+    StopTransfers();
+    WaitForRequestWorkers(kRequestWorkersEndMs);
     m_main.reset();
 }
 

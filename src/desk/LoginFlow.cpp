@@ -48,10 +48,10 @@ void TFrmTavdeskMain::tmAutoLoginTimer() {
 
 QCoro::Task<> TFrmTavdeskMain::RunAutoLogin() {
     const TSessionGuard guard = FLogin.Guard(QStringLiteral("tmAutoLoginTimer"));
-    {
+    if (FLinks.CheckEmergencyNotice) {
         TWaitCursor cursor;
-        if (FLinks.CheckEmergencyNotice)
-            FLinks.CheckEmergencyNotice();
+        QCoro::Task<> notice = FLinks.CheckEmergencyNotice();
+        co_await std::move(notice);
     }
     // The notice's "close" ends the desk: no login after it.
     if (!guard.Current())

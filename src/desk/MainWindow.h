@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QFuture>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -138,12 +139,13 @@ public:
     QWidget* ConfigPage() const;
     QString ConfigText(const QString& labelName) const;
 
-    // Polling cycle.
+    // Polling cycle. A tick starts a cycle (RunPollCycle) and returns; CycleFinished says it ended.
     void tmCheckNewOrderTimer();
     void tmAutoCommitTimer();
     void tmIminentCancelationTimer();
-    void CheckServerCommand();
-    void UpdateStoreList();
+    // Steps of the cycle, each bound to the login the cycle started in.
+    QCoro::Task<> CheckServerCommand(const TSessionGuard& guard);
+    QCoro::Task<> UpdateStoreList(const TSessionGuard& guard);
     void RequestLogUpload(const nlohmann::ordered_json& load);
     void UpdateCounters(int* waiting = nullptr);
     QTimer& PollTimer() { return tmCheckNewOrder; }
@@ -154,12 +156,18 @@ public:
     QTimer& MessageTimer() { return tmCheckNewMessage; }
     int PollCountdown() const { return FPollCountdown; }
     int CyclesRun() const { return FCyclesRun; }
+    // From the tick that starts a cycle until its end, also while the cycle of a login that ended
+    // meanwhile finishes its wait; no second cycle starts meanwhile.
+    bool CycleRunning() const { return FCycleRunning; }
+    // While the poll's threads run: documents may still come and change orders.
+    bool PollRunning() const;
     bool RingUntilClick() const;
     bool NewBadgeShown() const;
     QString CountText(int listIndex) const;
 
     // IOrderDocumentSink / IPollEvents
     int InsertNewOrder(const QString& json) override;
+    void PollEnded() override;
     void OnGraveNetworkError(int kind) override;
 
 Q_SIGNALS:
@@ -212,9 +220,11 @@ private:
     void RebuildShownList(int changeFlags);
     void ShowOrdersOnNewOrder();
     void StopNewOrderAlarm();
-    void RunLiveCheck();
+    QCoro::Task<> RunPollCycle();
+    void EndCycle();
+    QCoro::Task<> RunLiveCheck(const TSessionGuard& guard);
     bool CheckDiskSpace();
-    int PollStoringInto(TDBHandler* store);
+    QFuture<int> PollStoringInto(TDBHandler* store);
     void RetireStore();
     void StartChat();
     void StopChat();

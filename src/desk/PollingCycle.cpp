@@ -3,10 +3,9 @@
 #include "alerts/NewOrderAlarm.h"
 #include "controls/QvPageControl.h"
 #include "controls/VirtualButtonGroup.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/KeepResponsive.h"
-#include "core/ProgramExit.h"
 #include "core/SystemHelpers.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -19,6 +18,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 
 namespace tav::desk {
 
@@ -33,16 +33,23 @@ int TFrmTavdeskMain::InsertNewOrder(const QString& json) {
     return store ? store->InsertNewOrder(json) : 0;
 }
 
-int TFrmTavdeskMain::PollStoringInto(TDBHandler* store) {
-    FPollStore = store;
-    struct TEnd {
-        TFrmTavdeskMain& main;
-        ~TEnd() {
-            main.FPollStore = nullptr;
-            main.FRetiredStore.reset();
-        }
-    } end{*this};
-    return FRestHandler ? FRestHandler->CheckNewOrder() : 0;
+QFuture<int> TFrmTavdeskMain::PollStoringInto(TDBHandler* store) {
+    if (!FRestHandler)
+        return QtFuture::makeReadyFuture(0);
+    QFuture<int> poll = FRestHandler->CheckNewOrder();
+    // Its documents go to this store until PollEnded, whatever login comes meanwhile.
+    if (FRestHandler->IsPolling())
+        FPollStore = store;
+    return poll;
+}
+
+bool TFrmTavdeskMain::PollRunning() const {
+    return FRestHandler && FRestHandler->IsPolling();
+}
+
+void TFrmTavdeskMain::PollEnded() {
+    FPollStore = nullptr;
+    FRetiredStore.reset();
 }
 
 void TFrmTavdeskMain::RetireStore() {
@@ -82,23 +89,45 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
     FPollCountdown = AppInfo ? AppInfo->OrderCheckTerm() : 30;
     FCycleRunning = true;
     ++FCyclesRun;
-    const int session = FLogin.Number();
-    // A close of the desk during any wait of the cycle ends the cycle at the next step.
-    const auto stillLoggedIn = [this, session] {
-        return FLogin.Number() == session && FDBHandler && !ProgramExitRequested();
-    };
+    // Runs to its first wait and goes on from the event loop; it marks its own end.
+    RunPollCycle();
+}
 
-    CheckServerCommand();
-    const bool diskRoom = stillLoggedIn() && CheckDiskSpace();
-    if (diskRoom && FLinks.CheckEmergencyNotice)
-        FLinks.CheckEmergencyNotice();
-    // The notice check waits for its answer too: a logout meanwhile has closed the store.
-    if (diskRoom && stillLoggedIn()) {
+void TFrmTavdeskMain::EndCycle() {
+    FCycleRunning = false;
+    Q_EMIT CycleFinished();
+}
+
+// One cycle: server command, disk, emergency notice, kept orders, the polls of all shops at once,
+// the reaction to what they brought, and the live check. After each wait it goes on only in the
+// login it started in (a logout, another login or the desk's end meanwhile ends it there).
+QCoro::Task<> TFrmTavdeskMain::RunPollCycle() {
+    // The cycle's end is marked also when it ends early; not on a window that went meanwhile.
+    const QPointer<TFrmTavdeskMain> window(this);
+    const auto end = qScopeGuard([window] {
+        if (window)
+            window->EndCycle();
+    });
+    const TSessionGuard guard = FLogin.Guard(QStringLiteral("tmCheckNewOrderTimer"));
+    try {
+        co_await CheckServerCommand(guard);
+        if (!guard.Current() || !FDBHandler || !CheckDiskSpace())
+            co_return;
+        if (FLinks.CheckEmergencyNotice) {
+            co_await FLinks.CheckEmergencyNotice();
+            if (!guard.Current())
+                co_return;
+        }
         if (!tmIminentCancelation.isActive())
             tmIminentCancelation.start();
         const int kept = StoreKeptOrders();
-        const int f = kept | PollStoringInto(FDBHandler.get());
-        if (stillLoggedIn() && f != 0) {
+        const int polled = co_await PollStoringInto(FDBHandler.get());
+        // What the poll brought is stored already, in the store of the owner whose poll it was, also
+        // when the login ended meanwhile.
+        if (!guard.Current())
+            co_return;
+        const int f = kept | polled;
+        if (f != 0) {
             int waiting = 0;
             UpdateCounters(&waiting);
             ArrangeLayout();
@@ -108,11 +137,11 @@ void TFrmTavdeskMain::tmCheckNewOrderTimer() {
             if ((f & kNewOrderBit) && waiting > 0)
                 Q_EMIT NewOrdersArrived(waiting);
         }
-        if (stillLoggedIn())
-            RunLiveCheck();
+        co_await RunLiveCheck(guard);
+    } catch (const std::exception& e) {
+        // Only the log here: the window may have gone during the wait that threw.
+        PrintLog(13, QStringLiteral("tmCheckNewOrderTimer Failed. ") + QString::fromUtf8(e.what()));
     }
-    FCycleRunning = false;
-    Q_EMIT CycleFinished();
 }
 
 bool TFrmTavdeskMain::CheckDiskSpace() {
@@ -171,12 +200,14 @@ QString TFrmTavdeskMain::CountText(int listIndex) const {
     return FOrdersTab->ListButtons().CountText(listIndex);
 }
 
-void TFrmTavdeskMain::RunLiveCheck() {
+QCoro::Task<> TFrmTavdeskMain::RunLiveCheck(const TSessionGuard& guard) {
     if (!FSingleRequest)
-        return;
+        co_return;
     // The worker holds its own reference: a login during the wait replaces the window's.
-    const QString answer =
-        RunKeepingResponsive([shared = FSingleRequest] { return RequestLiveCheck(*shared); });
+    QFuture<QString> check = RunOnWorker([shared = FSingleRequest] { return RequestLiveCheck(*shared); });
+    const QString answer = co_await check;
+    if (!guard.Current())
+        co_return;
     const TLiveCheckVerdict verdict = JudgeLiveCheckAnswer(answer, AppInfo ? AppInfo->OrderCheckTerm() : 30);
     if (verdict.InvalidJson)
         PrintLog(1, QStringLiteral("tmCheckNewOrderTimer Failed. Invalid Json String - ") + LogQuote(answer));
@@ -213,18 +244,15 @@ void TFrmTavdeskMain::tmIminentCancelationTimer() {
         FLinks.ShowImminentCancelation(QStringLiteral("접수하지 않은 주문이 있습니다."));
 }
 
-void TFrmTavdeskMain::CheckServerCommand() {
-    const int session = FLogin.Number();
-    const QString answer = RunKeepingResponsive([] { return RequestServerCommand(); });
-    if (session != FLogin.Number()) {
-        PrintLog(7, QStringLiteral(
-                        "CheckServerCommand: the login changed during the wait; the answer is dropped"));
-        return;
-    }
+QCoro::Task<> TFrmTavdeskMain::CheckServerCommand(const TSessionGuard& guard) {
+    QFuture<QString> request = RunOnWorker([] { return RequestServerCommand(); });
+    const QString answer = co_await request;
+    if (!guard.Current())
+        co_return;
     const TServerCommand command = ReadServerCommand(answer);
     switch (command.Kind) {
     case TServerCommand::TKind::RefreshShopList:
-        UpdateStoreList();
+        co_await UpdateStoreList(guard);
         break;
     case TServerCommand::TKind::UploadLogs:
         RequestLogUpload(command.Load);
@@ -234,16 +262,14 @@ void TFrmTavdeskMain::CheckServerCommand() {
     }
 }
 
-void TFrmTavdeskMain::UpdateStoreList() {
-    const int session = FLogin.Number();
-    const QString answer = RunKeepingResponsive([] { return RequestShopList(); });
+QCoro::Task<> TFrmTavdeskMain::UpdateStoreList(const TSessionGuard& guard) {
+    QFuture<QString> request = RunOnWorker([] { return RequestShopList(); });
+    const QString answer = co_await request;
     // Another owner may have logged in meanwhile: this answer lists the shops of the one who asked.
-    if (session != FLogin.Number()) {
-        PrintLog(7,
-                 QStringLiteral("UpdateStoreList: the login changed during the wait; the answer is dropped"));
-        return;
-    }
-    ApplyShopListAnswer(answer);
+    if (!guard.Current())
+        co_return;
+    QCoro::Task<> applied = ApplyShopListAnswer(answer);
+    co_await std::move(applied);
 }
 
 void TFrmTavdeskMain::RequestLogUpload(const nlohmann::ordered_json& load) {

@@ -10,6 +10,9 @@ class IOrderDocumentSink {
 public:
     virtual ~IOrderDocumentSink() = default;
     virtual int InsertNewOrder(const QString& json) = 0;
+    // The poll whose documents came here has ended: no more come from it. On the user-interface
+    // thread, before the poll's future ends.
+    virtual void PollEnded() {}
 };
 
 // Grave polling errors that the main window answers with its restart notice.

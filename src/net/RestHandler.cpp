@@ -1,12 +1,13 @@
 #include "net/RestHandler.h"
 
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "core/JsonText.h"
 #include "core/LogLine.h"
+#include "core/ProgramExit.h"
 #include "core/UrlJoin.h"
 #include "platform/DebugOutput.h"
 
-#include <QEventLoop>
 #include <QUrl>
 
 namespace tav {
@@ -31,6 +32,13 @@ TRestHandler::~TRestHandler() {
     FHandOver->Close();
     for (auto& request : FThreads)
         request->Join();
+    FThreads.clear();
+    FExitHold.reset();
+    // Whoever awaits the poll goes on (and finds its login ended with the window that owned this).
+    if (FPollDone) {
+        FPollDone->addResult(FRestRes);
+        FPollDone->finish();
+    }
 }
 
 void TRestHandler::SetStoreList(const QStringList& ids) {
@@ -60,18 +68,23 @@ int TRestHandler::ActiveThread() const {
     return FActiveThread;
 }
 
-int TRestHandler::CheckNewOrder() {
+QFuture<int> TRestHandler::CheckNewOrder() {
     return CheckNewOrder(AppInfo ? AppInfo->OrderCheckURL() : QString());
 }
 
-int TRestHandler::CheckNewOrder(const QString& pollUrl) {
+QFuture<int> TRestHandler::CheckNewOrder(const QString& pollUrl) {
     if (FPolling) {
         PrintLog(7, QStringLiteral("CheckNewOrder: a poll is still running"));
-        return 0;
+        return QtFuture::makeReadyFuture(0);
     }
+    NoteWaitStart();
     FPolling = true;
     FRestRes = 0;
     FThreads.clear();
+    FPollDone = std::make_unique<QPromise<int>>();
+    FPollDone->start();
+    QFuture<int> done = FPollDone->future();
+    FExitHold = std::make_unique<TExitHold>(QStringLiteral("CheckNewOrder"));
 
     const TRequest::TCallbacks callbacks{
         [this](const QString& id, const QString& value) { return OnOrderData(id, value); },
@@ -79,27 +92,20 @@ int TRestHandler::CheckNewOrder(const QString& pollUrl) {
         [this](std::function<int()> step) { return FHandOver->Run(std::move(step)); },
         [this](const QString& message) { OnRequestError(message); },
     };
+    bool noIds = false;
     {
         QMutexLocker guard(&FCS);
         FActiveThread = static_cast<int>(FStoreList.size());
+        noIds = FStoreList.empty();
         for (const auto& [id, client] : FStoreList) {
             const QString url = JoinUrl(pollUrl, QString::fromLatin1(QUrl::toPercentEncoding(id)));
             FThreads.push_back(std::make_unique<TGetRequest>(client, callbacks, id, url));
             FThreads.back()->Start();
         }
     }
-
-    QEventLoop loop;
-    FWaitLoop = &loop;
-    while (ActiveThread() > 0)
-        loop.exec();
-    FWaitLoop = nullptr;
-
-    for (auto& request : FThreads)
-        request->Join();
-    FThreads.clear();
-    FPolling = false;
-    return FRestRes;
+    if (noIds)
+        FinishPoll();
+    return done;
 }
 
 int TRestHandler::OnOrderData(const QString& id, const QString& value) {
@@ -129,12 +135,22 @@ void TRestHandler::OnThreadClosed(const QString& id) {
     }
     platform::WriteDebugOutput(LogDebugText(QStringLiteral("Close Thread #") + LogQuote(id)));
     if (last)
-        QMetaObject::invokeMethod(this, &TRestHandler::WakeWaitingPoll, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TRestHandler::FinishPoll, Qt::QueuedConnection);
 }
 
-void TRestHandler::WakeWaitingPoll() {
-    if (FWaitLoop)
-        FWaitLoop->quit();
+void TRestHandler::FinishPoll() {
+    if (!FPolling)
+        return;
+    // Every thread has counted itself out: the joins only wait for their last return.
+    for (auto& request : FThreads)
+        request->Join();
+    FThreads.clear();
+    FPolling = false;
+    FExitHold.reset();
+    FSink.PollEnded();
+    const std::unique_ptr<QPromise<int>> done = std::move(FPollDone);
+    done->addResult(FRestRes);
+    done->finish();
 }
 
 void TRestHandler::OnRequestError(const QString& message) {

@@ -39,6 +39,11 @@ qint64 At(qint64 offset) {
     return kNow.toSecsSinceEpoch() + offset;
 }
 
+// Lets the events run until `task` has ended (its fetches run on workers); false after 20 s.
+bool Await(const QCoro::Task<>& task) {
+    return QTest::qWaitFor([&task] { return task.isReady(); }, 20000);
+}
+
 } // namespace
 
 class TestAlertsNotice : public QObject {
@@ -65,8 +70,10 @@ private Q_SLOTS:
     void noticeLinkHosts();
 
 private:
-    // Runs the check; the popup, when it opens, is answered by clicking button `answer` (0..2).
-    bool CheckAndAnswer(int answer = 1);
+    // Runs the check to its end; the popup, when it opens, is answered by clicking button `answer`
+    // (0..2). True when the popup was shown.
+    bool CheckAndAnswer(int answer = 1) { return CheckAndAnswer(*Check, answer); }
+    bool CheckAndAnswer(TEmergencyNoticeCheck& check, int answer);
 
     std::unique_ptr<test::SimulatorFixture> Sim;
     std::unique_ptr<test::TAlertsEnv> Env;
@@ -111,17 +118,21 @@ void TestAlertsNotice::cleanup() {
     Env.reset();
 }
 
-bool TestAlertsNotice::CheckAndAnswer(int answer) {
+bool TestAlertsNotice::CheckAndAnswer(TEmergencyNoticeCheck& check, int answer) {
     bool shown = false;
-    QTimer::singleShot(0, Popup.get(), [this, answer, &shown] {
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, Popup.get(), [this, &check, &answerer, answer, &shown] {
         if (!Popup->isVisible())
             return;
+        answerer.stop();
         shown = true;
-        FlagWhileShown = Check->IsNoticeShowing();
+        FlagWhileShown = check.IsNoticeShowing();
         QTest::mouseClick(Popup->Buttons()[size_t(answer)].Label, Qt::LeftButton);
     });
-    Check->CheckEmergencyNotice();
-    QCoreApplication::processEvents(); // let an unused answer timer run out
+    answerer.start();
+    const bool ended = Await(check.CheckEmergencyNotice());
+    QTest::qVerify(ended, "ended", "the check did not end", __FILE__, __LINE__);
     return shown;
 }
 
@@ -343,9 +354,7 @@ void TestAlertsNotice::closeEndsTheDeskWithoutTheQuestion() {
     QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(-1))), Json(std::to_string(At(60))),
                                   Json::array({Button("계속", "Continue"), Button("종료", "CLOSE")}))
                                .dump()));
-    QTimer::singleShot(0, Popup.get(),
-                       [this] { QTest::mouseClick(Popup->Buttons()[2].Label, Qt::LeftButton); });
-    check.CheckEmergencyNotice();
+    QVERIFY(CheckAndAnswer(check, 2));
     QCOMPARE(asked, 0);
     QVERIFY(!main.isVisible());
     QVERIFY(!check.IsNoticeShowing());
@@ -353,21 +362,17 @@ void TestAlertsNotice::closeEndsTheDeskWithoutTheQuestion() {
 
 void TestAlertsNotice::closeCheckWaitsUntilAfterTheEnd() {
     QVERIFY(Sim->SetNotice(Notice(Json(std::to_string(At(-10))), Json(std::to_string(At(30)))).dump()));
-    int stillOpenAtEnd = -1;
-    int result = -1;
-    QTimer::singleShot(0, Popup.get(), [this, &stillOpenAtEnd] {
-        QVERIFY(Popup->CheckCloseTimer().isActive());
-        QCOMPARE(Popup->CheckCloseTimer().interval(), 10000);
-        Clock->set(QDateTime::fromSecsSinceEpoch(At(30)));
-        Popup->tmCheckCloseTimer();
-        stillOpenAtEnd = Popup->isVisible() ? 1 : 0;
-        Clock->set(QDateTime::fromSecsSinceEpoch(At(31)));
-        Popup->tmCheckCloseTimer();
-    });
-    Check->CheckEmergencyNotice();
-    result = Popup->result();
-    QCOMPARE(stillOpenAtEnd, 1);
-    QCOMPARE(result, 1);
+    const QCoro::Task<> check = Check->CheckEmergencyNotice();
+    QVERIFY(QTest::qWaitFor([this] { return Popup->isVisible(); }, 20000));
+    QVERIFY(Popup->CheckCloseTimer().isActive());
+    QCOMPARE(Popup->CheckCloseTimer().interval(), 10000);
+    Clock->set(QDateTime::fromSecsSinceEpoch(At(30)));
+    QVERIFY(Await(Popup->tmCheckCloseTimer()));
+    QVERIFY(Popup->isVisible()); // now equal to the end: still open
+    Clock->set(QDateTime::fromSecsSinceEpoch(At(31)));
+    QVERIFY(Await(Popup->tmCheckCloseTimer()));
+    QVERIFY(Await(check));
+    QCOMPARE(Popup->result(), 1);
     QVERIFY(!Popup->CheckCloseTimer().isActive());
     QVERIFY(!Check->IsNoticeShowing());
 }

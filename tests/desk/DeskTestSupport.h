@@ -7,6 +7,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
 #include "platform/Clock.h"
+#include "store/DBHandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,16 @@ inline long long LastSeq(const SimulatorFixture& sim) {
     return last;
 }
 
+// The status of an order in an owner's database; -1 when the order is not there.
+inline int StoredStatus(const char* ownerNo, const std::string& tranId) {
+    const QString folder = TDBHandler::DatabaseFolder(QString::fromLatin1(ownerNo));
+    if (!QFile::exists(QDir(folder).filePath(TDBHandler::DatabaseFileName())))
+        return -1;
+    TDBHandler store({QString::fromLatin1(ownerNo), QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
+    const auto row = store.GetItem(QString::fromStdString(tranId));
+    return row ? row->OrderStatus : -1;
+}
+
 // Runs `step` every 20 ms, inside whichever loop runs, until it answers true. The timer is stopped
 // while the step runs, so a step that waits (a nested loop) is not entered twice.
 inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
@@ -74,12 +85,26 @@ inline void RepeatUntil(QObject* owner, std::function<bool()> step) {
     timer->start();
 }
 
-// Ticks the poll timer until exactly one more cycle ran (the real timers are stopped).
+// Waits for the end of a cycle that runs (its steps go on from the events handled meanwhile).
+inline bool AwaitCycleEnd(desk::TFrmTavdeskMain& main, int limitMs = 60000) {
+    return QTest::qWaitFor([&main] { return !main.CycleRunning(); }, limitMs);
+}
+
+// One tick of the poll timer; a cycle it starts is waited for to its end.
+inline void Tick(desk::TFrmTavdeskMain& main) {
+    const int before = main.CyclesRun();
+    main.tmCheckNewOrderTimer();
+    if (main.CyclesRun() != before && !AwaitCycleEnd(main))
+        qWarning("the cycle did not end within a minute");
+}
+
+// Ticks the poll timer until exactly one more cycle started, and waits for its end (the real timers
+// are stopped).
 inline bool PollOnce(desk::TFrmTavdeskMain& main) {
     const int before = main.CyclesRun();
     for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
         main.tmCheckNewOrderTimer();
-    return main.CyclesRun() == before + 1;
+    return main.CyclesRun() == before + 1 && AwaitCycleEnd(main);
 }
 
 // Stops the poll and auto-commit timers, so that the test drives the ticks itself.
@@ -121,7 +146,10 @@ public:
         links.ShowImminentCancelation = [this](const QString&) { ++counters.imminentPopups; };
         links.CloseAllTrayPopups = [this] { ++counters.trayClosed; };
         if (!realNotice)
-            links.CheckEmergencyNotice = [this] { ++counters.noticeChecks; };
+            links.CheckEmergencyNotice = [this]() -> QCoro::Task<> {
+                ++counters.noticeChecks;
+                co_return;
+            };
         // The tutorial is counted as shown and closed, unless a test wants the real window.
         if (!realTutorial)
             links.ShowTutorial = [this](QWidget*) -> QCoro::Task<bool> {

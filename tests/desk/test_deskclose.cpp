@@ -62,16 +62,6 @@ private:
     std::thread m_thread;
 };
 
-// The status of an order in the demo owner's database, opened anew; -1 when it is not there.
-int StoredStatus(const QString& tranId) {
-    const QString owner = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
-    if (!QFile::exists(QDir(TDBHandler::DatabaseFolder(owner)).filePath(TDBHandler::DatabaseFileName())))
-        return -1;
-    TDBHandler store({owner, QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
-    const auto row = store.GetItem(tranId);
-    return row ? row->OrderStatus : -1;
-}
-
 // Opens the desk, logs the demo owner in (the timers stopped) and polls one new order; its number,
 // empty when any step failed.
 QString WaitingOrderOfALogin(DeskSession& s) {
@@ -158,29 +148,53 @@ private Q_SLOTS:
         CheckEnded(s, threadsBefore);
     }
 
+    // Closing while a poll waits: the end waits briefly for the poll's answer. A document handed
+    // out meanwhile is stored in the owner's store; without an answer in time the desk ends anyway
+    // and the log names the poll. `asked`: the close button (question, logout); otherwise a close
+    // without them, as the notice's "close" does (the simulator refuses a waiting GET once the
+    // owner logged out).
+    void closeDuringDelayedPoll_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answer within the wait") << 2000 << false << true;
+        QTest::newRow("no answer in time") << 40000 << true << false;
+    }
     void closeDuringDelayedPoll() {
+        QFETCH(int, delayMs);
+        QFETCH(bool, asked);
+        QFETCH(bool, answered);
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
         DeskSession s;
         QVERIFY(s.started);
         const int threadsBefore = ThreadCount();
         s.Open();
         QVERIFY(s.Login());
-        // The poll of one shop waits 40 s for its answer.
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        // The poll of one shop waits for its answer.
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
-                                {"delay_ms", 40000},
+                                {"delay_ms", delayMs},
                                 {"path", std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop},
                                 {"method", "GET"},
                                 {"count", 1}}));
         const long long before = LastSeq(s.sim);
-        RepeatUntil(&s.main(), [&s, before] {
-            if (CountRequests(s.sim, before, "GET", "/api/v2/ord/PC/") == 0)
+        RepeatUntil(&s.main(), [&s, before, asked] {
+            if (CountRequests(s.sim, before, "GET",
+                              std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop) == 0)
                 return false;
-            s.main().close(); // the close button: asked (answered yes), logged out, closed
+            s.main().SetSkipCloseQuestion(!asked);
+            s.main().close(); // asked (answered yes) and logged out, or not; closed
             return true;
         });
         const qint64 took = RunUntilTheDeskEnds();
         QVERIFY2(took < 30000, qPrintable(u"the loop ended after %1 ms"_s.arg(took)));
-        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/auth/PC/"), 1); // the logout
+        QCOMPARE(CountRequests(s.sim, before, "POST", "/api/v2/auth/PC/"), asked ? 1 : 0); // the logout
+        QCOMPARE(TodayLogLines().contains(u"Program exit: no answer in time for CheckNewOrder"_s), !answered);
         CheckEnded(s, threadsBefore);
+        if (answered)
+            QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
     }
 
     // The owner accepts, and closes the desk while the server has not yet answered the accept. An
@@ -201,7 +215,7 @@ private Q_SLOTS:
         const int threadsBefore = ThreadCount();
         const QString order = WaitingOrderOfALogin(s);
         QVERIFY(!order.isEmpty());
-        QCOMPARE(StoredStatus(order), int(osNew));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, order.toStdString()), int(osNew));
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
                                 {"delay_ms", delayMs},
                                 {"path", "/api/v2/ord/rpt"},
@@ -245,7 +259,8 @@ private Q_SLOTS:
         }
         CheckEnded(s, threadsBefore);
         // The desk's next start finds the order as the server's answer left it.
-        QCOMPARE(StoredStatus(order), answeredInTime ? int(osAccepted) : int(osNew));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, order.toStdString()),
+                 answeredInTime ? int(osAccepted) : int(osNew));
     }
 
     // An accept, its cancellation check included, waits for the server without a nested loop.

@@ -215,7 +215,10 @@ private Q_SLOTS:
         }
         s.windows = std::make_unique<desk::DeskWindows>();
         int checksBeforeLogin = -1;
-        s.main().Links().CheckEmergencyNotice = [&] { ++s.counters.noticeChecks; };
+        s.main().Links().CheckEmergencyNotice = [&]() -> QCoro::Task<> {
+            ++s.counters.noticeChecks;
+            co_return;
+        };
         connect(&s.main(), &Main::LoginSucceeded, this, [&] { checksBeforeLogin = s.counters.noticeChecks; });
         s.main().show();
         QTRY_COMPARE(s.main().CurrentPage(), int(Main::MainPage));

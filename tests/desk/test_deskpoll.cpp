@@ -4,6 +4,7 @@
 #include "DeskTestSupport.h"
 #include "TaskOutcome.h"
 #include "alerts/EmergencyNotice.h"
+#include "core/AsyncStep.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -16,6 +17,8 @@
 
 #include <QDateTime>
 #include <QStandardPaths>
+#include <QThread>
+#include <optional>
 
 using namespace tav;
 using namespace tav::test;
@@ -36,15 +39,49 @@ bool HasHeader(const Json& request, const char* name) {
     return false;
 }
 
-// The status of an order in an owner's database; -1 when the order is not there.
-int StoredStatus(const char* ownerNo, const std::string& tranId) {
-    const QString folder = TDBHandler::DatabaseFolder(QString::fromLatin1(ownerNo));
-    if (!QFile::exists(QDir(folder).filePath(TDBHandler::DatabaseFileName())))
-        return -1;
-    TDBHandler store({QString::fromLatin1(ownerNo), QString(), QString(), TDBHandler::TOpenMode::ReadOnly});
-    const auto row = store.GetItem(QString::fromStdString(tranId));
-    return row ? row->OrderStatus : -1;
+// The deepest event-loop level at which this thread's timers ran while the probe lives: 0 while
+// the steps wait in the test's own event handling, 1 or more inside a nested loop (a wait spun in a
+// loop, a modal box's exec()).
+class LoopLevelProbe {
+public:
+    LoopLevelProbe() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_deepest = std::max(m_deepest, QThread::currentThread()->loopLevel()); });
+        m_timer.start();
+    }
+    int Deepest() const { return m_deepest; }
+
+private:
+    QTimer m_timer;
+    int m_deepest = 0;
+};
+
+// A notice whose time window is open now, with one button, "확인", that continues.
+Json OpenNotice() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return {{"Title", "안내"},
+            {"Content", "공지"},
+            {"Unix_Tm_S", std::to_string(now - 60)},
+            {"Unix_Tm_E", std::to_string(now + 3600)},
+            {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
 }
+
+// Presses "확인" once the popup is shown; `closeCheck`: its 10-second close check runs once first.
+void AnswerWhenShown(desk::TFrmTavdeskMain& main, alerts::TfrmEmergencyPopup* popup, bool* answered,
+                     bool closeCheck) {
+    RepeatUntil(&main, [popup, answered, closeCheck] {
+        if (!popup->isVisible())
+            return false;
+        if (closeCheck)
+            popup->tmCheckCloseTimer();
+        popup->lbBtn1Click(1);
+        *answered = true;
+        return true;
+    });
+}
+
+const QString kCycleEndedLine = u"tmCheckNewOrderTimer: the login ended during the wait; the step ends"_s;
 
 // The owner's notes, in order.
 class NoteRecorder : public TOrderNotifier {
@@ -77,25 +114,18 @@ private Q_SLOTS:
         QVERIFY(s.Login());
         StopTimers(s.main());
         QVERIFY(!AppToken().isEmpty()); // the demo owner has a business number: both tokens are set
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const Json notice = {{"Title", "안내"},
-                             {"Content", "공지"},
-                             {"Unix_Tm_S", std::to_string(now - 60)},
-                             {"Unix_Tm_E", std::to_string(now + 3600)},
-                             {"Btn_List", Json::array({{{"Btn_Nm", "확인"}, {"Land_Ty", "continue"}}})}};
-        QVERIFY(s.sim.SetNotice(notice.dump()));
+        QVERIFY(s.sim.SetNotice(OpenNotice().dump()));
         const long long before = LastSeq(s.sim);
         auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
         QVERIFY(popup);
-        RepeatUntil(&s.main(), [popup] {
-            if (!popup->isVisible())
-                return false;
-            popup->tmCheckCloseTimer(); // the 10-second close check, once
-            popup->lbBtn1Click(1);      // "확인": continue
-            return true;
-        });
+        bool answered = false;
+        AnswerWhenShown(s.main(), popup, &answered, true);
         QVERIFY(PollOnce(s.main()));
+        QVERIFY(answered);
         s.main().SelectTab(Main::ConfigTab); // the version row asks the update source
+        // the close check's fetch, answered on its own
+        QTRY_COMPARE(MatchingRequests(s.sim, before, "GET", "/cache/info/sb/pcnotice_v1.json").size(),
+                     size_t(2));
 
         const std::vector<Json> notices =
             MatchingRequests(s.sim, before, "GET", "/cache/info/sb/pcnotice_v1.json");
@@ -141,11 +171,13 @@ private Q_SLOTS:
                                 {"count", 1}}));
         const long long before = LastSeq(s.sim);
         bool switched = false;
+        bool pollRunning = false;
         RepeatUntil(&s.main(), [&] {
             if (MatchingRequests(s.sim, before, "GET",
                                  std::string("/api/v2/ord/PC/") + SimulatorFixture::kChickenShop)
                     .empty())
                 return false;
+            pollRunning = s.main().PollRunning() && s.main().CycleRunning();
             s.main().LogoutClick();
             if (otherOwnerLogsIn) {
                 s.Login(SimulatorFixture::kOtherUid, SimulatorFixture::kOtherPassword);
@@ -156,6 +188,8 @@ private Q_SLOTS:
         });
         QVERIFY(PollOnce(s.main()));
         QVERIFY(switched);
+        QVERIFY(pollRunning);
+        QVERIFY(!s.main().PollRunning());
         QCOMPARE(s.main().CurrentPage(), otherOwnerLogsIn ? int(Main::MainPage) : int(Main::LoginPage));
         QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
         QCOMPARE(StoredStatus(SimulatorFixture::kOtherOwnerNo, tranId), -1);
@@ -166,15 +200,18 @@ private Q_SLOTS:
         }
     }
 
-    // A logout while the cycle waits for the server at any of its steps: the cycle ends without
-    // touching the closed store, the order the server still holds is not lost, and the next login
-    // polls normally.
+    // A logout while the cycle waits for the server at any of its steps: the cycle ends there with
+    // one log line and without touching the closed store, the wait nests no event loop, a document
+    // the server handed out is in the store of the owner who polled, and the next login polls
+    // normally.
     void logoutWhileTheCycleWaits_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         const QString owner = QString::fromLatin1(SimulatorFixture::kDemoOwnerNo);
         QTest::newRow("server command") << u"GET"_s << u"/api/v2/node/PC/%1/alert"_s.arg(owner);
         QTest::newRow("emergency notice") << u"GET"_s << u"/cache/info/sb/pcnotice_v1.json"_s;
+        QTest::newRow("polls") << u"GET"_s
+                               << u"/api/v2/ord/PC/%1"_s.arg(QLatin1String(SimulatorFixture::kChickenShop));
         QTest::newRow("live check") << u"PUT"_s << u"/api/v2/node/PC/%1"_s.arg(owner);
     }
     void logoutWhileTheCycleWaits() {
@@ -185,12 +222,15 @@ private Q_SLOTS:
         s.Open(true);
         QVERIFY(s.Login());
         StopTimers(s.main());
+        const std::string first = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!first.empty());
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
                                 {"delay_ms", 1500},
                                 {"path", path.toStdString()},
                                 {"method", method.toStdString()},
                                 {"count", 1}}));
         const long long before = LastSeq(s.sim);
+        const qsizetype linesBefore = TodayLogLines().size();
         bool loggedOut = false;
         RepeatUntil(&s.main(), [&] {
             if (MatchingRequests(s.sim, before, method.toStdString(), path.toStdString()).empty())
@@ -199,16 +239,49 @@ private Q_SLOTS:
             loggedOut = true;
             return true;
         });
+        ResetDeepestWaitLoopLevel();
+        const LoopLevelProbe probe;
         QVERIFY(PollOnce(s.main()));
         QVERIFY(loggedOut);
+        QCOMPARE(probe.Deepest(), 0);
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
         QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
+        QCOMPARE(TodayLogLines().mid(linesBefore).count(kCycleEndedLine), 1);
 
-        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
-        QVERIFY(!tranId.empty());
+        const std::string second = s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop);
+        QVERIFY(!second.empty());
         QVERIFY(s.Login());
         StopTimers(s.main());
         QVERIFY(PollOnce(s.main()));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, first), int(osNew));
+        QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, second), int(osNew));
+    }
+
+    // A whole cycle (server command, a notice shown and answered, the polls bringing an order, the
+    // live check) waits in the application's own loop only: no wait starts, and no handler runs,
+    // inside a nested event loop.
+    void fullCycleNestsNoLoop() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open(true);
+        QVERIFY(s.Login());
+        StopTimers(s.main());
+        const std::string tranId = s.sim.EnqueueOrder(SimulatorFixture::kChickenShop);
+        QVERIFY(!tranId.empty());
+        QVERIFY(s.sim.SetNotice(OpenNotice().dump()));
+        auto* popup = s.main().findChild<alerts::TfrmEmergencyPopup*>();
+        QVERIFY(popup);
+        bool answered = false;
+        AnswerWhenShown(s.main(), popup, &answered, false);
+        const long long before = LastSeq(s.sim);
+        ResetDeepestWaitLoopLevel();
+        const LoopLevelProbe probe;
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(answered);
         QCOMPARE(StoredStatus(SimulatorFixture::kDemoOwnerNo, tranId), int(osNew));
+        QCOMPARE(CountRequests(s.sim, before, "PUT", "/api/v2/node/PC/"), 1);
+        QCOMPARE(probe.Deepest(), 0);
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
     }
 
     // A shop-list refresh the server asked for, answered after the owner logged out and another
@@ -243,8 +316,7 @@ private Q_SLOTS:
         QStringList shops;
         AppInfo->UserInfo().GetAllMediaIds(shops);
         QCOMPARE(shops, otherShops);
-        QVERIFY(TodayLogLines().contains(
-            u"UpdateStoreList: the login changed during the wait; the answer is dropped"_s));
+        QCOMPARE(TodayLogLines().count(kCycleEndedLine), 1);
     }
 
     // A platform cancellation fetched by a poll that was running when the owner accepted: it is
@@ -357,10 +429,12 @@ private Q_SLOTS:
         QVERIFY(!desk::FrmStatusPopup || !desk::FrmStatusPopup->isVisible());
     }
 
-    // The notice fetch waits on a worker: the window's timers keep running during a slow answer.
-    void noticeFetchKeepsTheWindowResponsive() {
+    // The notice check awaits its fetch on a worker: the call returns at once, the window's timers
+    // run during a slow answer, and no event loop is nested.
+    void noticeFetchWaitsWithoutANestedLoop() {
         DeskSession s;
         QVERIFY(s.started);
+        s.Open(true);
         QVERIFY(s.sim.SetNotice(R"({"Title":"t"})"));
         QVERIFY(s.sim.AddFault({{"kind", "delay"},
                                 {"delay_ms", 1000},
@@ -371,9 +445,22 @@ private Q_SLOTS:
         int ticks = 0;
         connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
         tick.start(50);
-        const QString text = alerts::FetchNoticeDocumentKeepingResponsive(s.sim.NoticeHttpUrl());
-        QCOMPARE(text, u"{\"Title\":\"t\"}"_s);
+        const long long before = LastSeq(s.sim);
+        ResetDeepestWaitLoopLevel();
+        const LoopLevelProbe probe;
+        // A check still running (the auto-login tick's) makes a second one return at once.
+        std::optional<QCoro::Task<>> check;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                check.emplace(s.main().Links().CheckEmergencyNotice());
+                return !check->isReady();
+            },
+            5000));
+        QVERIFY(QTest::qWaitFor([&check] { return check->isReady(); }, 10000));
+        QCOMPARE(CountRequests(s.sim, before, "GET", "/cache/info/sb/pcnotice_v1.json"), 1);
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(probe.Deepest(), 0);
+        QCOMPARE(DeepestWaitLoopLevel(), 0);
     }
 };
 

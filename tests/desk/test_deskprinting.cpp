@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(s.sim.EnqueueOrderDocument(document), tranId.toStdString());
         const int cycles = s.main().CyclesRun();
         for (int tick = 0; tick <= 600 && s.main().CyclesRun() == cycles; ++tick)
-            s.main().tmCheckNewOrderTimer();
+            Tick(s.main());
         AcceptWithThirtyMinutes(s.main(), tranId);
         if (QTest::currentTestFailed())
             return;

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QList<int> cycleTicks;
         for (int tick = 1; tick <= 63; ++tick) {
             const int before = s.main().CyclesRun();
-            s.main().tmCheckNewOrderTimer();
+            Tick(s.main());
             if (s.main().CyclesRun() > before)
                 cycleTicks.append(tick);
         }
@@ -72,7 +72,7 @@ private Q_SLOTS:
             s.main().tmCheckNewOrderTimer();
         });
         ticker.start();
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         ticker.stop();
         QVERIFY(ticksDuringWait >= 5); // the window kept handling its events
         QCOMPARE(s.main().CyclesRun(), 1);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         StopTimers(s.main());
         s.freeBytes = freeBytes;
         const long long since = LastSeq(s.sim);
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         QCOMPARE(CountRequests(s.sim, since, "PUT", "/node/PC/") > 0, polled);
         QCOMPARE(CountRequests(s.sim, since, "GET", "/ord/") > 0, polled);
         QCOMPARE(desk::FrmStatusPopup->isVisible(), !popup.isEmpty());
@@ -129,7 +129,7 @@ private Q_SLOTS:
         const QString name = AppInfo->UserInfo().UserName();
         QVERIFY(s.sim.QueueCommand(SimulatorFixture::kDemoOwnerNo, "MDFID"));
         const long long since = LastSeq(s.sim);
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         QCOMPARE(CountRequests(s.sim, since, "POST", "merchant/info"), 1);
         QVERIFY(TodayLogLines().contains(u"Update Store List"_s));
         QCOMPARE(AppInfo->UserInfo().UserName(), name);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         StopTimers(s.main());
         const Json load = {{"From", "20261214"}, {"To", "20261215"}, {"requestid", "req-77"}};
         QVERIFY(s.sim.QueueCommand(SimulatorFixture::kDemoOwnerNo, "UPLOG", load));
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
 
         const QStringList lines = TodayLogLines();
         const qsizetype first =
@@ -216,7 +216,7 @@ private Q_SLOTS:
                                 {"path", "/api/v2/node/PC/"},
                                 {"method", "PUT"},
                                 {"body", body}}));
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         QCOMPARE(desk::FrmStatusPopup->isVisible(), !popup.isEmpty());
         if (!popup.isEmpty()) {
             QCOMPARE(desk::FrmStatusPopup->Text(), popup);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(s.Login());
         StopTimers(s.main());
         QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop).empty());
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         QCOMPARE(s.main().CountText(Main::ListWaiting), u"1"_s);
         const int cycles = s.main().CyclesRun();
         QVERIFY(s.sim.AddFault(
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(!s.main().OrderLink().RequestRunning());
         // Once the answer is in, the ticks count down again.
         for (int i = 0; i <= 31; ++i)
-            s.main().tmCheckNewOrderTimer();
+            Tick(s.main());
         QCOMPARE(s.main().CyclesRun(), cycles + 1);
     }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         StopTimers(s.main());
         const std::string first = s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop);
         QVERIFY(!first.empty());
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         orders::TFrOrdersTab& tab = *s.main().OrdersFrame();
         QCOMPARE(tab.Cards().size(), size_t(1));
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(s.sim.CancelOnPlatform(first));
         const int cycles = s.main().CyclesRun();
         for (int i = 0; i <= 31 && s.main().CyclesRun() == cycles; ++i)
-            s.main().tmCheckNewOrderTimer();
+            Tick(s.main());
         QCOMPARE(s.main().CyclesRun(), cycles + 1);
         QCOMPARE(s.main().CountText(Main::ListWaiting), u"0"_s);
         QCOMPARE(s.main().CountText(Main::ListDone), u"1"_s);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         const auto runCycle = [&] {
             const int cycles = s.main().CyclesRun();
             for (int i = 0; i <= 31 && s.main().CyclesRun() == cycles; ++i)
-                s.main().tmCheckNewOrderTimer();
+                Tick(s.main());
             QCOMPARE(s.main().CyclesRun(), cycles + 1);
         };
         const QString told = u"주문을 저장하지 못했습니다.\n받은 주문은 보관 중이며 다시 저장합니다."_s;
@@ -355,7 +355,7 @@ private Q_SLOTS:
         s.main().SelectTab(Main::ConfigTab);
         QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kChickenShop).empty());
         QVERIFY(!s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop).empty());
-        s.main().tmCheckNewOrderTimer();
+        Tick(s.main());
         QCOMPARE(s.main().CurrentTab(), int(Main::OrdersTab));
         QCOMPARE(s.main().ListIndex(), int(Main::ListWaiting));
         QCOMPARE(s.main().CountText(Main::ListWaiting), u"2"_s);
@@ -370,7 +370,7 @@ private Q_SLOTS:
         // a poll that finds nothing changes nothing
         s.main().SelectList(Main::ListDone);
         for (int i = 0; i <= 30; ++i)
-            s.main().tmCheckNewOrderTimer();
+            Tick(s.main());
         QCOMPARE(s.main().CyclesRun(), 2);
         QCOMPARE(s.main().ListIndex(), int(Main::ListDone));
     }

@@ -35,10 +35,21 @@ public:
         stored << JsonPairText(document, "mediaid") + QLatin1Char('/') + tranId;
         return JsonPairText(document, "trancode") == QLatin1String("1") ? 1 : 4;
     }
+    void PollEnded() override { ++pollsEnded; }
     QStringList stored;
+    int pollsEnded = 0;
     QString failFor;
     bool offThread = false;
 };
+
+// Runs one poll to its end, this thread handling the hand-overs meanwhile; -1 when it did not end
+// within a minute.
+int Poll(TRestHandler& handler, const QString& url) {
+    const QFuture<int> done = handler.CheckNewOrder(url);
+    if (!QTest::qWaitFor([&done] { return done.isFinished(); }, 60000))
+        return -1;
+    return done.result();
+}
 
 class TRecordingEvents : public IPollEvents {
 public:
@@ -62,6 +73,7 @@ private Q_SLOTS:
     void refusedServer();
     void tlsFailureRaisesNotice();
     void clientsKeepTokensOfTheirCreation();
+    void handlerGoneDuringAPoll();
 
 private:
     QString Enqueue(const QString& shop);
@@ -92,7 +104,8 @@ void TestNetPoll::init() {
     QVERIFY(FSim.ClearFaults());
     // Documents an earlier case left waiting are fetched here, so each case starts with empty queues.
     TRecordingSink leftovers;
-    TRestHandler(kIds, leftovers).CheckNewOrder(PollUrl());
+    TRestHandler handler(kIds, leftovers);
+    Poll(handler, PollUrl());
     test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 }
@@ -125,9 +138,10 @@ void TestNetPoll::fourThreadsWhileTheInterfaceRuns() {
     QTimer::singleShot(200, [&] {
         runningSeen = handler.ActiveThread();
         pollingSeen = handler.IsPolling();
-        secondPoll = handler.CheckNewOrder(PollUrl());
+        secondPoll = handler.CheckNewOrder(PollUrl()).result();
     });
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(Poll(handler, PollUrl()), 0);
+    QCOMPARE(sink.pollsEnded, 1);
     QCOMPARE(runningSeen, 4);
     QVERIFY(pollingSeen);
     QCOMPARE(secondPoll, 0);
@@ -145,7 +159,7 @@ void TestNetPoll::drainsEachQueue() {
     const QStringList expected = {Enqueue(QStringLiteral("3001001")), Enqueue(QStringLiteral("3001001")),
                                   Enqueue(QStringLiteral("3001003"))};
     test::TakeRequests(FSim, FSeen);
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(Poll(handler, PollUrl()), 1);
     // Ids run side by side; each id's documents arrive in its queue's order.
     QCOMPARE(sink.stored.filter(QStringLiteral("3001001/")), expected.mid(0, 2));
     QCOMPARE(sink.stored.filter(QStringLiteral("3001003/")), expected.mid(2, 1));
@@ -156,7 +170,7 @@ void TestNetPoll::drainsEachQueue() {
                           QStringLiteral("3001001"), QStringLiteral("3001002"), QStringLiteral("3001003"),
                           QStringLiteral("3001003")}));
     // The next poll finds nothing.
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(Poll(handler, PollUrl()), 0);
     QVERIFY(!sink.offThread);
 }
 
@@ -188,7 +202,7 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
     test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
 
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(Poll(handler, PollUrl()), 1);
     QCOMPARE(sink.stored, QStringList{other});
     const QStringList entries = FEnv->NewLogEntries();
     QStringList failures;
@@ -203,7 +217,7 @@ void TestNetPoll::oneFailingIdDoesNotDisturbOthers() {
         QVERIFY2(failures.first().startsWith(logStart), qPrintable(failures.first()));
     // The failing id was asked once; its order is still waiting and comes with the next poll.
     QCOMPARE(PolledPaths().count(QStringLiteral("3001002")), 1);
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(Poll(handler, PollUrl()), 1);
     QVERIFY(sink.stored.contains(failing));
 }
 
@@ -216,7 +230,7 @@ void TestNetPoll::failedStoreIsCountedOut() {
     const QString other = Enqueue(QStringLiteral("3001002"));
     test::TakeRequests(FSim, FSeen);
     FEnv->MarkLog();
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(Poll(handler, PollUrl()), 1);
     QCOMPARE(sink.stored, QStringList{other});
     QCOMPARE(handler.ActiveThread(), 0);
     QVERIFY(FEnv->NewLogEntries().contains(QStringLiteral("TGetRequest.Execute Error: store failed")));
@@ -226,7 +240,7 @@ void TestNetPoll::failedStoreIsCountedOut() {
 void TestNetPoll::refusedServer() {
     TRecordingSink sink;
     TRestHandler handler(kIds, sink);
-    QCOMPARE(handler.CheckNewOrder(test::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
+    QCOMPARE(Poll(handler, test::ClosedPortUrl() + QStringLiteral("/api/v2/ord/PC/")), 0);
     const QStringList entries = FEnv->NewLogEntries();
     QCOMPARE(entries.size(), 4);
     // The transfer's message is quoted: its line break stays inside the one log line, as an escape.
@@ -242,7 +256,7 @@ void TestNetPoll::tlsFailureRaisesNotice() {
     TRestHandler handler(kIds, sink);
     handler.SetEvents(&events);
     QVERIFY(FSim.AddFault({{"kind", "wrong_certificate"}, {"count", 1}}));
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(Poll(handler, PollUrl()), 0);
     QCOMPARE(events.kinds, QList<int>{GraveTlsFailure});
     QCOMPARE(PolledPaths().size(), 3); // the id that met the wrong certificate sent nothing
 }
@@ -254,12 +268,29 @@ void TestNetPoll::clientsKeepTokensOfTheirCreation() {
     TRestHandler handler(kIds, sink); // made before the login: its clients carry no token
     SetXAuthToken(token);
     const QString waiting = Enqueue(QStringLiteral("3001001"));
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 0);
+    QCOMPARE(Poll(handler, PollUrl()), 0);
     QCOMPARE(FEnv->NewLogEntries().count(QStringLiteral("TGetRequest.Execute Error: HTTP/1.1 401")), 4);
     QVERIFY(sink.stored.isEmpty());
     handler.SetStoreList(kIds); // a new list takes the tokens of now
-    QCOMPARE(handler.CheckNewOrder(PollUrl()), 1);
+    QCOMPARE(Poll(handler, PollUrl()), 1);
     QVERIFY(sink.stored.contains(waiting));
+}
+
+// The handler goes while its threads wait for answers: the poll's future still ends, with nothing
+// stored, and the sink hears nothing more.
+void TestNetPoll::handlerGoneDuringAPoll() {
+    TRecordingSink sink;
+    auto handler = std::make_unique<TRestHandler>(kIds, sink);
+    Enqueue(QStringLiteral("3001001"));
+    QVERIFY(FSim.AddFault({{"kind", "delay"}, {"delay_ms", 800}, {"path", "/api/v2/ord/PC/"}, {"count", 4}}));
+    const QFuture<int> done = handler->CheckNewOrder(PollUrl());
+    QTest::qWait(200);
+    QVERIFY(!done.isFinished());
+    handler.reset();
+    QVERIFY(done.isFinished());
+    QCOMPARE(done.result(), 0);
+    QVERIFY(sink.stored.isEmpty());
+    QCOMPARE(sink.pollsEnded, 0);
 }
 
 QTEST_GUILESS_MAIN(TestNetPoll)
