@@ -90,11 +90,16 @@ QCoro::Task<> TFrmTavdeskMain::RunLogin() {
     FLoginRunning = true;
     try {
         if (AppInfo && AppInfo->ServiceType() == 1) {
-            co_await LoginOwner();
-        } else if (co_await LoginCrowd()) {
-            pnTabButtons[DeliveryTab]->show();
-            pcMain->SetActivePageIndex(MainPage);
-            SelectTab(DeliveryTab);
+            QCoro::Task<bool> owner = LoginOwner();
+            co_await std::move(owner);
+        } else {
+            QCoro::Task<bool> crowd = LoginCrowd();
+            const bool loggedIn = co_await std::move(crowd);
+            if (loggedIn && self) {
+                pnTabButtons[DeliveryTab]->show();
+                pcMain->SetActivePageIndex(MainPage);
+                SelectTab(DeliveryTab);
+            }
         }
     } catch (const std::exception& e) {
         PrintLog(1, QStringLiteral("Login failed: ") + QString::fromUtf8(e.what()));
@@ -125,7 +130,9 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
     SetXAuthToken(authKey);
     if (AppInfo)
         AppInfo->SetAuthKey(authKey);
-    if (!co_await ProcessLoginProcess(answer, false) || !guard.Current())
+    QCoro::Task<bool> processed = ProcessLoginProcess(answer, false);
+    const bool taken = co_await std::move(processed);
+    if (!taken || !guard.Current())
         co_return false;
     // The updater runs on a worker, waited for at most its limit.
     auto updating = RunOnWorker([] { return CheckForUpdate(); });
@@ -171,7 +178,9 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
 }
 
 QCoro::Task<> TFrmTavdeskMain::ApplyShopListAnswer(QString answer) {
-    if (co_await ProcessLoginProcess(answer, true))
+    QCoro::Task<bool> processed = ProcessLoginProcess(answer, true);
+    const bool applied = co_await std::move(processed);
+    if (applied)
         PrintLog(7, QStringLiteral("Update Store List"));
 }
 

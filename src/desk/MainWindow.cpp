@@ -313,8 +313,9 @@ QCoro::Task<> TFrmTavdeskMain::FinishClose() {
         tmCheckNewOrder.stop();
         tmAutoCommit.stop();
         if (FOrderLink && FOrderLink->ActionPostRunning()) {
-            QCoro::Task<> answered =
-                FOrderLink->AwaitActionAnswer(FLogin.Guard(QStringLiteral("Logout")), kCloseWait);
+            // Held here: the awaited step keeps a reference to it.
+            const TSessionGuard guard = FLogin.Guard(QStringLiteral("Logout"));
+            QCoro::Task<> answered = FOrderLink->AwaitActionAnswer(guard, kCloseWait);
             co_await std::move(answered);
             if (!self)
                 co_return;

@@ -101,6 +101,9 @@ inline void Tick(desk::TFrmTavdeskMain& main) {
 // Ticks the poll timer until exactly one more cycle started, and waits for its end (the real timers
 // are stopped).
 inline bool PollOnce(desk::TFrmTavdeskMain& main) {
+    // A cycle the timer started before it was stopped ends first; the ticks would pass it by.
+    if (!AwaitCycleEnd(main))
+        return false;
     const int before = main.CyclesRun();
     for (int tick = 0; tick <= 600 && main.CyclesRun() == before; ++tick)
         main.tmCheckNewOrderTimer();

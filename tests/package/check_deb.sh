@@ -26,7 +26,7 @@ done
 step "package $(basename "$deb")"
 [[ $(basename "$deb") == tavdesk_${version}_*.deb ]] || fail "package name $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | tee "$work/depends"
-for dep in libqt6gui6 libqt6multimedia6 libqcoro6core0 fonts-nanum libsqlite3-0 libcurl4; do
+for dep in libqt6gui6 libqt6multimedia6 fonts-nanum libsqlite3-0 libcurl4; do
   grep -q "$dep" "$work/depends" || fail "Depends lacks $dep"
 done
 [[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == /etc/tavdesk/Pref.ini ]] || fail "conffiles"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Source rules for waiting on the server, checked over the whole tree.
 
-1. No lambda inside a `co_await` expression. GCC 12 destroys a lambda closure written there twice
-   (its captured values lose a reference each time: heap corruption far from the cause). The future
-   is made first and then awaited.
+1. No lambda inside a `co_await` expression, and no `co_await` inside a condition. GCC 12 destroys
+   a lambda closure written there twice (its captured values lose a reference each time: heap
+   corruption far from the cause), and it resumed a finished frame after `if (co_await F(...))`.
+   The future or task is made first, awaited on its own, and its result tested after.
 2. No nested wait in src/: the desk waits in its one application loop only.
 """
 import pathlib
@@ -56,9 +57,12 @@ for folder in ("src", "tests", "bench", "tools"):
             continue
         text = COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), path.read_text(encoding="utf-8"))
         for start, statement in statements_with_co_await(text):
+            line = text.count("\n", 0, start) + 1
             if LAMBDA.search(statement):
-                line = text.count("\n", 0, start) + 1
                 failures.append(f"{path.relative_to(root)}:{line}: a lambda inside a co_await expression")
+            before = text[text.rfind("\n", 0, start) + 1:start]
+            if re.search(r"\b(if|while)\s*\(|!\s*$|&&\s*$|\|\|\s*$", before):
+                failures.append(f"{path.relative_to(root)}:{line}: a co_await inside a condition")
         if folder != "src":
             continue
         relative = path.relative_to(root).as_posix()
