@@ -1,3 +1,4 @@
+#include "TaskOutcome.h"
 #include "core/AsyncStep.h"
 #include "core/ProgramExit.h"
 #include "core/SessionGuard.h"
@@ -17,16 +18,6 @@ class TSender : public QObject {
 Q_SIGNALS:
     void Done(int value);
 };
-
-// Starts the coroutine and keeps its answer once it ends.
-template <typename T>
-struct TOutcome {
-    std::optional<T> value;
-};
-
-QCoro::Task<> Keep(QCoro::Task<bool> task, TOutcome<bool>& outcome) {
-    outcome.value = co_await task;
-}
 } // namespace
 
 class TestAsyncStep : public QObject {
@@ -62,30 +53,27 @@ private Q_SLOTS:
 
     void awaitedSignalEndsOnEmitDeathOrLimit() {
         // emitted
-        TOutcome<bool> emitted;
         TSender sender;
-        Keep(AwaitSignal(&sender, &TSender::Done, 5s), emitted);
-        QVERIFY(!emitted.value);
+        const auto emitted = testing::Started(AwaitSignal(&sender, &TSender::Done, 5s));
+        QVERIFY(!emitted->Done);
         Q_EMIT sender.Done(3);
-        QTRY_VERIFY(emitted.value.has_value());
-        QVERIFY(*emitted.value);
+        QTRY_VERIFY(emitted->Done);
+        QVERIFY(*emitted->Value);
 
         // deleted before it emitted
-        TOutcome<bool> died;
         auto dying = std::make_unique<TSender>();
-        Keep(AwaitSignal(dying.get(), &TSender::Done, 5s), died);
+        const auto died = testing::Started(AwaitSignal(dying.get(), &TSender::Done, 5s));
         dying.reset();
-        QTRY_VERIFY(died.value.has_value());
-        QVERIFY(!*died.value);
+        QTRY_VERIFY(died->Done);
+        QVERIFY(!*died->Value);
 
         // never emitted
-        TOutcome<bool> silent;
         TSender quiet;
-        Keep(AwaitSignal(&quiet, &TSender::Done, 50ms), silent);
-        QTRY_VERIFY(silent.value.has_value());
-        QVERIFY(!*silent.value);
+        const auto silent = testing::Started(AwaitSignal(&quiet, &TSender::Done, 50ms));
+        QTRY_VERIFY(silent->Done);
+        QVERIFY(!*silent->Value);
         Q_EMIT quiet.Done(1); // late: nothing is resumed twice
-        QVERIFY(!*silent.value);
+        QVERIFY(!*silent->Value);
     }
 
     void workerAnswersWithoutNestedLoop() {
