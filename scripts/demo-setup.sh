@@ -8,7 +8,7 @@ demo_setup() {
   build="${TAV_BUILD_DIR:-build}"
   source scripts/ccache-env
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target Tavdesk Tavfloat Tavlogs tav-simulator "$@"
+  cmake --build "$build" -j "$(nproc)" --target Tavdesk Tavfloat Tavlogs tav-simulator tav-demo-day "$@"
   local sibling
 
   demo_dir="$(pwd)/$build/demo"
@@ -25,6 +25,11 @@ demo_setup() {
   # The simulator starts with no orders each time, so orders a previous run stored are unknown to it
   # (their order numbers even come again): the demo's order database starts empty too.
   rm -rf "$demo_dir/home/data/Tavdesk/DB"
+  # Today's earlier orders (up to an hour and a half ago, all ended) under order numbers the simulator
+  # never gives, so that the day report and the done list open on a day with history.
+  if ! "$build/bin/tav-demo-day" >"$demo_dir/demo-day.log" 2>&1; then
+    echo "demo: the day's earlier orders were not written; see $demo_dir/demo-day.log" >&2
+  fi
 
   sim_ready="$demo_dir/simulator-ready.txt"
   : >"$sim_ready"
