@@ -14,6 +14,7 @@
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
 #include "desk/orders/OrderDeskLink.h"
+#include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "net/RestHandler.h"
 #include "net/ServerApi.h"
@@ -381,6 +382,10 @@ void TFrmTavdeskMain::LogoutClick() {
     pcMain->SetActivePageIndex(LoginPage);
     if (FLinks.CloseAllTrayPopups)
         FLinks.CloseAllTrayPopups();
+    // The owner's order must not stay on screen for whoever comes to the counter next.
+    if (orders::TFrmOrderDetail* window = FOrdersTab ? FOrdersTab->OrderWindowIfBuilt() : nullptr;
+        window && window->isVisible())
+        window->CloseDetail();
     FLogin.Renew();
     RetireStore();
 }

@@ -2,6 +2,8 @@
 #include "core/AsyncStep.h"
 #include "desk/BlackLayer.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrderDetailWindow.h"
+#include "desk/orders/OrdersTab.h"
 #include "net/Tokens.h"
 #include "platform/Paths.h"
 #include "platform/UserSettings.h"
@@ -265,8 +267,16 @@ private Q_SLOTS:
         QVERIFY(s.started);
         s.Open();
         QVERIFY(s.Login());
+        // An order open at the logout closes with it: the next owner does not see it.
+        const QString tranId = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kChickenShop));
+        QVERIFY(PollOnce(s.main()));
+        s.main().OrdersFrame()->ShowOrderDetail(tranId);
+        orders::TFrmOrderDetail& window = *s.main().OrderWindow();
+        QTRY_VERIFY(window.isVisible());
+        QCOMPARE(window.TranId(), tranId);
         const int closedBefore = s.counters.trayClosed;
         s.main().LogoutClick();
+        QVERIFY(window.isHidden());
         QCOMPARE(s.main().CurrentPage(), int(Main::LoginPage));
         QVERIFY(!s.main().PollTimer().isActive());
         QVERIFY(!s.main().AutoCommitTimer().isActive());
