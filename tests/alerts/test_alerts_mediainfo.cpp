@@ -111,12 +111,15 @@ private Q_SLOTS:
         QCOMPARE(rows.front()->height(), TFrMediaItem::kBoxHeight + TFrMediaItem::kSpaceBelow);
         // Nine rows do not fit into the box: it scrolls down to the last one.
         QScrollBar* bar = dialog.ScrollBox()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        // The layout settles in posted events: a slow (sanitized) run needs longer than a fixed wait.
+        QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        QTest::qWait(10);
-        const QPoint last = rows.back()->mapTo(dialog.ScrollBox()->viewport(), QPoint(0, 0));
-        QVERIFY(last.y() >= 0 &&
-                last.y() + TFrMediaItem::kBoxHeight <= dialog.ScrollBox()->viewport()->height());
+        const auto lastRowShown = [&] {
+            const QPoint last = rows.back()->mapTo(dialog.ScrollBox()->viewport(), QPoint(0, 0));
+            return last.y() >= 0 &&
+                   last.y() + TFrMediaItem::kBoxHeight <= dialog.ScrollBox()->viewport()->height();
+        };
+        QTRY_VERIFY(lastRowShown());
         dialog.hide();
     }
 
