@@ -44,7 +44,8 @@ void TestNetOrders::initTestCase() {
     FEnv = std::make_unique<test::TNetTestEnv>(QMap<QString, QString>{
         {QStringLiteral("Network Setting/BaseUrl"), FSim.OrderApiUrl()},
         {QStringLiteral("Network Setting/CaFile"), FSim.CaFile()},
-        {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("2")},
+        // Short, for the unanswered action; long enough for a TLS login on a loaded (or sanitized) run.
+        {QStringLiteral("Network Setting/RequestTimeout"), QStringLiteral("5")},
     });
     QString authKey;
     RequestLogin(QStringLiteral("demo"), QStringLiteral("demo1234!"), {}, {}, authKey);
@@ -115,7 +116,7 @@ void TestNetOrders::actionFailures_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::newRow("HTTP 503") << QStringLiteral(R"({"kind":"status","status":503})") << 503;
-    QTest::newRow("no answer in time") << QStringLiteral(R"({"kind":"delay","delay_ms":4000})") << 0;
+    QTest::newRow("no answer in time") << QStringLiteral(R"({"kind":"delay","delay_ms":8000})") << 0;
     QTest::newRow("dropped connection") << QStringLiteral(R"({"kind":"drop"})") << -1;
 }
 
