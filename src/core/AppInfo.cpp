@@ -137,8 +137,8 @@ void TAppInfo::ReadUserSettings() {
     FUseFloatingMenu = platform::ReadBool(s, QStringLiteral("UseFloatingMenu"), FUseFloatingMenu);
     FNotiFileName = platform::ReadText(s, QStringLiteral("NotiFileName"), FNotiFileName);
     FTutorialVersion = platform::ReadText(s, QStringLiteral("TutorialVersion"), FTutorialVersion);
-    FReAlarmMinutes =
-        std::clamp(platform::ReadInt(s, QStringLiteral("ReAlarmMinutes"), FReAlarmMinutes), 0, kMaxReAlarmMinutes);
+    FReAlarmMinutes = std::clamp(platform::ReadInt(s, QStringLiteral("ReAlarmMinutes"), FReAlarmMinutes), 0,
+                                 kMaxReAlarmMinutes);
     s.endGroup();
 
     if (IsPrinterSetted()) {
@@ -253,7 +253,6 @@ void TAppInfo::ProcessEstimatedTime() {
 void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     g_paramWrites->Set(QLatin1String(name), value);
 }
-
 
 void TAppInfo::SetIsAutoLogin(bool v) {
     FAutoLogin = v;

@@ -143,7 +143,8 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
             RunModal([this] { FLinks.ShowAlarmConfig(this); });
     });
     // The ready-for-service check on demand, left of the alarm settings' button.
-    QFrame* readyButton = SettingButton(alarm, QStringLiteral("btnReadyCheck"), QStringLiteral("영업 준비 점검"));
+    QFrame* readyButton =
+        SettingButton(alarm, QStringLiteral("btnReadyCheck"), QStringLiteral("영업 준비 점검"));
     readyButton->setGeometry(alarmButton->x() - 140, alarmButton->y(), 128, alarmButton->height());
     for (QWidget* child : readyButton->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setGeometry(readyButton->rect());

@@ -20,7 +20,8 @@
 namespace tav::desk {
 
 namespace {
-const QString kUnreachableNote = QStringLiteral("주문 서버에 연결할 수 없습니다.\r주문을 받지 못하고 있습니다.");
+const QString kUnreachableNote =
+    QStringLiteral("주문 서버에 연결할 수 없습니다.\r주문을 받지 못하고 있습니다.");
 const QString kRecoveredNote = QStringLiteral("주문 서버 연결이 복구되었습니다.");
 const QString kWaitingNote = QStringLiteral("접수하지 않은 주문이 있습니다.");
 } // namespace
@@ -53,6 +54,11 @@ TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* 
 }
 
 TDeskWatch::~TDeskWatch() = default;
+
+bool TDeskWatch::ReadyShown() const {
+    const TFrmReadyCheck* ready = FReady;
+    return ready != nullptr && ready->isVisible();
+}
 
 int TDeskWatch::Term() const {
     // A cycle every term + 1 ticks.
@@ -98,11 +104,12 @@ void TDeskWatch::Refresh() {
     CheckReAlarm(now);
     if (!FSoundCheckRunning && (!FSinceSoundCheck.isValid() || FSinceSoundCheck.elapsed() >= kSoundCheckMs))
         CheckSoundOutput();
-    if (!FPrinterCheckRunning && (!FSincePrinterCheck.isValid() || FSincePrinterCheck.elapsed() >= kPrinterCheckMs))
+    if (!FPrinterCheckRunning &&
+        (!FSincePrinterCheck.isValid() || FSincePrinterCheck.elapsed() >= kPrinterCheckMs))
         CheckPrinter();
     if (FLine)
         FLine->SetItem(TFrDeskStatusLine::Sound, SoundItem());
-    if (FReady && FReady->isVisible())
+    if (ReadyShown())
         FillReadyCheck();
 }
 
@@ -110,7 +117,8 @@ void TDeskWatch::UpdateServer(const QDateTime& now) {
     if (FLine)
         FLine->SetItem(TFrDeskStatusLine::Server, FServer.Item(now, Term()));
     const bool down = FServer.IsDown(now, Term());
-    if (down && (!FDown || !FLastDownNote.isValid() || FLastDownNote.secsTo(now) >= kServerNoteRepeatSeconds)) {
+    if (down &&
+        (!FDown || !FLastDownNote.isValid() || FLastDownNote.secsTo(now) >= kServerNoteRepeatSeconds)) {
         if (!FDown)
             PrintLog(13, QStringLiteral("DeskWatch: the order server is unreachable"));
         FLastDownNote = now;
@@ -134,6 +142,7 @@ void TDeskWatch::ShowServerNote(const QString& message) {
 
 void TDeskWatch::WaitingCounted(int waiting) {
     FWaiting = waiting;
+    FOldestRead = false;
     if (waiting > 0)
         return;
     // Nothing waits any more: the ring ends at once, and the next order counts afresh.
@@ -148,25 +157,28 @@ void TDeskWatch::CheckReAlarm(const QDateTime& now) {
     const qint64 every = qint64{minutes} * 60;
     if (FLastReAlarm.isValid() && FLastReAlarm.secsTo(now) < every)
         return;
-    // Order times are the server's: the login's clock gap is taken off as the waiting reminder does.
-    const QDateTime serverNow = now.addSecs(-(AppInfo ? AppInfo->ServerTimeGap() : 0));
-    TListFilter waiting;
-    waiting.Statuses = {osNew};
-    bool due = false;
-    for (const TOrderRow& row : DBHandler->GetList(waiting)) {
-        const QDateTime arrived = ParseOrderTime(row.OrderDateTime);
-        if (arrived.isValid() && arrived.secsTo(serverNow) >= every) {
-            due = true;
-            break;
+    // The oldest waiting order is read once per change of the counters, not every second.
+    if (!FOldestRead) {
+        FOldestRead = true;
+        FOldestWaiting = QDateTime();
+        TListFilter waiting;
+        waiting.Statuses = {osNew};
+        for (const TOrderRow& row : DBHandler->GetList(waiting)) {
+            const QDateTime arrived = ParseOrderTime(row.OrderDateTime);
+            if (arrived.isValid() && (!FOldestWaiting.isValid() || arrived < FOldestWaiting))
+                FOldestWaiting = arrived;
         }
     }
-    if (!due)
+    // Order times are the server's: the login's clock gap is taken off as the waiting reminder does.
+    const QDateTime serverNow = now.addSecs(-(AppInfo ? AppInfo->ServerTimeGap() : 0));
+    if (!FOldestWaiting.isValid() || FOldestWaiting.secsTo(serverNow) < every)
         return;
     FLastReAlarm = now;
     if (!FMain.RingAgain(kWaitingNote))
         return;
     ++FReAlarms;
-    PrintLog(7, QStringLiteral("DeskWatch: orders still waiting after %1 minutes, ringing again").arg(minutes));
+    PrintLog(7,
+             QStringLiteral("DeskWatch: orders still waiting after %1 minutes, ringing again").arg(minutes));
 }
 
 void TDeskWatch::PlayFailed() {
@@ -202,7 +214,8 @@ QCoro::Task<> TDeskWatch::CheckSoundOutput() {
     FSoundCheckRunning = false;
     if (output.State != FSoundOutput.State || !FSoundChecked)
         PrintLog(7, QStringLiteral("DeskWatch: sound output - ") + output.Text() +
-                        (output.Detail.isEmpty() ? QString() : QStringLiteral(" (") + output.Detail + ')'));
+                        (output.Detail.isEmpty() ? QString()
+                                                 : QStringLiteral(" (") + output.Detail + QLatin1Char(')')));
     FSoundOutput = output;
     FSoundChecked = true;
     if (FLine)
@@ -232,7 +245,7 @@ QCoro::Task<> TDeskWatch::CheckPrinter() {
     FPrinterCheckRunning = false;
     if (FLine)
         FLine->SetItem(TFrDeskStatusLine::Printer, FPrinter);
-    if (FReady && FReady->isVisible())
+    if (ReadyShown())
         FillReadyCheck();
     Q_EMIT PrinterChecked();
 }
@@ -303,7 +316,8 @@ void TDeskWatch::ShowReadyCheck() {
         connect(FReady, &TFrmReadyCheck::TestPrintClicked, this, [this] {
             const bool sent = FMain.Links().TestPrint && FMain.Links().TestPrint();
             if (!sent)
-                FMain.ShowStatus(QStringLiteral("시험 인쇄를 할 수 없습니다.\r프린터 설정을 확인해주세요."), 5);
+                FMain.ShowStatus(QStringLiteral("시험 인쇄를 할 수 없습니다.\r프린터 설정을 확인해주세요."),
+                                 5);
             CheckPrinter();
         });
         connect(FReady, &TFrmReadyCheck::AutoStartClicked, this, [this] {

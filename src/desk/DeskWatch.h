@@ -79,12 +79,14 @@ private:
     void WaitingCounted(int waiting);
     void PlayFailed();
     void FillReadyCheck();
+    bool ReadyShown() const;
     void ShowServerNote(const QString& message);
     int Term() const;
 
     TFrmTavdeskMain& FMain;
     QPointer<TFrDeskStatusLine> FLine;
-    QPointer<TFrmReadyCheck> FReady;
+    // Made at its first use, owned by the main window like the watch itself.
+    TFrmReadyCheck* FReady = nullptr;
     TServerState FServer;
     QTimer FRefresh;
     alerts::TSoundPlayer FUnreachablePlayer;
@@ -94,6 +96,8 @@ private:
     // The ring again of waiting orders.
     int FWaiting = 0;
     QDateTime FLastReAlarm;
+    QDateTime FOldestWaiting;
+    bool FOldestRead = false;
     int FReAlarms = 0;
     // The sound: the server's answer, and whether the last play of a desk sound failed.
     alerts::TSoundOutput FSoundOutput;

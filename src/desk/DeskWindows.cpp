@@ -250,7 +250,8 @@ void DeskWindows::LinkStatus() {
     links.PrinterLine = []() -> QCoro::Task<TPrinterLine> { co_return ConfiguredPrinterLine(); };
     links.TestPrint = [] {
         TPrintSetting setting;
-        return AppInfo && AppInfo->GetPrintSetting(setting) && !setting.Port.isEmpty() && PrintTestPage(setting);
+        return AppInfo && AppInfo->GetPrintSetting(setting) && !setting.Port.isEmpty() &&
+               PrintTestPage(setting);
     };
     m_watch = new TDeskWatch(*main, line, main);
     QObject::connect(main, &TFrmTavdeskMain::ReadyCheckRequested, m_watch, &TDeskWatch::ShowReadyCheck);

@@ -64,14 +64,14 @@ TFrmReadyCheck::TFrmReadyCheck(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     grid->addWidget(FTestSound, lnSound, 3);
     grid->addWidget(FAutoStart, lnAutoStart, 3);
     column->addLayout(grid);
-    auto* close = new QPushButton(QStringLiteral("닫기"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    column->addWidget(close, 0, Qt::AlignRight);
+    auto* closeButton = new QPushButton(QStringLiteral("닫기"), this);
+    closeButton->setObjectName(QStringLiteral("btnClose"));
+    column->addWidget(closeButton, 0, Qt::AlignRight);
 
     connect(FTestPrint, &QPushButton::clicked, this, &TFrmReadyCheck::TestPrintClicked);
     connect(FTestSound, &QPushButton::clicked, this, &TFrmReadyCheck::TestSoundClicked);
     connect(FAutoStart, &QPushButton::clicked, this, &TFrmReadyCheck::AutoStartClicked);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     FAutoClose.setSingleShot(true);
     FAutoClose.setInterval(kAutoCloseMs);
     connect(&FAutoClose, &QTimer::timeout, this, [this] {

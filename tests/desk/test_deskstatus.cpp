@@ -57,18 +57,19 @@ public:
         env.remove(QStringLiteral("PULSE_SERVER"));
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.start(program, {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
-                                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                 QStringLiteral("-L"),
-                                 QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + FSocket,
-                                 QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tavtest")});
+        FProcess.start(program,
+                       {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + FSocket,
+                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tavtest")});
         if (!FProcess.waitForStarted(5000) ||
             !QTest::qWaitFor([this] { return QFileInfo::exists(FSocket); }, 10000)) {
             *error = QStringLiteral("pulseaudio did not start: ") + QString::fromUtf8(FProcess.readAll());
             Stop();
             return false;
         }
-        qputenv("PULSE_SERVER", ("unix:" + FSocket).toLocal8Bit());
+        qputenv("PULSE_SERVER", (QStringLiteral("unix:") + FSocket).toLocal8Bit());
         return true;
     }
     // pactl against this server; true when it succeeded.
@@ -92,6 +93,15 @@ private:
     QProcess FProcess;
 };
 
+// The sounds as the desk ships them, in the session's program folder.
+void ShipSounds(DeskSession& s) {
+    const QDir target(s.env.programFolder());
+    target.mkpath(QStringLiteral("Resources"));
+    const QDir source(qEnvironmentVariable("TAV_SOURCE_DIR") + QStringLiteral("/resources"));
+    for (const QString& name : source.entryList({QStringLiteral("*.wav")}, QDir::Files))
+        QFile::copy(source.filePath(name), target.filePath(QStringLiteral("Resources/") + name));
+}
+
 TFrDeskStatusLine& StatusLine(DeskSession& s) {
     return *s.main().findChild<TFrDeskStatusLine*>(QStringLiteral("pnDeskStatus"));
 }
@@ -104,6 +114,9 @@ private Q_SLOTS:
     void init() {
         // No sound server unless a test starts its own: the sound line must say it cannot tell.
         qputenv("PULSE_SERVER", "unix:/nonexistent/tav-no-pulse");
+        // Orders an earlier run left waiting would ring here too.
+        QDir(TDBHandler::DatabaseFolder(QString::fromLatin1(SimulatorFixture::kDemoOwnerNo)))
+            .removeRecursively();
     }
 
     // Three cycles the server does not answer turn the line red and play the unreachable sound once
@@ -114,6 +127,7 @@ private Q_SLOTS:
         platform::ScopedClock scoped(clock);
         DeskSession s;
         QVERIFY(s.started);
+        ShipSounds(s);
         s.Open();
         ServerNotes notes;
         notes.Attach(s.main());
@@ -175,10 +189,12 @@ private Q_SLOTS:
         platform::ScopedClock scoped(clock);
         DeskSession s;
         QVERIFY(s.started);
+        ShipSounds(s);
         s.Open();
         QVERIFY(s.Login());
         StopTimers(s.main());
         desk::TDeskWatch& watch = s.windows->watch();
+        watch.RefreshTimer().stop(); // the test refreshes as the clock moves
         alerts::TNewOrderAlarm& alarm = s.main().Alarm();
         QCOMPARE(AppInfo->ReAlarmMinutes(), 3); // the default
 
@@ -224,7 +240,10 @@ private Q_SLOTS:
         QVERIFY(!alarm.Player().IsPlaying());
         QVERIFY(alarm.Player().FileName().isEmpty());
 
-        // The next order rings; accepting it, the last one waiting, ends the ring.
+        // The next order rings (the server's clock moved with this one); accepting it, the last one
+        // waiting, ends the ring.
+        const qint64 ahead = QDateTime::currentDateTime().secsTo(clock.now());
+        QVERIFY(s.sim.Control("PUT", "clock", Json{{"offset_seconds", ahead}}).Status == 200);
         const std::string next = s.sim.EnqueueOrder(SimulatorFixture::kBunsikShop);
         QVERIFY(PollOnce(s.main()));
         QVERIFY(alarm.RingUntilClick());
@@ -243,8 +262,8 @@ private Q_SLOTS:
     void readyCheckLinesShowFaults() {
         DeskSession s;
         QVERIFY(s.started);
-        // The server's clock 10 minutes ahead of this machine.
-        QVERIFY(s.sim.Control("PUT", "clock", Json{{"offset_seconds", 600}}).Status == 200);
+        // The server's clock 10 minutes and a half ahead of this machine.
+        QVERIFY(s.sim.Control("PUT", "clock", Json{{"offset_seconds", 630}}).Status == 200);
         vprinter::TPseudoTerminalPrinter pty;
         QString error;
         QVERIFY2(pty.Start(&error), qPrintable(error));
@@ -292,6 +311,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("no PulseAudio server could be started here: ") + error));
         DeskSession s;
         QVERIFY(s.started);
+        ShipSounds(s);
         s.Open();
         QVERIFY(s.Login());
         StopTimers(s.main());
@@ -308,14 +328,17 @@ private Q_SLOTS:
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리 켜짐 · 볼륨 100%"));
         QCOMPARE(watch.ReadyCheck()->Line(TFrmReadyCheck::lnSound).Light, TLight::Green);
 
-        QVERIFY(pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("1")}));
+        QVERIFY(
+            pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("1")}));
         QVERIFY(check());
         QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Red);
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리가 나지 않습니다 · 음소거"));
         QCOMPARE(watch.ReadyCheck()->Line(TFrmReadyCheck::lnSound).Light, TLight::Red);
 
-        QVERIFY(pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("0")}));
-        QVERIFY(pulse.Pactl({QStringLiteral("set-sink-volume"), QStringLiteral("tavtest"), QStringLiteral("0%")}));
+        QVERIFY(
+            pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("0")}));
+        QVERIFY(pulse.Pactl(
+            {QStringLiteral("set-sink-volume"), QStringLiteral("tavtest"), QStringLiteral("0%")}));
         QVERIFY(check());
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리가 나지 않습니다 · 볼륨 0%"));
 
