@@ -16,6 +16,7 @@
 
 #include <QCoroFuture>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tav::desk {
 
@@ -28,8 +29,7 @@ const QString kWaitingNote = QStringLiteral("접수하지 않은 주문이 있�
 
 TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* parent)
     : QObject(parent), FMain(main), FLine(line) {
-    FRefresh.setInterval(kRefreshMs);
-    connect(&FRefresh, &QTimer::timeout, this, &TDeskWatch::Refresh);
+    connect(&main.AutoCommitTimer(), &QTimer::timeout, this, &TDeskWatch::Refresh);
     connect(&main, &TFrmTavdeskMain::LoginSucceeded, this, &TDeskWatch::LoggedIn);
     connect(&main, &TFrmTavdeskMain::ServerCycleEnded, this, &TDeskWatch::CycleEnded);
     connect(main.OrdersFrame(), &orders::TFrOrdersTab::WaitingCounted, this, &TDeskWatch::WaitingCounted);
@@ -70,7 +70,6 @@ void TDeskWatch::LoggedIn() {
     FDown = false;
     FLastDownNote = QDateTime();
     FLastReAlarm = QDateTime();
-    FRefresh.start();
     CheckSoundOutput();
     CheckPrinter();
     Refresh();
@@ -78,7 +77,6 @@ void TDeskWatch::LoggedIn() {
 }
 
 void TDeskWatch::LoggedOut() {
-    FRefresh.stop();
     FServer.Stop();
     FDown = false;
     FWaiting = 0;

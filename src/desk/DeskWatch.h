@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 namespace tav::desk {
 
@@ -24,7 +23,6 @@ class TFrmReadyCheck;
 class TDeskWatch : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRefreshMs = 1000;
     static constexpr int kServerNoteRepeatSeconds = 300;
     static constexpr int kSoundCheckMs = 10 * 60 * 1000;
     static constexpr int kPrinterCheckMs = 60 * 1000;
@@ -38,9 +36,9 @@ public:
     ~TDeskWatch() override;
 
     // One refresh: the server line and its sound and notes, the ring again of waiting orders, the
-    // sound and printer checks when due. The timer runs it every second while an owner is logged in.
+    // sound and printer checks when due. It rides on the main window's auto-commit tick (every second
+    // from the login to the logout), so that the line costs no wake-up of its own.
     void Refresh();
-    QTimer& RefreshTimer() { return FRefresh; }
     const TServerState& Server() const { return FServer; }
     alerts::TSoundPlayer& UnreachablePlayer() { return FUnreachablePlayer; }
     alerts::TSoundPlayer& TestPlayer() { return FTestPlayer; }
@@ -88,7 +86,6 @@ private:
     // Made at its first use, owned by the main window like the watch itself.
     TFrmReadyCheck* FReady = nullptr;
     TServerState FServer;
-    QTimer FRefresh;
     alerts::TSoundPlayer FUnreachablePlayer;
     alerts::TSoundPlayer FTestPlayer;
     bool FDown = false;

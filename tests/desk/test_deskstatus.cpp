@@ -194,7 +194,6 @@ private Q_SLOTS:
         QVERIFY(s.Login());
         StopTimers(s.main());
         desk::TDeskWatch& watch = s.windows->watch();
-        watch.RefreshTimer().stop(); // the test refreshes as the clock moves
         alerts::TNewOrderAlarm& alarm = s.main().Alarm();
         QCOMPARE(AppInfo->ReAlarmMinutes(), 3); // the default
 
