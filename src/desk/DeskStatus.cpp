@@ -16,6 +16,10 @@ QString LightColor(TLight light) {
     return QStringLiteral("#A0A0A0");
 }
 
+QString LightDotStyle(TLight light, int size) {
+    return QStringLiteral("background: %1; border-radius: %2px;").arg(LightColor(light)).arg(size / 2);
+}
+
 QString AgeText(qint64 seconds) {
     if (seconds <= 0)
         return QStringLiteral("방금");

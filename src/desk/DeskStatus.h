@@ -17,8 +17,9 @@ struct TStatusItem {
 // The printer as the status line and the ready-for-service check show it.
 using TPrinterLine = TStatusItem;
 
-// The dot colour of a light (#RRGGBB).
+// The dot colour of a light (#RRGGBB), and the style sheet of a round dot of `size` pixels.
 QString LightColor(TLight light);
+QString LightDotStyle(TLight light, int size);
 // "12초 전", "3분 전", "2시간 전" for an age in seconds (0 and below: "방금").
 QString AgeText(qint64 seconds);
 

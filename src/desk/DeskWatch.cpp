@@ -15,6 +15,7 @@
 #include "store/OrderTime.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 
@@ -187,6 +188,9 @@ void TDeskWatch::PlayFailed() {
 TStatusItem TDeskWatch::SoundItem() const {
     if (FPlayFailed)
         return {TLight::Red, QStringLiteral("소리가 나지 않습니다 · 알림음 재생 실패")};
+    if (!FMissingSound.isEmpty())
+        return {TLight::Red,
+                QStringLiteral("소리가 나지 않습니다 · 알림음 파일 없음 (%1)").arg(FMissingSound)};
     if (!FSoundChecked)
         return {TLight::Unknown, QStringLiteral("소리 확인 중")};
     switch (FSoundOutput.State) {
@@ -216,6 +220,19 @@ QCoro::Task<> TDeskWatch::CheckSoundOutput() {
                                                  : QStringLiteral(" (") + output.Detail + QLatin1Char(')')));
     FSoundOutput = output;
     FSoundChecked = true;
+    // The player plays a missing file as silence: it is told here instead, with the output.
+    QString missing;
+    for (const QString& name : {alerts::NewOrderSoundName(), QString::fromLatin1(kUnreachableSound)}) {
+        const QFileInfo file(alerts::SoundFilePath(name));
+        if (!file.isFile() || !file.isReadable()) {
+            missing = name;
+            break;
+        }
+    }
+    if (missing != FMissingSound && !missing.isEmpty())
+        PrintLog(13, QStringLiteral("DeskWatch: sound file missing or unreadable - ") +
+                         alerts::SoundFilePath(missing));
+    FMissingSound = missing;
     if (FLine)
         FLine->SetItem(TFrDeskStatusLine::Sound, SoundItem());
     Refresh();

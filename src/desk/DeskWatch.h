@@ -101,6 +101,7 @@ private:
     bool FSoundChecked = false;
     bool FSoundCheckRunning = false;
     bool FPlayFailed = false;
+    QString FMissingSound; // a desk sound file that is not there or cannot be read
     QElapsedTimer FSinceSoundCheck;
     TPrinterLine FPrinter;
     bool FPrinterCheckRunning = false;

@@ -10,10 +10,6 @@ namespace tav::desk {
 namespace {
 constexpr int kDotSize = 12;
 constexpr int kWidth = 460;
-
-QString DotStyle(TLight light) {
-    return QStringLiteral("background: %1; border-radius: %2px;").arg(LightColor(light)).arg(kDotSize / 2);
-}
 } // namespace
 
 TFrmReadyCheck::TFrmReadyCheck(QWidget* parent) : QWidget(parent, Qt::Dialog) {
@@ -40,7 +36,7 @@ TFrmReadyCheck::TFrmReadyCheck(QWidget* parent) : QWidget(parent, Qt::Dialog) {
         slot.Dot = new QLabel(this);
         slot.Dot->setObjectName(QStringLiteral("dot") + QLatin1String(names[i]));
         slot.Dot->setFixedSize(kDotSize, kDotSize);
-        slot.Dot->setStyleSheet(DotStyle(TLight::Unknown));
+        slot.Dot->setStyleSheet(LightDotStyle(TLight::Unknown, kDotSize));
         auto* caption = new QLabel(QString::fromUtf8(titles[i]), this);
         QFont captionFont = caption->font();
         captionFont.setBold(true);
@@ -83,7 +79,7 @@ TFrmReadyCheck::TFrmReadyCheck(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 void TFrmReadyCheck::SetLine(TLine line, const TStatusItem& item) {
     if (FItems[line] != item || FSlots[line].Text->text() != item.Text) {
         FItems[line] = item;
-        FSlots[line].Dot->setStyleSheet(DotStyle(item.Light));
+        FSlots[line].Dot->setStyleSheet(LightDotStyle(item.Light, kDotSize));
         FSlots[line].Text->setText(item.Text);
     }
     if (line == lnAutoStart)

@@ -7,10 +7,6 @@ namespace tav::desk {
 
 namespace {
 constexpr int kDotSize = 10;
-
-QString DotStyle(TLight light) {
-    return QStringLiteral("background: %1; border-radius: %2px;").arg(LightColor(light)).arg(kDotSize / 2);
-}
 } // namespace
 
 TFrDeskStatusLine::TFrDeskStatusLine(QWidget* parent) : QFrame(parent) {
@@ -27,7 +23,7 @@ TFrDeskStatusLine::TFrDeskStatusLine(QWidget* parent) : QFrame(parent) {
         slot.Dot = new QLabel(this);
         slot.Dot->setObjectName(QStringLiteral("dot") + QLatin1String(names[i]));
         slot.Dot->setFixedSize(kDotSize, kDotSize);
-        slot.Dot->setStyleSheet(DotStyle(TLight::Unknown));
+        slot.Dot->setStyleSheet(LightDotStyle(TLight::Unknown, kDotSize));
         slot.Text = new QLabel(this);
         slot.Text->setObjectName(QStringLiteral("lb") + QLatin1String(names[i]));
         slot.Text->setTextFormat(Qt::PlainText);
@@ -41,8 +37,8 @@ TFrDeskStatusLine::TFrDeskStatusLine(QWidget* parent) : QFrame(parent) {
 void TFrDeskStatusLine::SetItem(TPart part, const TStatusItem& item) {
     if (FItems[part] == item)
         return;
-    if (FItems[part].Light != item.Light || FSlots[part].Dot->styleSheet().isEmpty())
-        FSlots[part].Dot->setStyleSheet(DotStyle(item.Light));
+    if (FItems[part].Light != item.Light)
+        FSlots[part].Dot->setStyleSheet(LightDotStyle(item.Light, kDotSize));
     FItems[part] = item;
     FSlots[part].Text->setText(item.Text);
 }

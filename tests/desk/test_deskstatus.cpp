@@ -102,6 +102,21 @@ void ShipSounds(DeskSession& s) {
         QFile::copy(source.filePath(name), target.filePath(QStringLiteral("Resources/") + name));
 }
 
+// The desk with its sounds, opened, `beforeLogin` run, logged in, and its poll and auto-commit ticks
+// left to the test.
+bool OpenLoggedIn(DeskSession& s, const std::function<void()>& beforeLogin = {}) {
+    if (!s.started)
+        return false;
+    ShipSounds(s);
+    s.Open();
+    if (beforeLogin)
+        beforeLogin();
+    if (!s.Login())
+        return false;
+    StopTimers(s.main());
+    return true;
+}
+
 TFrDeskStatusLine& StatusLine(DeskSession& s) {
     return *s.main().findChild<TFrDeskStatusLine*>(QStringLiteral("pnDeskStatus"));
 }
@@ -126,13 +141,8 @@ private Q_SLOTS:
         platform::FixedClock clock(QDateTime::currentDateTime());
         platform::ScopedClock scoped(clock);
         DeskSession s;
-        QVERIFY(s.started);
-        ShipSounds(s);
-        s.Open();
         ServerNotes notes;
-        notes.Attach(s.main());
-        QVERIFY(s.Login());
-        StopTimers(s.main());
+        QVERIFY(OpenLoggedIn(s, [&] { notes.Attach(s.main()); }));
         desk::TDeskWatch& watch = s.windows->watch();
         TFrDeskStatusLine& line = StatusLine(s);
         QVERIFY(line.isVisible());
@@ -188,11 +198,7 @@ private Q_SLOTS:
         platform::FixedClock clock(QDateTime::currentDateTime());
         platform::ScopedClock scoped(clock);
         DeskSession s;
-        QVERIFY(s.started);
-        ShipSounds(s);
-        s.Open();
-        QVERIFY(s.Login());
-        StopTimers(s.main());
+        QVERIFY(OpenLoggedIn(s));
         desk::TDeskWatch& watch = s.windows->watch();
         alerts::TNewOrderAlarm& alarm = s.main().Alarm();
         QCOMPARE(AppInfo->ReAlarmMinutes(), 3); // the default
@@ -266,12 +272,11 @@ private Q_SLOTS:
         vprinter::TPseudoTerminalPrinter pty;
         QString error;
         QVERIFY2(pty.Start(&error), qPrintable(error));
-        s.Open();
-        AppInfo->SetPrintSetting(pty.DevicePath(), 0, 9600, 8, 0, 0, 3);
-        AppInfo->SetUsePrinter(true);
         s.freeBytes = qint64(50) * 1024 * 1024;
-        QVERIFY(s.Login());
-        StopTimers(s.main());
+        QVERIFY(OpenLoggedIn(s, [&] {
+            AppInfo->SetPrintSetting(pty.DevicePath(), 0, 9600, 8, 0, 0, 3);
+            AppInfo->SetUsePrinter(true);
+        }));
         desk::TDeskWatch& watch = s.windows->watch();
         TFrmReadyCheck* ready = watch.ReadyCheck();
         QVERIFY(ready && ready->isVisible());
@@ -309,11 +314,7 @@ private Q_SLOTS:
         if (!pulse.Start(&error))
             QSKIP(qPrintable(QStringLiteral("no PulseAudio server could be started here: ") + error));
         DeskSession s;
-        QVERIFY(s.started);
-        ShipSounds(s);
-        s.Open();
-        QVERIFY(s.Login());
-        StopTimers(s.main());
+        QVERIFY(OpenLoggedIn(s));
         desk::TDeskWatch& watch = s.windows->watch();
         TFrDeskStatusLine& line = StatusLine(s);
         QSignalSpy checked(&watch, &desk::TDeskWatch::SoundChecked);
@@ -348,6 +349,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(watch.ReadyCheck()->TestSoundButton(), Qt::LeftButton);
         QCOMPARE(watch.TestPlayer().PlayCount(), 1);
+
+        // The chosen sound's file is gone: told on the line, whatever the server says.
+        QVERIFY(QFile::remove(QDir(s.env.programFolder()).filePath(QStringLiteral("Resources/noti1.wav"))));
+        QVERIFY(check());
+        QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Red);
+        QCOMPARE(line.Text(TFrDeskStatusLine::Sound),
+                 QStringLiteral("소리가 나지 않습니다 · 알림음 파일 없음 (noti1.wav)"));
     }
 };
 
