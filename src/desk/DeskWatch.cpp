@@ -186,11 +186,11 @@ void TDeskWatch::PlayFailed() {
 }
 
 TStatusItem TDeskWatch::SoundItem() const {
-    if (FPlayFailed)
-        return {TLight::Red, QStringLiteral("소리가 나지 않습니다 · 알림음 재생 실패")};
     if (!FMissingSound.isEmpty())
         return {TLight::Red,
                 QStringLiteral("소리가 나지 않습니다 · 알림음 파일 없음 (%1)").arg(FMissingSound)};
+    if (FPlayFailed)
+        return {TLight::Red, QStringLiteral("소리가 나지 않습니다 · 알림음 재생 실패")};
     if (!FSoundChecked)
         return {TLight::Unknown, QStringLiteral("소리 확인 중")};
     switch (FSoundOutput.State) {

@@ -342,20 +342,25 @@ private Q_SLOTS:
         QVERIFY(check());
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리가 나지 않습니다 · 볼륨 0%"));
 
+        // The chosen sound's file is gone: told on the line, whatever the server says.
+        const QString noti1 = QDir(s.env.programFolder()).filePath(QStringLiteral("Resources/noti1.wav"));
+        const QString kept = noti1 + QStringLiteral(".kept");
+        QVERIFY(QFile::rename(noti1, kept));
+        QVERIFY(check());
+        QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Red);
+        QCOMPARE(line.Text(TFrDeskStatusLine::Sound),
+                 QStringLiteral("소리가 나지 않습니다 · 알림음 파일 없음 (noti1.wav)"));
+        QVERIFY(QFile::rename(kept, noti1));
+
         pulse.Stop();
         QVERIFY(check());
         QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Unknown);
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리 확인 불가"));
 
+        // "알림음 시험" plays the chosen sound once.
         QTest::mouseClick(watch.ReadyCheck()->TestSoundButton(), Qt::LeftButton);
         QCOMPARE(watch.TestPlayer().PlayCount(), 1);
-
-        // The chosen sound's file is gone: told on the line, whatever the server says.
-        QVERIFY(QFile::remove(QDir(s.env.programFolder()).filePath(QStringLiteral("Resources/noti1.wav"))));
-        QVERIFY(check());
-        QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Red);
-        QCOMPARE(line.Text(TFrDeskStatusLine::Sound),
-                 QStringLiteral("소리가 나지 않습니다 · 알림음 파일 없음 (noti1.wav)"));
+        QVERIFY(watch.TestPlayer().FileName().endsWith(QStringLiteral("/noti1.wav")));
     }
 };
 
