@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -313,8 +314,17 @@ private Q_SLOTS:
         QString error;
         if (!pulse.Start(&error))
             QSKIP(qPrintable(QStringLiteral("no PulseAudio server could be started here: ") + error));
+        // Every other line of the ready-for-service check green as well: a printer, the auto-start.
+        vprinter::TPseudoTerminalPrinter pty;
+        QVERIFY2(pty.Start(&error), qPrintable(error));
+        const bool autoStart = IsAutoRunSet();
+        const auto restore = qScopeGuard([autoStart] { SetAutoRun(autoStart); });
         DeskSession s;
-        QVERIFY(OpenLoggedIn(s));
+        QVERIFY(OpenLoggedIn(s, [&] {
+            AppInfo->SetPrintSetting(pty.DevicePath(), 0, 9600, 8, 0, 0, 3);
+            AppInfo->SetUsePrinter(true);
+            SetAutoRun(true);
+        }));
         desk::TDeskWatch& watch = s.windows->watch();
         TFrDeskStatusLine& line = StatusLine(s);
         QSignalSpy checked(&watch, &desk::TDeskWatch::SoundChecked);
@@ -327,6 +337,16 @@ private Q_SLOTS:
         QCOMPARE(line.Item(TFrDeskStatusLine::Sound).Light, TLight::Green);
         QCOMPARE(line.Text(TFrDeskStatusLine::Sound), QStringLiteral("소리 켜짐 · 볼륨 100%"));
         QCOMPARE(watch.ReadyCheck()->Line(TFrmReadyCheck::lnSound).Light, TLight::Green);
+        // All green once a cycle was answered: the window closes by itself 10 s later, not before.
+        QVERIFY(PollOnce(s.main()));
+        TFrmReadyCheck* ready = watch.ReadyCheck();
+        QVERIFY(ready->AllGreen());
+        QVERIFY(ready->AutoCloseArmed());
+        QTest::qWait(TFrmReadyCheck::kAutoCloseMs - 2000);
+        QVERIFY(ready->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!ready->isVisible(), 5000);
+        watch.ShowReadyCheck(); // again, from 매장관리
+        QVERIFY(ready->isVisible());
 
         QVERIFY(
             pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("1")}));
