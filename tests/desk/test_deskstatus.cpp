@@ -345,8 +345,10 @@ private Q_SLOTS:
         QTest::qWait(TFrmReadyCheck::kAutoCloseMs - 2000);
         QVERIFY(ready->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ready->isVisible(), 5000);
-        watch.ShowReadyCheck(); // again, from 매장관리
+        const int asked = checked.count();
+        watch.ShowReadyCheck(); // again, from 매장관리: it asks the sound server again
         QVERIFY(ready->isVisible());
+        QTRY_VERIFY(checked.count() > asked);
 
         QVERIFY(
             pulse.Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("tavtest"), QStringLiteral("1")}));
