@@ -16,7 +16,8 @@ TFrmReadyCheck::TFrmReadyCheck(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setObjectName(QStringLiteral("TFrmReadyCheck"));
     setWindowTitle(QStringLiteral("영업 준비 점검"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("TFrmReadyCheck { background: white; } QLabel { color: #333333; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#TFrmReadyCheck { background: white; } QLabel { color: #333333; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     auto* title = new QLabel(QStringLiteral("영업 준비 점검"), this);
