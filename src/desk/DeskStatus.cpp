@@ -32,12 +32,14 @@ QString AgeText(qint64 seconds) {
 
 void TServerState::Start(const QDateTime& at) {
     FSince = at;
+    FHeld = QDateTime();
     FLastGood = QDateTime();
     FFailedInRow = 0;
 }
 
 void TServerState::Stop() {
     FSince = QDateTime();
+    FHeld = QDateTime();
     FLastGood = QDateTime();
     FFailedInRow = 0;
 }
@@ -58,7 +60,9 @@ bool TServerState::IsDown(const QDateTime& now, int termSeconds) const {
         return false;
     if (FFailedInRow >= kFailedCyclesForRed)
         return true;
-    const QDateTime reference = FLastGood.isValid() ? FLastGood : FSince;
+    QDateTime reference = FLastGood.isValid() ? FLastGood : FSince;
+    if (FHeld.isValid() && FHeld > reference)
+        reference = FHeld;
     return reference.secsTo(now) > qint64{kFailedCyclesForRed} * termSeconds;
 }
 

@@ -35,6 +35,9 @@ public:
     void Stop();
     bool Running() const { return FSince.isValid(); }
     void CycleEnded(bool reached, const QDateTime& at);
+    // No cycle can run now (the emergency notice holds the polls): the time without an answered
+    // cycle counts from here, not from before the pause.
+    void Hold(const QDateTime& now) { FHeld = now; }
 
     bool IsDown(const QDateTime& now, int termSeconds) const;
     // The status line's server text and light.
@@ -46,6 +49,7 @@ public:
 private:
     QDateTime FSince;
     QDateTime FLastGood;
+    QDateTime FHeld;
     int FFailedInRow = 0;
 };
 

@@ -99,6 +99,8 @@ void TDeskWatch::Refresh() {
         return;
     }
     const QDateTime now = platform::Now();
+    if (FMain.Links().NoticeShowing && FMain.Links().NoticeShowing())
+        FServer.Hold(now);
     UpdateServer(now);
     CheckReAlarm(now);
     if (!FSoundCheckRunning && (!FSinceSoundCheck.isValid() || FSinceSoundCheck.elapsed() >= kSoundCheckMs))
