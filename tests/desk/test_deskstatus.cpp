@@ -255,7 +255,8 @@ private Q_SLOTS:
         QVERIFY(alarm.RingUntilClick());
         AcceptWithThirtyMinutes(s.main(), QString::fromStdString(next));
         QVERIFY(!alarm.RingUntilClick());
-        QVERIFY(alarm.Player().FileName().isEmpty());
+        // The list is counted again once the order window's closing message is handled.
+        QTRY_VERIFY(alarm.Player().FileName().isEmpty());
 
         // Nothing waits: no ring however long.
         clock.advanceSeconds(600);
