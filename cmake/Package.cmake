@@ -106,7 +106,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # desk opens it on its first request) and the fonts the windows name.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), libcurl4 (>= 7.85), fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, cups-client")
+# pactl (pulseaudio-utils) tells the desk whether the sound output is muted or at zero.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, pulseaudio-utils, cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${TAV_PACKAGING_DIR}/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

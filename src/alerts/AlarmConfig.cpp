@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
 
 namespace tav::alerts {
 
@@ -96,6 +98,29 @@ TFrmAlarmConfig::TFrmAlarmConfig(QWidget* parent) : QDialog(parent, Qt::Dialog |
     for (int bit : {SoundPickUp, SoundAgencyMessage, SoundRiderMessage})
         FSwitches.push_back(TSwitch{bit, nullptr, nullptr, false});
 
+    // Orders left waiting ring again after this many minutes (0: never); the sound test beside it.
+    FWaitingRow = new QWidget(this);
+    FWaitingRow->setGeometry(0, 0, kWidth, kWaitingRowHeight);
+    Caption(FWaitingRow, QStringLiteral("미처리 주문 재알림"), 0)->move(kMargin, 0);
+    FReAlarm = new QSpinBox(FWaitingRow);
+    FReAlarm->setObjectName(QStringLiteral("edReAlarm"));
+    FReAlarm->setRange(0, TAppInfo::kMaxReAlarmMinutes);
+    FReAlarm->setSuffix(QStringLiteral("분 후"));
+    FReAlarm->setSpecialValueText(QStringLiteral("끄기"));
+    FReAlarm->setGeometry(kMargin, 26, 140, 40);
+    connect(FReAlarm, &QSpinBox::valueChanged, this, [this](int minutes) {
+        if (!FLoading && AppInfo)
+            AppInfo->SetReAlarmMinutes(minutes);
+    });
+    FTestSound = new QPushButton(QStringLiteral("알림음 시험"), FWaitingRow);
+    FTestSound->setObjectName(QStringLiteral("btnTestSound"));
+    FTestSound->setGeometry(kWidth - kMargin - 140, 26, 140, 40);
+    connect(FTestSound, &QPushButton::clicked, this, [this] {
+        PrintLog(3, QStringLiteral("btnTestSound is Clicked"));
+        FTestPlayer.Play(NewOrderSoundName());
+    });
+    connect(&FTestPlayer, &TSoundPlayer::Finished, &FTestPlayer, &TSoundPlayer::Close);
+
     connect(&FPreviewPlayer, &TSoundPlayer::Finished, this, &TFrmAlarmConfig::PreviewEnded);
     connect(&FPreviewPlayer, &TSoundPlayer::Failed, this,
             [this] { SetPreviewImage(QStringLiteral("btn-preview-off")); });
@@ -128,7 +153,9 @@ QWidget* TFrmAlarmConfig::AddOnOffRow(int top, const QString& caption, const QSt
 void TFrmAlarmConfig::FitHeight() {
     FAssignShown = AppInfo && AppInfo->UserInfo().ActiveDomain() == QLatin1String("qveatout");
     FAssignRow->setVisible(FAssignShown);
-    setFixedSize(kWidth, FAssignShown ? kHeightWithAssign : kHeightWithoutAssign);
+    const int height = FAssignShown ? kHeightWithAssign : kHeightWithoutAssign;
+    FWaitingRow->move(0, height - 70);
+    setFixedSize(kWidth, height + kWaitingRowHeight);
 }
 
 int TFrmAlarmConfig::ShowConfig(QWidget* over) {
@@ -152,6 +179,7 @@ void TFrmAlarmConfig::LoadFromSettings() {
             ShowOnOffPair(sw.Loaded, sw.On, sw.Off);
     }
     FitHeight();
+    FReAlarm->setValue(AppInfo ? AppInfo->ReAlarmMinutes() : 0);
     FVolumeBar->SetPosition(AppInfo ? AppInfo->Volume() : 0);
     const QString noti = AppInfo ? AppInfo->NotiFileName() : QString();
     FSoundList->setCurrentIndex(FSoundList->findData(noti));

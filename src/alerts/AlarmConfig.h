@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
+class QSpinBox;
 
 namespace tav::alerts {
 
@@ -28,6 +30,8 @@ public:
     static constexpr int kWidth = 348;
     static constexpr int kHeightWithAssign = 443;
     static constexpr int kHeightWithoutAssign = 366;
+    // The row below the switches: "미처리 주문 재알림" and "알림음 시험".
+    static constexpr int kWaitingRowHeight = 80;
 
     explicit TFrmAlarmConfig(QWidget* parent = nullptr);
 
@@ -43,6 +47,10 @@ public:
     const QString& PreviewImage() const { return FPreviewImage; }
     TSoundPlayer& PreviewPlayer() { return FPreviewPlayer; }
     bool IsAssignRowShown() const { return FAssignShown; }
+    QSpinBox* ReAlarmBox() const { return FReAlarm; }
+    QPushButton* TestSoundButton() const { return FTestSound; }
+    // "알림음 시험": the chosen sound once at the chosen volume, in its own player.
+    TSoundPlayer& TestPlayer() { return FTestPlayer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +84,10 @@ private:
     QLabel* FCloseMark = nullptr;
     TVolumeBar* FVolumeBar = nullptr;
     QWidget* FAssignRow = nullptr;
+    QWidget* FWaitingRow = nullptr;
+    QSpinBox* FReAlarm = nullptr;
+    QPushButton* FTestSound = nullptr;
+    TSoundPlayer FTestPlayer;
     std::vector<TSwitch> FSwitches;
     TSoundPlayer FPreviewPlayer;
     QString FPreviewImage;

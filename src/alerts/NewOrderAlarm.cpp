@@ -33,6 +33,11 @@ bool TNewOrderAlarm::Ring() {
     return true;
 }
 
+void TNewOrderAlarm::Stop() {
+    FRingUntilClick = false;
+    FPlayer.Close();
+}
+
 void TNewOrderAlarm::PlayEnded() {
     if (FRingUntilClick)
         FPlayer.Play(NewOrderSoundName());

@@ -27,6 +27,8 @@ public:
     bool RingUntilClick() const { return FRingUntilClick; }
     // Any left press in the desk's windows calls this (the alarm watches the application itself).
     void ClearRingUntilClick() { FRingUntilClick = false; }
+    // Ends the ring at once (no order waits any more): the sound stops mid-play.
+    void Stop();
 
     TSoundPlayer& Player() { return FPlayer; }
 

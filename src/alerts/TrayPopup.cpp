@@ -29,6 +29,7 @@ bool TrayNoteMakesSound(TMessageType kind, int useSoundAlert) {
     case mtNewOrder:
     case mtCancelOrder:
     case mtChatMessage:
+    case mtServerState: // the desk plays the unreachable sound itself
         return false;
     }
     return false;

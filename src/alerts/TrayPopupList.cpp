@@ -19,6 +19,8 @@ QString NoteName(TMessageType kind, const QString& channel, const QString& order
         return QStringLiteral("FrmTrayPopup_NewOrder");
     case mtImminentCancelation:
         return QStringLiteral("FrmTrayPopup_ImminentCancelation");
+    case mtServerState:
+        return QStringLiteral("FrmTrayPopup_ServerState");
     case mtChatMessage:
         return QStringLiteral("FrmTrayPopup_NewMessage_") + channel;
     default:
@@ -56,6 +58,10 @@ void TTrayPopupList::ShowNewMessage(const QString& AChannel, const QString& AMes
     Show(mtChatMessage, AMessage, AChannel, {});
 }
 
+void TTrayPopupList::ShowServerState(const QString& AMessage) {
+    Show(mtServerState, AMessage, {}, {});
+}
+
 void TTrayPopupList::Show(TMessageType kind, const QString& message, const QString& channel,
                           const QString& orderNo) {
     QMutexLocker lock(&CS);
@@ -82,7 +88,7 @@ TFrmTrayPopup* TTrayPopupList::FindReusable(TMessageType kind, const QString& ch
         const TMessageType k = p->MessageType();
         if (k != kind)
             continue;
-        if (kind == mtNewOrder || kind == mtImminentCancelation)
+        if (kind == mtNewOrder || kind == mtImminentCancelation || kind == mtServerState)
             return p.get();
         if (IsOrderKind(kind) && p->OrderNo() == orderNo)
             return p.get();
@@ -167,6 +173,8 @@ void TTrayPopupList::NoteTextClicked(TFrmTrayPopup* note) {
                 break;
             case mtChatMessage:
                 FHost->OpenChatChannel(note->Channel());
+                break;
+            case mtServerState:
                 break;
             }
         }

@@ -43,6 +43,8 @@ public:
                          const QString& AMessage) override;
     // A chat note for a channel; `AUnreadMsg` is not shown.
     void ShowNewMessage(const QString& AChannel, const QString& AMessage, int AUnreadMsg);
+    // The one note about the order server's reachability (text replaced when it changes).
+    void ShowServerState(const QString& AMessage);
 
     // Closes the new-order and waiting notes.
     void CloseAllNewOrder();

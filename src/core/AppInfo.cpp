@@ -137,6 +137,8 @@ void TAppInfo::ReadUserSettings() {
     FUseFloatingMenu = platform::ReadBool(s, QStringLiteral("UseFloatingMenu"), FUseFloatingMenu);
     FNotiFileName = platform::ReadText(s, QStringLiteral("NotiFileName"), FNotiFileName);
     FTutorialVersion = platform::ReadText(s, QStringLiteral("TutorialVersion"), FTutorialVersion);
+    FReAlarmMinutes = std::clamp(platform::ReadInt(s, QStringLiteral("ReAlarmMinutes"), FReAlarmMinutes), 0,
+                                 kMaxReAlarmMinutes);
     s.endGroup();
 
     if (IsPrinterSetted()) {
@@ -252,7 +254,6 @@ void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     g_paramWrites->Set(QLatin1String(name), value);
 }
 
-
 void TAppInfo::SetIsAutoLogin(bool v) {
     FAutoLogin = v;
     WriteParam("AutoLogin", v ? 1 : 0);
@@ -276,6 +277,11 @@ void TAppInfo::SetUseSoundAlert(int v) {
 void TAppInfo::SetUsePrinter(bool v) {
     FUsePrinter = v;
     WriteParam("UsePrinter", v ? 1 : 0);
+}
+
+void TAppInfo::SetReAlarmMinutes(int v) {
+    FReAlarmMinutes = std::clamp(v, 0, kMaxReAlarmMinutes);
+    WriteParam("ReAlarmMinutes", FReAlarmMinutes);
 }
 
 void TAppInfo::SetVolume(quint16 v) {

@@ -98,6 +98,10 @@ public:
     void SetUseFloatingMenu(bool v);
     const QString& NotiFileName() const { return FNotiFileName; }
     void SetNotiFileName(const QString& v);
+    // Minutes after its arrival an order still waiting rings again ("미처리 주문 재알림"); 0 is off.
+    static constexpr int kMaxReAlarmMinutes = 60;
+    int ReAlarmMinutes() const { return FReAlarmMinutes; }
+    void SetReAlarmMinutes(int v);
 
     // Session values.
     qint64 ServerTimeGap() const { return FServerTimeGap; }
@@ -145,6 +149,7 @@ private:
     int FUseSoundAlert = 0;
     bool FUsePrinter = false;
     quint16 FVolume = 0;
+    int FReAlarmMinutes = 3;
     QString FAuthKey;
     QString FBaseCrowdURL;
     int FServiceType = 0;

@@ -142,6 +142,16 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
         if (FLinks.ShowAlarmConfig)
             RunModal([this] { FLinks.ShowAlarmConfig(this); });
     });
+    // The ready-for-service check on demand, left of the alarm settings' button.
+    QFrame* readyButton =
+        SettingButton(alarm, QStringLiteral("btnReadyCheck"), QStringLiteral("영업 준비 점검"));
+    readyButton->setGeometry(alarmButton->x() - 140, alarmButton->y(), 128, alarmButton->height());
+    for (QWidget* child : readyButton->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(readyButton->rect());
+    OnClick(readyButton, [this, readyButton] {
+        LogConfigClick(readyButton);
+        Q_EMIT ReadyCheckRequested();
+    });
 
     QFrame* printer =
         AddConfigRow(tab, QStringLiteral("pnPrinterRow"), QStringLiteral("POS 인쇄설정"), next());

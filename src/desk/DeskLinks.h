@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desk/DeskStatus.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <functional>
@@ -57,6 +59,13 @@ struct TDeskLinks {
     std::function<bool()> HasChat;
     std::function<int()> BranchUnread;
 
+    // The status line and the ready-for-service check: the one tray note about the order server;
+    // the printer's state now (asked, not cached); the existing test print of the current printer
+    // (false when it could not be sent).
+    std::function<void(const QString& message)> ShowServerNote;
+    std::function<QCoro::Task<TPrinterLine>()> PrinterLine;
+    std::function<bool()> TestPrint;
+
     // Every link by name and whether it is set; an unset link is a button that silently does nothing.
     std::vector<std::pair<const char*, bool>> Entries() const {
         return {{"CheckEmergencyNotice", bool(CheckEmergencyNotice)},
@@ -78,11 +87,14 @@ struct TDeskLinks {
                 {"OpenChatChannel", bool(OpenChatChannel)},
                 {"OpenBranchChat", bool(OpenBranchChat)},
                 {"HasChat", bool(HasChat)},
-                {"BranchUnread", bool(BranchUnread)}};
+                {"BranchUnread", bool(BranchUnread)},
+                {"ShowServerNote", bool(ShowServerNote)},
+                {"PrinterLine", bool(PrinterLine)},
+                {"TestPrint", bool(TestPrint)}};
     }
 };
 
 // A link added above must be listed in Entries() too.
-static_assert(sizeof(TDeskLinks) == 20 * sizeof(std::function<void()>), "list the new link in Entries()");
+static_assert(sizeof(TDeskLinks) == 23 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

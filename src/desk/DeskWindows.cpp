@@ -15,8 +15,11 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/DeskWatch.h"
+#include "desk/PrinterLine.h"
 #include "desk/SalesReportPage.h"
 #include "desk/ShellWindow.h"
+#include "desk/StatusLine.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
@@ -233,6 +236,26 @@ DeskWindows::DeskWindows()
         [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame()));
     LinkFloatingButton();
     LinkChat();
+    LinkStatus();
+}
+
+void DeskWindows::LinkStatus() {
+    TFrmTavdeskMain* main = m_main.get();
+    TTrayPopupList* tray = m_trayPopups.get();
+    auto* line = new TFrDeskStatusLine(main->OrdersPage());
+    main->SetStatusLine(line);
+    TDeskLinks& links = main->Links();
+    links.ShowServerNote = [tray](const QString& message) { tray->ShowServerState(message); };
+    // The stored set-up until the printer reports its own state.
+    links.PrinterLine = []() -> QCoro::Task<TPrinterLine> { co_return ConfiguredPrinterLine(); };
+    links.TestPrint = [] {
+        TPrintSetting setting;
+        return AppInfo && AppInfo->GetPrintSetting(setting) && !setting.Port.isEmpty() &&
+               PrintTestPage(setting);
+    };
+    m_watch = new TDeskWatch(*main, line, main);
+    QObject::connect(main, &TFrmTavdeskMain::ReadyCheckRequested, m_watch, &TDeskWatch::ShowReadyCheck);
+    main->ArrangeLayout();
 }
 
 bool DeskWindows::BuildNextDeferred() const {

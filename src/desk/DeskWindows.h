@@ -22,6 +22,8 @@ class TBranchChat;
 
 namespace tav::desk {
 
+class TDeskWatch;
+
 // Every window of the desk, each made once and kept until the end. The main window is made first;
 // the others (dim layer, message boxes, settings windows, order window, tutorial, notice, ...) are made
 // in the event loop's idle time after the main window's first paint, one at a time in a fixed order,
@@ -45,6 +47,8 @@ public:
     // The branch chat: its client exists between a login and the logout when "Pref.ini" names a chat
     // service. Its OpenBranchChat is the delivery-agency tab's "메세지".
     chat::TBranchChat& branchChat() { return *m_chat; }
+    // The status line under the order lists and what keeps it (owned by the main window).
+    TDeskWatch& watch() { return *m_watch; }
 
 private:
     class TrayHost;
@@ -60,6 +64,8 @@ private:
     // The branch chat: made at login, refreshed by the message timer, opened by the rider header and
     // the chat tray note, reporting news as chat tray notes.
     void LinkChat();
+    // The status line, the server's tray note, the printer's line and the ready-for-service check.
+    void LinkStatus();
 
     // Declared before the main window so that they outlive it: its destruction still closes the
     // tray notes through its links.
@@ -73,6 +79,7 @@ private:
     // the main window, whose links reach them through it.
     std::unique_ptr<Deferred> m_deferred;
     std::unique_ptr<TFrmTavdeskMain> m_main;
+    TDeskWatch* m_watch = nullptr;
 };
 
 } // namespace tav::desk

@@ -375,6 +375,10 @@ void TFrmTavdeskMain::wheelEvent(QWheelEvent* event) {
         QWidget::wheelEvent(event);
 }
 
+QWidget* TFrmTavdeskMain::OrdersPage() const {
+    return FOrdersTab->parentWidget();
+}
+
 bool TFrmTavdeskMain::RingUntilClick() const {
     return FAlarm->RingUntilClick();
 }
@@ -448,8 +452,12 @@ void TFrmTavdeskMain::ArrangeLayout() {
     }
     pcContent->setGeometry(0, 50, main->width(), main->height() - 50);
 
-    FOrdersTab->setGeometry(0, 0, pcContent->width(), pcContent->height());
+    // The status line takes the bottom of the orders page; the lists shrink by its height.
+    const int lineHeight = FStatusLine ? FStatusLine->height() : 0;
+    FOrdersTab->setGeometry(0, 0, pcContent->width(), pcContent->height() - lineHeight);
     FOrdersTab->LayoutArea();
+    if (FStatusLine)
+        FStatusLine->setGeometry(0, pcContent->height() - lineHeight, pcContent->width(), lineHeight);
 }
 
 } // namespace tav::desk

@@ -162,6 +162,15 @@ public:
     // While the poll's threads run: documents may still come and change orders.
     bool PollRunning() const;
     bool RingUntilClick() const;
+    // The status line and the ready-for-service check: the new-order alarm; the ring again of orders
+    // left waiting (sound, note `message`, window to the front; false when the new-order alarm is
+    // switched off); the free bytes on the database's drive (-1 before a login); the line under the
+    // order lists, which the layout keeps room for.
+    alerts::TNewOrderAlarm& Alarm() { return *FAlarm; }
+    bool RingAgain(const QString& message);
+    qint64 FreeDiskBytes() const;
+    void SetStatusLine(QWidget* line) { FStatusLine = line; }
+    QWidget* OrdersPage() const;
     bool NewBadgeShown() const;
     QString CountText(int listIndex) const;
 
@@ -175,6 +184,10 @@ Q_SIGNALS:
     void LoginSucceeded();
     void LoginEnded();
     void CycleFinished();
+    // A cycle's server command and polls ended: `reached` when the server answered every one.
+    void ServerCycleEnded(bool reached);
+    // "영업 준비 점검" was pressed in the settings tab.
+    void ReadyCheckRequested();
     void NewOrdersArrived(int waiting);
 
 protected:
@@ -257,6 +270,7 @@ private:
     bool FShownOnce = false;
     bool FAutoLogin = false;
     bool FCycleRunning = false;
+    bool FCycleReached = false;
     bool FModalOpen = false;
     bool FLoginRunning = false;
     bool FVersionCheckRunning = false;
@@ -312,6 +326,7 @@ private:
     QFrame* btnLogout = nullptr;
     QFrame* pnUpdate = nullptr;
     QFrame* pnNoticeTest = nullptr;
+    QWidget* FStatusLine = nullptr;
 };
 
 } // namespace tav::desk

@@ -126,6 +126,9 @@ QCoro::Task<> TFrmTavdeskMain::RunPollCycle() {
         // when the login ended meanwhile.
         if (!guard.Current())
             co_return;
+        if (FRestHandler && FRestHandler->UnansweredIds() > 0)
+            FCycleReached = false;
+        Q_EMIT ServerCycleEnded(FCycleReached);
         const int f = kept | polled;
         if (f != 0) {
             int waiting = 0;
@@ -175,6 +178,19 @@ void TFrmTavdeskMain::ShowOrdersOnNewOrder() {
     FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     if (FAlarm->Ring() && FLinks.ShowNewOrder)
         FLinks.ShowNewOrder(QStringLiteral("새로운 주문이 있습니다."), 0);
+}
+
+bool TFrmTavdeskMain::RingAgain(const QString& message) {
+    if (!FAlarm->Ring())
+        return false;
+    if (FLinks.ShowNewOrder)
+        FLinks.ShowNewOrder(message, 0);
+    BringToFront();
+    return true;
+}
+
+qint64 TFrmTavdeskMain::FreeDiskBytes() const {
+    return FDBHandler ? FFreeDisk(FDBHandler->FileName()) : -1;
 }
 
 void TFrmTavdeskMain::RebuildShownList(int changeFlags) {
@@ -245,10 +261,15 @@ void TFrmTavdeskMain::tmIminentCancelationTimer() {
 }
 
 QCoro::Task<> TFrmTavdeskMain::CheckServerCommand(const TSessionGuard& guard) {
-    QFuture<QString> request = RunOnWorker([] { return RequestServerCommand(); });
-    const QString answer = co_await request;
+    QFuture<std::pair<QString, bool>> request = RunOnWorker([] {
+        bool answered = false;
+        QString answer = RequestServerCommand(&answered);
+        return std::make_pair(answer, answered);
+    });
+    const auto [answer, answered] = co_await request;
     if (!guard.Current())
         co_return;
+    FCycleReached = answered;
     const TServerCommand command = ReadServerCommand(answer);
     switch (command.Kind) {
     case TServerCommand::TKind::RefreshShopList:

@@ -27,6 +27,13 @@ struct TTransferResult {
     QString Message;    // text of the failure; empty on success
 };
 
+// True when the server itself answered: a 2xx, or a status below 500. A transport error, a refused
+// or dropped connection and a 5xx are not the server taking the request.
+inline bool ServerAnswered(const TTransferResult& r) {
+    return r.Failure == TTransferFailure::None ||
+           (r.Failure == TTransferFailure::HttpStatus && r.Status < 500);
+}
+
 // How a client is set up. Everything about certificate checking is fixed in the client itself.
 struct TClientSettings {
     static constexpr qint64 kDefaultMaxAnswerBytes = 4 * 1024 * 1024;

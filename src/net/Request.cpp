@@ -38,9 +38,9 @@ void TRequest::DeliverResult() {
     FResult = FCallbacks.runOnUiThread([this] { return FCallbacks.setData(FId, FRes); });
 }
 
-void TRequest::HandleError(const QString& message) {
+void TRequest::HandleError(const TTransferResult& failure) {
     if (FCallbacks.reportError)
-        FCallbacks.reportError(message);
+        FCallbacks.reportError(failure);
 }
 
 TGetRequest::~TGetRequest() {
@@ -53,7 +53,7 @@ void TGetRequest::Execute() {
                                                    QByteArrayLiteral("application/json; charset=UTF-8"), {});
         if (r.Failure != TTransferFailure::None) {
             PrintLog(13, QStringLiteral("TGetRequest.Execute Error: ") + LogQuote(r.Message));
-            HandleError(r.Message);
+            HandleError(r);
             return;
         }
         FRes = QString::fromUtf8(r.Body);

@@ -15,8 +15,8 @@ using TSetData = std::function<int(const QString& id, const QString& value)>;
 using TCloseThread = std::function<void(const QString& id)>;
 // Runs a step on the user-interface thread and waits for its result; throws when it failed there.
 using TRunOnUiThread = std::function<int(std::function<int()>)>;
-// Called on the thread with the message of a failed request.
-using TReportError = std::function<void(const QString& message)>;
+// Called on the thread with a failed request's result.
+using TReportError = std::function<void(const TTransferResult& failure)>;
 
 // A polling thread of one id for one poll. It borrows its id's client; nothing else uses that
 // client while the thread runs.
@@ -42,7 +42,7 @@ protected:
     virtual void Execute() = 0;
     // Hands the last answer to the user-interface thread and waits for its change bits.
     void DeliverResult();
-    void HandleError(const QString& message);
+    void HandleError(const TTransferResult& failure);
 
     std::shared_ptr<THttpClient> FClient;
     TCallbacks FCallbacks;

@@ -80,6 +80,7 @@ QFuture<int> TRestHandler::CheckNewOrder(const QString& pollUrl) {
     NoteWaitStart();
     FPolling = true;
     FRestRes = 0;
+    FUnanswered = 0;
     FThreads.clear();
     FPollDone = std::make_unique<QPromise<int>>();
     FPollDone->start();
@@ -90,7 +91,7 @@ QFuture<int> TRestHandler::CheckNewOrder(const QString& pollUrl) {
         [this](const QString& id, const QString& value) { return OnOrderData(id, value); },
         [this](const QString& id) { OnThreadClosed(id); },
         [this](std::function<int()> step) { return FHandOver->Run(std::move(step)); },
-        [this](const QString& message) { OnRequestError(message); },
+        [this](const TTransferResult& failure) { OnRequestError(failure); },
     };
     bool noIds = false;
     {
@@ -153,8 +154,10 @@ void TRestHandler::FinishPoll() {
     done->finish();
 }
 
-void TRestHandler::OnRequestError(const QString& message) {
-    const int kind = GraveNetworkErrorKind(message);
+void TRestHandler::OnRequestError(const TTransferResult& failure) {
+    if (!ServerAnswered(failure))
+        ++FUnanswered;
+    const int kind = GraveNetworkErrorKind(failure.Message);
     if (kind == 0 || !FEvents)
         return;
     IPollEvents* events = FEvents;

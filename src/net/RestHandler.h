@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,11 +48,13 @@ public:
 
     int ActiveThread() const;
     bool IsPolling() const { return FPolling; }
+    // How many ids of the last poll got no answer from the server (ServerAnswered).
+    int UnansweredIds() const { return FUnanswered.load(); }
 
 private:
     int OnOrderData(const QString& id, const QString& value);
     void OnThreadClosed(const QString& id);
-    void OnRequestError(const QString& message);
+    void OnRequestError(const TTransferResult& failure);
     // On this object's thread, once the last thread has counted itself out.
     void FinishPoll();
 
@@ -59,6 +62,7 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<THttpClient>>> FStoreList;
     int FActiveThread = 0;
     int FRestRes = 0;
+    std::atomic<int> FUnanswered{0};
     bool FPolling = false;
     IOrderDocumentSink& FSink;
     IPollEvents* FEvents = nullptr;

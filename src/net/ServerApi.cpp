@@ -129,9 +129,12 @@ bool ApplyCancelCodes(const QString& answer) {
     return true;
 }
 
-QString RequestServerCommand() {
+QString RequestServerCommand(bool* answered) {
     TSingleRequest http;
-    return http.Get(FillAddress(Url(&TAppInfo::CheckChangesURL), {OwnerNumber()}));
+    QString answer = http.Get(FillAddress(Url(&TAppInfo::CheckChangesURL), {OwnerNumber()}));
+    if (answered)
+        *answered = http.LastAnswered();
+    return answer;
 }
 
 QString RequestLiveCheck(TSingleRequest& shared) {

@@ -32,8 +32,8 @@ bool UpdateCancelCodes();
 // The second half of the above, for an answer fetched on another thread: call it on the thread that
 // owns the settings, since order windows read the reason list there.
 bool ApplyCancelCodes(const QString& answer);
-// GET "node/PC/<owner>/alert".
-QString RequestServerCommand();
+// GET "node/PC/<owner>/alert"; `answered` tells whether the server answered (ServerAnswered).
+QString RequestServerCommand(bool* answered = nullptr);
 // PUT "node/PC/<owner>" with an empty body, through the shared request object.
 QString RequestLiveCheck(TSingleRequest& shared);
 

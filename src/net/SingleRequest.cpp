@@ -21,6 +21,7 @@ TSingleRequest::~TSingleRequest() = default;
 QString TSingleRequest::Send(THttpMethod method, const QString& url, const QByteArray& body,
                              bool* succeeded) {
     const TTransferResult r = FClient->Perform(method, url, FContentType, body);
+    FLastAnswered = ServerAnswered(r);
     if (succeeded)
         *succeeded = r.Failure == TTransferFailure::None;
     if (r.Failure == TTransferFailure::None)

@@ -31,6 +31,9 @@ public:
     // Sends the content type of the previous request (none before the first).
     QString Put(const QString& url, const QString& body);
 
+    // Whether the server answered the last request (ServerAnswered).
+    bool LastAnswered() const { return FLastAnswered; }
+
     void AddKey(const QString& key, const QString& value);
     void ClearKey();
 
@@ -40,6 +43,7 @@ private:
 
     std::unique_ptr<THttpClient> FClient;
     QByteArray FContentType;
+    bool FLastAnswered = false;
     std::vector<std::pair<QString, QString>> FRequestKeys;
 };
 

@@ -350,11 +350,14 @@ void TfrmPrinterTest::btnTestPrintClick() {
         ShowStatus(kMsgCannotTestPrint);
         return;
     }
-    std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
-    if (!printer || !printer->Open()) {
+    if (!PrintTestPage(setting))
         ShowStatus(kMsgCannotTestPrint);
-        return;
-    }
+}
+
+bool PrintTestPage(const TPrintSetting& setting) {
+    std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
+    if (!printer || !printer->Open())
+        return false;
     printer->InitPrinter();
     printer->PrintDoubleLine();
     printer->PrintBoldText(QStringLiteral("Bold Text Test - 굵은 글자 테스트") + kLineEnd);
@@ -367,6 +370,7 @@ void TfrmPrinterTest::btnTestPrintClick() {
     if (printer->PrintType() != TPrintType::ptDriver)
         printer->Cut();
     printer->Close();
+    return true;
 }
 
 void TfrmPrinterTest::btnAutoTestClick() {

@@ -18,6 +18,10 @@ namespace tav {
 
 class TComPortMon;
 
+// The set-up's test print (both text sizes, Korean, a cut) on the printer of `setting`; false when
+// that printer cannot be made or opened.
+bool PrintTestPage(const TPrintSetting& setting);
+
 // What the printer setup asks of the desk: the status popup over a window.
 struct TPrinterSetupHost {
     std::function<void(QWidget* over, const QString& text, int timeOut)> ShowStatus;

@@ -13,6 +13,7 @@ enum TMessageType : int {
     mtRiderAssigned,
     mtChatMessage,
     mtActionFailed,
+    mtServerState, // the order server unreachable, or back
 };
 
 // What the order store tells the owner while it stores documents; the tray popup list implements it.

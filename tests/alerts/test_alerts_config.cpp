@@ -42,12 +42,12 @@ void TestAlertsConfig::showLoadsTheSettings_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("shownSound");
-    QTest::newRow("riders' shop") << QStringLiteral("qveatout") << 3 << QStringLiteral("noti3.wav") << 443
-                                  << QStringLiteral("띵동~");
-    QTest::newRow("own delivery") << QStringLiteral("qvs") << 2 << QStringLiteral("noti4.wav") << 366
-                                  << QStringLiteral("전화벨");
-    QTest::newRow("unknown sound") << QStringLiteral("qvs") << 0 << QStringLiteral("other.wav") << 366
-                                   << QString();
+    QTest::newRow("riders' shop") << QStringLiteral("qveatout") << 3 << QStringLiteral("noti3.wav")
+                                  << 443 + TFrmAlarmConfig::kWaitingRowHeight << QStringLiteral("띵동~");
+    QTest::newRow("own delivery") << QStringLiteral("qvs") << 2 << QStringLiteral("noti4.wav")
+                                  << 366 + TFrmAlarmConfig::kWaitingRowHeight << QStringLiteral("전화벨");
+    QTest::newRow("unknown sound") << QStringLiteral("qvs") << 0 << QStringLiteral("other.wav")
+                                   << 366 + TFrmAlarmConfig::kWaitingRowHeight << QString();
 }
 
 void TestAlertsConfig::showLoadsTheSettings() {
@@ -99,7 +99,8 @@ void TestAlertsConfig::centredOverTheOwner() {
         });
         w.ShowConfig(&owner);
         const QRect g = owner.frameGeometry();
-        QCOMPARE(shown.height(), domain == QLatin1String("qveatout") ? 443 : 366);
+        QCOMPARE(shown.height(),
+                 (domain == QLatin1String("qveatout") ? 443 : 366) + TFrmAlarmConfig::kWaitingRowHeight);
         QCOMPARE(shown.left(), g.left() + g.width() / 2 - shown.width() / 2);
         QCOMPARE(shown.top(), g.top() + g.height() / 2 - shown.height() / 2);
     }

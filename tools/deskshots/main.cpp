@@ -21,7 +21,9 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/DeskWatch.h"
 #include "desk/DeskWindows.h"
+#include "desk/ReadyCheck.h"
 #include "desk/SalesReportPage.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDeskLink.h"
@@ -44,6 +46,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -360,6 +363,10 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("tutorial-sources"),
                       QStringLiteral("folder for the desk views the tutorial pages are drawn from"),
                       QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("stop-server-pid"),
+                      QStringLiteral("process id of the order server simulator: stopped at the end, for the "
+                                     "status line of an unreachable server"),
+                      QStringLiteral("pid")});
     parser.process(app);
     const QString sources = parser.value(QStringLiteral("tutorial-sources"));
     if (!sources.isEmpty() && !QDir().mkpath(sources)) {
@@ -406,6 +413,14 @@ int main(int argc, char* argv[]) {
         failures += !Save(WithTrayNote(main, windows.trayPopups()), sources,
                           QStringLiteral("tutorial-2-new-order.png"));
     windows.trayPopups().CloseAllTray();
+    // The status line under the lists (the first cycles answered), and the ready-for-service check the
+    // login opened.
+    failures += !Save(Compose(main, {}), out, QStringLiteral("26-status-line-green.png"));
+    if (desk::TFrmReadyCheck* ready = windows.watch().ReadyCheck()) {
+        Wait(500); // its printer and sound lines answered
+        failures += !Save(Compose(main, {ready}), out, QStringLiteral("27-ready-check.png"));
+        ready->close();
+    }
 
     main.SelectTab(desk::TFrmTavdeskMain::ConfigTab);
     Wait(200);
@@ -462,6 +477,26 @@ int main(int argc, char* argv[]) {
     failures += ShootPrinting(main, out);
     failures += ShootDelivery(main, out);
     failures += ShootBranchChat(main, windows.branchChat(), out);
+
+    // The order server goes away: three cycles later the line is red and the owner has a tray note.
+    const qint64 serverPid = parser.value(QStringLiteral("stop-server-pid")).toLongLong();
+    if (serverPid > 0) {
+        windows.trayPopups().CloseAllTray();
+        main.SelectTab(desk::TFrmTavdeskMain::OrdersTab);
+        main.SelectList(desk::TFrmTavdeskMain::ListWaiting);
+        ::kill(static_cast<pid_t>(serverPid), SIGTERM);
+        const auto down = [&windows] {
+            return windows.watch().Server().FailedInRow() >= desk::TServerState::kFailedCyclesForRed;
+        };
+        if (WaitFor(down, 200000)) {
+            Wait(1200); // the line's next refresh
+            failures += !Save(WithTrayNote(main, windows.trayPopups()), out,
+                              QStringLiteral("28-status-line-red.png"));
+        } else {
+            std::fprintf(stderr, "tav-deskshots: the status line did not turn red\n");
+            ++failures;
+        }
+    }
 
     main.SetSkipCloseQuestion(true);
     main.close();

@@ -350,6 +350,7 @@ bool TFrOrdersTab::UpdateCounters(int& waiting) {
     FButtons->SetCounts(waiting, processing, done);
     FButtons->ArrangeLayout();
     FHost.ArrangeLayout();
+    Q_EMIT WaitingCounted(waiting);
     return true;
 }
 

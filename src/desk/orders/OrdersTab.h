@@ -94,6 +94,10 @@ public:
     int ListPosition() const;
     void SetListPosition(int position);
 
+Q_SIGNALS:
+    // The counters were read again: how many orders wait now.
+    void WaitingCounted(int waiting);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

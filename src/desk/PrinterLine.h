@@ -1,0 +1,12 @@
+#pragma once
+
+#include "desk/DeskStatus.h"
+
+namespace tav::desk {
+
+// The printer's line from the stored set-up alone, until the printer reports its own state:
+// "없음" when none is used, "설정됨" when the configured device or print queue is there, red when
+// the device is gone or cannot be written, or the queue is unknown. It opens nothing.
+TPrinterLine ConfiguredPrinterLine();
+
+} // namespace tav::desk
