@@ -134,6 +134,7 @@ void TAppInfo::ReadUserSettings() {
     FVolume =
         static_cast<quint16>(std::clamp(platform::ReadInt(s, QStringLiteral("Volume"), FVolume), 0, 65535));
     FUsePrinter = platform::ReadBool(s, QStringLiteral("UsePrinter"), FUsePrinter);
+    FAutoPrintOnAccept = platform::ReadBool(s, QStringLiteral("AutoPrintOnAccept"), FAutoPrintOnAccept);
     FUseFloatingMenu = platform::ReadBool(s, QStringLiteral("UseFloatingMenu"), FUseFloatingMenu);
     FNotiFileName = platform::ReadText(s, QStringLiteral("NotiFileName"), FNotiFileName);
     FTutorialVersion = platform::ReadText(s, QStringLiteral("TutorialVersion"), FTutorialVersion);
@@ -252,7 +253,6 @@ void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     g_paramWrites->Set(QLatin1String(name), value);
 }
 
-
 void TAppInfo::SetIsAutoLogin(bool v) {
     FAutoLogin = v;
     WriteParam("AutoLogin", v ? 1 : 0);
@@ -276,6 +276,11 @@ void TAppInfo::SetUseSoundAlert(int v) {
 void TAppInfo::SetUsePrinter(bool v) {
     FUsePrinter = v;
     WriteParam("UsePrinter", v ? 1 : 0);
+}
+
+void TAppInfo::SetAutoPrintOnAccept(bool v) {
+    FAutoPrintOnAccept = v;
+    WriteParam("AutoPrintOnAccept", v ? 1 : 0);
 }
 
 void TAppInfo::SetVolume(quint16 v) {

@@ -15,12 +15,14 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/DeskPrinting.h"
 #include "desk/SalesReportPage.h"
 #include "desk/ShellWindow.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "print/CurrentPrinter.h"
+#include "print/PrintService.h"
 #include "print/PrinterSetup.h"
 
 #include <QChildEvent>
@@ -282,6 +284,8 @@ void DeskWindows::LinkPrinting() {
     // The settings object creates the current printer from the stored set-up when it is built.
     InstallPrinterLoader();
     TFrmTavdeskMain* main = m_main.get();
+    m_printService = std::make_unique<TPrintService>();
+    LinkPrintService(*main, *m_printService, *m_trayPopups);
     controls::TLazyWindow<TfrmPrinterTest>* setup = &m_deferred->PrinterSetup;
     setup->SetMaker([main] {
         auto* made = new TfrmPrinterTest(main);

@@ -14,7 +14,8 @@ class TfrmEmergencyPopup;
 
 namespace tav {
 class TfrmPrinterTest;
-}
+class TPrintService;
+} // namespace tav
 
 namespace tav::chat {
 class TBranchChat;
@@ -45,6 +46,8 @@ public:
     // The branch chat: its client exists between a login and the logout when "Pref.ini" names a chat
     // service. Its OpenBranchChat is the delivery-agency tab's "메세지".
     chat::TBranchChat& branchChat() { return *m_chat; }
+    // Printing on port printers: printer thread, printer state, journal and queue.
+    TPrintService& printService() { return *m_printService; }
 
 private:
     class TrayHost;
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
     // Outlives the main window, whose end still closes the chat through its links.
     std::unique_ptr<chat::TBranchChat> m_chat;
+    // Outlives the main window, whose order link prints through it.
+    std::unique_ptr<TPrintService> m_printService;
     // The other windows (owned by the main window through parenting) and how to make them; outlives
     // the main window, whose links reach them through it.
     std::unique_ptr<Deferred> m_deferred;

@@ -1,5 +1,7 @@
 #include "print/PortIo.h"
 
+#include "print/SerialSpeed.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -138,6 +140,12 @@ int TPortIo::OpenDevice(const QString& path, const TSerialLine* line) {
         tio.c_cflag |= CSTOPB;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
         FLastError = ErrnoText();
+        ::close(fd);
+        return -1;
+    }
+    // Rates without a constant of their own are set by number.
+    if (line->BaudRate != 0 && !SpeedOf(line->BaudRate, speed) && !SetAnySpeed(fd, line->BaudRate)) {
+        FLastError = QStringLiteral("the port does not take %1 baud").arg(line->BaudRate);
         ::close(fd);
         return -1;
     }

@@ -51,7 +51,7 @@ public:
     // `reprint` marks it "[재출력]".
     using TRecompose = std::function<std::optional<QByteArray>(const TPrintJob& job, bool reprint)>;
     void SetRecompose(TRecompose recompose) { FRecompose = std::move(recompose); }
-    void SetRetryInterval(int ms) { FRetryBaseMs = ms; }
+    void SetRetryInterval(int ms) { FRetryBaseMs = FRetryMs = ms; }
 
     // Queues the copies and awaits their end.
     QCoro::Task<TPrintOutcome> Print(QString tranId, int reason, std::vector<TPrintCopy> copies);

@@ -170,7 +170,10 @@ bool TfrmPrinterTest::ShowSetup(QWidget* over) {
 
 void TfrmPrinterTest::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Shown again by the system (the desk restored from minimized): the choices not saved yet and
+    // a detection's result stay.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmPrinterTest::paintEvent(QPaintEvent* event) {
@@ -397,6 +400,9 @@ void TfrmPrinterTest::DetectionEnded(bool detected) {
     ShowStatus(detected ? kMsgDetected : kMsgDetectFailed);
     cbComPort->setEnabled(true);
     btnAutoTest->setText(kCaptionAutoTest);
+    // The detected values may equal those shown (no list changed): they can be saved all the same.
+    if (detected)
+        SetSaveEnabled(true);
 }
 
 void TfrmPrinterTest::StopDetection() {

@@ -7,6 +7,7 @@
 #include "print/PrintQueue.h"
 #include "print/PrinterMonitor.h"
 #include "print/PrinterThread.h"
+#include "print/SerialSpeed.h"
 #include "store/PrintJournal.h"
 #include "store/Sqlite.h"
 
@@ -144,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(!IsStatusByte(0x13)); // bit 0 set
         QVERIFY(!IsStatusByte(0x92)); // bit 7 set
         QVERIFY(IsStatusByte(0x7E));
+    }
+
+    void oddBaudRateApplied_data() {
+        QTest::addColumn<quint32>("baud");
+        for (const quint32 baud : {14400u, 56000u, 128000u, 256000u, 9600u})
+            QTest::newRow(qPrintable(QString::number(baud))) << baud;
+    }
+    // The rates the setup offers beyond <termios.h>'s constants reach the port.
+    void oddBaudRateApplied() {
+        QFETCH(quint32, baud);
+        vprinter::TPseudoTerminalPrinter pty;
+        QString error;
+        if (!pty.Start(&error))
+            QSKIP(qPrintable(error));
+        TPortIo io;
+        const TSerialLine line{baud, 8, 0, 0};
+        const int fd = io.OpenDevice(pty.DevicePath(), &line);
+        QVERIFY2(fd >= 0, qPrintable(io.LastError()));
+        QCOMPARE(CurrentSpeed(fd), baud);
+        io.CloseDevice(fd, false);
     }
 
     // Paper end: the copy fails with its reason and stays in the journal; paper back: it is printed

@@ -315,6 +315,27 @@ private Q_SLOTS:
         QVERIFY(test::TodayLogLines().contains(u"btnAutoTestClick On"_s));
     }
 
+    // The first set-up: the other program's settings equal those shown, so no list changes; what
+    // the detection found can be saved all the same.
+    void detectionOfShownValuesCanBeSaved() {
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        dialog->SetDetectionDeadlineMs(30000);
+        dialog->btnAutoTest->click();
+        QVERIFY(!dialog->btnSave->isEnabled());
+        QProcess pos;
+        pos.start(u"sh"_s, {u"-c"_s,
+                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 9600 cs8 -parenb -cstopb; "
+                            "printf 'POS' >&3; sleep 1; exec 3>&-"_s,
+                            u"pos"_s, Port()});
+        QVERIFY(pos.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        QVERIFY(dialog->btnSave->isEnabled());
+        QTRY_VERIFY(!dialog->IsDetecting());
+    }
+
     void lineSettingsOfTerminalAttributes_data() {
         QTest::addColumn<int>("speed");
         QTest::addColumn<int>("flags");
