@@ -9,6 +9,7 @@
 #include "print/PrintService.h"
 #include "store/DBHandler.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace tav::desk {
@@ -51,7 +52,7 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
         if (!DBHandler)
             return;
         // The owner's journal; another owner's login opens that owner's instead.
-        printing->OpenJournal(DBHandler->FileName());
+        printing->OpenJournal(QFileInfo(DBHandler->FileName()).absolutePath());
         ResumeLeftovers(desk, printing);
     });
     QObject::connect(printing, &TPrintService::PrintFailure, &tray,

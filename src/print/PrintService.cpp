@@ -5,19 +5,17 @@
 #include "core/JsonText.h"
 #include "core/Messages.h"
 #include "core/TimeText.h"
+#include "platform/Paths.h"
 #include "print/ReceiptBytes.h"
 #include "store/DBHandler.h"
 #include "store/PrintJournal.h"
 #include "store/Sqlite.h"
 
+#include <QDir>
 #include <QPointer>
 #include <algorithm>
 
 namespace tav {
-
-namespace {
-constexpr int kJournalBusyMs = 2000;
-}
 
 TPrintService::TPrintService(QObject* parent)
     : QObject(parent), FMonitor(FThread, &TPrintService::StoredChoice), FQueue(FMonitor, FThread) {
@@ -48,15 +46,17 @@ quint8 TPrintService::LineFeed() const {
     return static_cast<quint8>(std::clamp(setting.LineFeed, 0, 5));
 }
 
-void TPrintService::OpenJournal(const QString& databaseFile) {
+void TPrintService::OpenJournal(const QString& databaseFolder) {
+    const QString databaseFile =
+        databaseFolder.isEmpty() ? QString() : QDir(databaseFolder).filePath(PrintJournalFileName());
     if (databaseFile == FJournalFile && FJournal)
         return;
     CloseJournal();
     if (databaseFile.isEmpty())
         return;
     try {
-        FJournalDb = std::make_unique<TSqliteDb>(databaseFile, TSqliteDb::TMode::ReadWriteCreate);
-        FJournalDb->SetBusyTimeout(kJournalBusyMs);
+        FJournalDb = OpenPrintJournalFile(databaseFile);
+        platform::MakePrivateFile(databaseFile);
         FJournal = std::make_unique<TPrintJournal>(*FJournalDb);
         FJournalFile = databaseFile;
         FQueue.SetJournal(FJournal.get());

@@ -33,8 +33,8 @@ public:
     // True when the stored set-up is a port printer: its prints go through the journal.
     bool PrintsThroughJournal() const { return StoredChoice().Port.has_value(); }
 
-    // The owner's database file: the journal's table lives there. Empty closes it.
-    void OpenJournal(const QString& databaseFile);
+    // The owner's database folder: the journal's file lives there. Empty closes it.
+    void OpenJournal(const QString& databaseFolder);
     void CloseJournal();
 
     // Both copies of an order; a copy printed before is marked "[재출력]".

@@ -17,6 +17,15 @@ QDateTime TimeOf(const QString& text) {
 }
 } // namespace
 
+std::unique_ptr<TSqliteDb> OpenPrintJournalFile(const QString& path) {
+    auto db = std::make_unique<TSqliteDb>(path, TSqliteDb::TMode::ReadWriteCreate);
+    db->SetBusyTimeout(2000);
+    // Committed rows reach the file before the call returns (a killed process loses none); only a
+    // power cut can lose the newest ones, never the file.
+    db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    return db;
+}
+
 TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
     FDb.Exec("CREATE TABLE IF NOT EXISTS PrintJournal ("
              "Id INTEGER PRIMARY KEY AUTOINCREMENT, TranId TEXT NOT NULL DEFAULT '', "

@@ -11,6 +11,14 @@ namespace tav {
 class TSqliteDb;
 class TSqliteStatement;
 
+// The journal's own file beside the owner's order database ("PrintJournal.db" in the same folder),
+// in write-ahead mode: a state change is one append that survives the desk being killed at once,
+// without the several flushes to disk per change that would make every copy wait.
+inline QString PrintJournalFileName() {
+    return QStringLiteral("PrintJournal.db");
+}
+std::unique_ptr<TSqliteDb> OpenPrintJournalFile(const QString& path);
+
 // One printed copy as the journal keeps it. No order text: the order itself is in the store.
 struct TPrintJob {
     enum TState { Queued = 0, Sent = 1, Printed = 2, Failed = 3, Dropped = 4 };
