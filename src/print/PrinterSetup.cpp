@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "print/ComPortMon.h"
 #include "print/CurrentPrinter.h"
+#include "print/EscPosHandler.h"
 #include "print/PortList.h"
 #include "print/ReceiptFormat.h"
 
@@ -110,6 +111,11 @@ TfrmPrinterTest::TfrmPrinterTest(QWidget* parent)
     SetCloseImage(false);
 
     cbComPort = AddList(this, "cbComPort", QStringLiteral("Port"), 0);
+    lbKernelName = new QLabel(this);
+    lbKernelName->setObjectName(QStringLiteral("lbKernelName"));
+    lbKernelName->setGeometry(30, kTitleHeight + 2, kWidth - 60, 16);
+    lbKernelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbKernelName->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
     cbBaudRate = AddList(this, "cbBaudRate", QStringLiteral("BaudRate"), 1);
     cbByteSize = AddList(this, "cbByteSize", QStringLiteral("Byte Size"), 2);
     cbParityBit = AddList(this, "cbParityBit", QStringLiteral("Parity Bit"), 3);
@@ -275,6 +281,7 @@ TPrintSetting TfrmPrinterTest::ShownSetting() const {
 }
 
 void TfrmPrinterTest::ApplyPortKind() {
+    lbKernelName->setText(KernelPortName(cbComPort->Text().trimmed()));
     const qintptr tag = cbComPort->CurrentTag();
     const bool serial = tag == static_cast<qintptr>(TPrintType::ptComPort);
     const bool parallel = tag == static_cast<qintptr>(TPrintType::ptLPT);
@@ -355,7 +362,10 @@ void TfrmPrinterTest::btnTestPrintClick() {
     }
     std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
     if (!printer || !printer->Open()) {
-        ShowStatus(kMsgCannotTestPrint);
+        // A port this user may not open says so, with the groups that open it.
+        const auto* port = dynamic_cast<const TESCPOSHandler*>(printer.get());
+        ShowStatus(port && port->OpenDenied() ? PrinterStateText(EPrinterState::NoPermission)
+                                              : kMsgCannotTestPrint);
         return;
     }
     printer->InitPrinter();

@@ -65,6 +65,8 @@ public:
     QPushButton* btnTestPrint = nullptr;
     QPushButton* btnSave = nullptr;
     QLabel* imgClose = nullptr;
+    // The kernel's short name beside a port chosen under its stable name ("ttyUSB0").
+    QLabel* lbKernelName = nullptr;
 
     // The line settings the lists show, in the stored codings.
     TSerialLine ShownLine() const;

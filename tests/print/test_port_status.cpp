@@ -124,6 +124,25 @@ private Q_SLOTS:
                  EPrinterState::Offline);
     }
 
+    // A port the user may not open (not in the dialout / lp group) is reported as such, not as off line.
+    void refusedPermissionNamed() {
+        class TRefusingPort : public TPortIo {
+        public:
+            int OpenDevice(const QString&, const TSerialLine*) override {
+                FLastDenied = true;
+                FLastError = QStringLiteral("Permission denied");
+                return -1;
+            }
+            void Sleep(int) override {}
+        };
+        TPrinterThread thread;
+        thread.SetPortIoMaker([] { return std::make_unique<TRefusingPort>(); });
+        QCOMPARE(Result(thread.AskState({TPrintType::ptComPort, QStringLiteral("/dev/ttyS0"), {}})),
+                 EPrinterState::NoPermission);
+        QCOMPARE(PrinterStateText(EPrinterState::NoPermission),
+                 QStringLiteral("프린터 포트를 열 권한이 없습니다. (dialout / lp 그룹)"));
+    }
+
     void linePrinterStatus_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<EPrinterState>("state");

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -334,6 +335,27 @@ private Q_SLOTS:
         QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
         QVERIFY(dialog->btnSave->isEnabled());
         QTRY_VERIFY(!dialog->IsDetecting());
+    }
+
+    // A port with a stable name in the by-id folder is offered and stored under it, its short name
+    // shown beside.
+    void stableNameOffered() {
+        QTemporaryDir byId;
+        const QString stable = byId.filePath(u"usb-Receipt_Printer_0001-if00-port0"_s);
+        QVERIFY(QFile::link(Port(), stable));
+        SetSerialByIdFolder(byId.path());
+        const QStringList ports = SerialPortNames();
+        SetSerialByIdFolder(u"/dev/serial/by-id"_s);
+        QVERIFY2(ports.contains(stable) && !ports.contains(Port()), qPrintable(ports.join(u' ')));
+        SetSerialByIdFolder(byId.path());
+        dialog->FormShow();
+        dialog->cbComPort->SetText(stable);
+        QCOMPARE(dialog->lbKernelName->text(), QFileInfo(Port()).fileName());
+        dialog->btnSave->click();
+        SetSerialByIdFolder(u"/dev/serial/by-id"_s);
+        TPrintSetting saved;
+        QVERIFY(settings->GetPrintSetting(saved));
+        QCOMPARE(saved.Port, stable);
     }
 
     void lineSettingsOfTerminalAttributes_data() {
