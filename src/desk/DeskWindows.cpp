@@ -231,8 +231,10 @@ DeskWindows::DeskWindows()
     links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
     LinkPrinting();
     // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
-    main->OrdersFrame()->SetReportPage(new TFrSalesReport(
-        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame()));
+    auto* reportPage = new TFrSalesReport(
+        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame());
+    reportPage->SetPrintService(m_printService.get());
+    main->OrdersFrame()->SetReportPage(reportPage);
     LinkFloatingButton();
     LinkChat();
 }

@@ -79,6 +79,8 @@ enum class TOrderPrintResult {
     Ended,
     // Sent to a port printer that reported a fault: the journal keeps the copy for its retry.
     Failed,
+    // Handed to the print queue, which reports its end.
+    Queued,
 };
 
 inline const QString kMsgPrintingOff =

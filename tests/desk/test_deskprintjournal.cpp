@@ -11,6 +11,7 @@
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "desk/DeskPrinting.h"
+#include "desk/SalesReportPage.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
@@ -173,6 +174,27 @@ private Q_SLOTS:
         QCOMPARE(journal->Job(old)->State, int(TPrintJob::Dropped));
         QTest::qWait(300);
         QVERIFY(d.pty.Received().isEmpty());
+        d.s.windows.reset();
+    }
+
+    // "요약 인쇄" goes through the journal as a report.
+    void dayReportIsJournaled() {
+        PrintDesk d;
+        if (!d.ready)
+            QSKIP("no pseudo-terminal or simulator");
+        QVERIFY(d.Open());
+        d.s.main().SelectTab(Main::OrdersTab);
+        d.s.main().SelectList(Main::ListReport);
+        auto* report = qobject_cast<desk::TFrSalesReport*>(d.s.main().OrdersFrame()->ReportPage());
+        QVERIFY(report);
+        QCOMPARE(int(report->btnPrintClick()), int(TOrderPrintResult::Queued));
+        TPrintJournal* journal = d.s.windows->printService().Journal();
+        QTRY_VERIFY_WITH_TIMEOUT(!journal->LastOfOrder(QString()).empty() &&
+                                     journal->LastOfOrder(QString()).back().State == TPrintJob::Printed,
+                                 10000);
+        QCOMPARE(journal->LastOfOrder(QString()).back().Reason, int(TPrintJob::Report));
+        QVERIFY(d.pty.WaitForQuiet(300, 5000));
+        QCOMPARE(Count(FromEucKr(d.pty.Received()), u"매출 요약"_s), 1);
         d.s.windows.reset();
     }
 

@@ -299,7 +299,8 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     Wait(500);
     main.SelectList(Main::ListReport);
     auto* report = qobject_cast<desk::TFrSalesReport*>(main.OrdersFrame()->ReportPage());
-    return failures + (report && report->btnPrintClick() == TOrderPrintResult::Printed ? 0 : 1);
+    const TOrderPrintResult printed = report ? report->btnPrintClick() : TOrderPrintResult::NotACard;
+    return failures + (printed == TOrderPrintResult::Printed || printed == TOrderPrintResult::Queued ? 0 : 1);
 }
 
 // The branch chat as the delivery-agency tab's "메세지" opens it, once its conversation has arrived.
