@@ -248,7 +248,7 @@ int ShootPaperEnd(desk::TFrmTavdeskMain& main, const QString& out) {
     const bool ended =
         WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
     Wait(300);
-    const bool saved = Save(Compose(main, {}), out, QStringLiteral("17-print-failed-mark.png"));
+    const bool saved = Save(Compose(main, {}), out, QStringLiteral("26-print-failed-mark.png"));
     SwitchPrinter("ready");
     Wait(500);
     return ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Failed && saved ? 0 : 1;
