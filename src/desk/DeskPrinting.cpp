@@ -1,6 +1,7 @@
 #include "desk/DeskPrinting.h"
 
 #include "alerts/TrayPopupList.h"
+#include "core/AppInfo.h"
 #include "core/DiagnosticLog.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/MainWindow.h"
@@ -65,7 +66,7 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
     });
     QObject::connect(&printing->Monitor(), &TPrinterMonitor::PrinterStateChanged, desk,
                      [desk](EPrinterState, const QString& text) { desk->SetPrinterStateText(text); });
-    printing->Monitor().StartIdleAsks();
+    printing->Monitor().StartIdleAsks([] { return AppInfo && AppInfo->UsePrinter(); });
 }
 
 } // namespace tav::desk

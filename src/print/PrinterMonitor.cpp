@@ -12,7 +12,7 @@ TPrinterMonitor::TPrinterMonitor(TPrinterThread& thread, std::function<TPrinterC
     : QObject(parent), FThread(thread), FChoice(std::move(choice)) {
     qRegisterMetaType<tav::EPrinterState>();
     connect(&FIdle, &QTimer::timeout, this, [this] {
-        if (FBusy || FAsking)
+        if (FBusy || FAsking || (FIdleAllowed && !FIdleAllowed()))
             return;
         // A detached step: it catches everything itself.
         [](QPointer<TPrinterMonitor> self) -> QCoro::Task<> {
@@ -26,7 +26,8 @@ TPrinterMonitor::TPrinterMonitor(TPrinterThread& thread, std::function<TPrinterC
     });
 }
 
-void TPrinterMonitor::StartIdleAsks(int intervalMs) {
+void TPrinterMonitor::StartIdleAsks(std::function<bool()> allowed, int intervalMs) {
+    FIdleAllowed = std::move(allowed);
     FIdle.start(intervalMs);
 }
 

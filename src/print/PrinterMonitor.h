@@ -39,7 +39,9 @@ public:
     // While a job holds the port, idle questions wait.
     void SetBusy(bool busy) { FBusy = busy; }
     bool Busy() const { return FBusy; }
-    void StartIdleAsks(int intervalMs = kIdleAskMs);
+    // `allowed` says whether the idle question may open the port now (printing switched on: the
+    // restaurant's POS program may share the port and is not disturbed otherwise).
+    void StartIdleAsks(std::function<bool()> allowed, int intervalMs = kIdleAskMs);
     void StopIdleAsks() { FIdle.stop(); }
 
 Q_SIGNALS:
@@ -51,6 +53,7 @@ private:
     EPrinterState FState = EPrinterState::Unknown;
     bool FBusy = false;
     bool FAsking = false;
+    std::function<bool()> FIdleAllowed;
     QTimer FIdle;
 };
 
