@@ -83,10 +83,14 @@ PY
 demo_printer_start() {
   papers_dir="$demo_dir/papers"
   printer_port="$demo_dir/ttyVirtualPrinter"
+  # A line written here switches the printer: echo paper-end > "$printer_mode" (ready, near-end,
+  # paper-end, cover-open, offline, no-status). Opened for reading and writing, so that it never ends.
+  printer_mode="$demo_dir/printer-mode"
   mkdir -p "$papers_dir"
-  rm -f "$printer_port"
+  rm -f "$printer_port" "$printer_mode"
+  mkfifo "$printer_mode"
   "$build/bin/virtual-printer" --pty --link "$printer_port" --papers "$papers_dir" \
-    >"$demo_dir/virtual-printer.log" 2>&1 &
+    <>"$printer_mode" >"$demo_dir/virtual-printer.log" 2>&1 &
   printer_pid=$!
   local i
   for i in $(seq 1 50); do

@@ -134,6 +134,7 @@ void TAppInfo::ReadUserSettings() {
     FVolume =
         static_cast<quint16>(std::clamp(platform::ReadInt(s, QStringLiteral("Volume"), FVolume), 0, 65535));
     FUsePrinter = platform::ReadBool(s, QStringLiteral("UsePrinter"), FUsePrinter);
+    FAutoPrintOnAccept = platform::ReadBool(s, QStringLiteral("AutoPrintOnAccept"), FAutoPrintOnAccept);
     FUseFloatingMenu = platform::ReadBool(s, QStringLiteral("UseFloatingMenu"), FUseFloatingMenu);
     FNotiFileName = platform::ReadText(s, QStringLiteral("NotiFileName"), FNotiFileName);
     FTutorialVersion = platform::ReadText(s, QStringLiteral("TutorialVersion"), FTutorialVersion);
@@ -282,6 +283,11 @@ void TAppInfo::SetUsePrinter(bool v) {
 void TAppInfo::SetReAlarmMinutes(int v) {
     FReAlarmMinutes = std::clamp(v, 0, kMaxReAlarmMinutes);
     WriteParam("ReAlarmMinutes", FReAlarmMinutes);
+}
+
+void TAppInfo::SetAutoPrintOnAccept(bool v) {
+    FAutoPrintOnAccept = v;
+    WriteParam("AutoPrintOnAccept", v ? 1 : 0);
 }
 
 void TAppInfo::SetVolume(quint16 v) {

@@ -88,6 +88,9 @@ public:
     void SetUseSoundAlert(int v);
     bool UsePrinter() const { return FUsePrinter; }
     void SetUsePrinter(bool v);
+    // "주문 접수 시 자동 인쇄": an accepted order is printed as a card print would (off by default).
+    bool AutoPrintOnAccept() const { return FAutoPrintOnAccept; }
+    void SetAutoPrintOnAccept(bool v);
     quint16 Volume() const { return FVolume; }
     void SetVolume(quint16 v);
     int ServiceType() const { return FServiceType; }
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<TUserInfo> FUserInfo;
     int FUseSoundAlert = 0;
     bool FUsePrinter = false;
+    bool FAutoPrintOnAccept = false;
     quint16 FVolume = 0;
     int FReAlarmMinutes = 3;
     QString FAuthKey;

@@ -184,6 +184,24 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
         });
     }
 
+    // The printer's state under its port, and automatic printing of accepted orders.
+    MakeLabel(printer, QStringLiteral("lbPrinterState"), QString(), 11, false, QColor(0x88, 0x88, 0x88))
+        ->setGeometry(kValueLeft, kRowHeight - 20, 240, 16);
+    QFrame* autoPrint =
+        AddConfigRow(tab, QStringLiteral("pnAutoPrintRow"), QStringLiteral("자동 인쇄"), next());
+    QFrame* autoPrintOn = AddOnOffPair(autoPrint, QStringLiteral("pnAutoPrint"), kValueLeft);
+    MakeLabel(autoPrint, QStringLiteral("lbAutoPrintText"), QStringLiteral("주문 접수 시 자동 인쇄"), 14,
+              false, QColor(0x66, 0x66, 0x66))
+        ->setGeometry(kValueLeft + 140, 0, 300, kRowHeight);
+    for (QFrame* side : {autoPrintOn, autoPrint->findChild<QFrame*>(QStringLiteral("pnAutoPrintOff"))}) {
+        OnClick(side, [this, side, autoPrintOn] {
+            LogConfigClick(side);
+            if (AppInfo)
+                AppInfo->SetAutoPrintOnAccept(side == autoPrintOn);
+            LoadConfig();
+        });
+    }
+
     QFrame* autoRun = AddConfigRow(tab, QStringLiteral("pnAutoRunRow"), QStringLiteral("자동실행"), next());
     QFrame* autoOn = AddOnOffPair(autoRun, QStringLiteral("pnAutoRun"), kValueLeft);
     MakeLabel(autoRun, QStringLiteral("lbAutoRunText"), QString(), 14, false, QColor(0x66, 0x66, 0x66))
@@ -287,6 +305,11 @@ void TFrmTavdeskMain::PlaceShopCount() {
     title->resize(std::max(0, left - title->x()), title->height());
 }
 
+void TFrmTavdeskMain::SetPrinterStateText(const QString& text) {
+    if (auto* state = findChild<QLabel*>(QStringLiteral("lbPrinterState")))
+        state->setText(text);
+}
+
 void TFrmTavdeskMain::LoadConfig() {
     PrintLog(3, QStringLiteral("LoadConfig: "));
     if (!AppInfo)
@@ -306,6 +329,7 @@ void TFrmTavdeskMain::LoadConfig() {
     const QString port = FLinks.CurrentPrinterPort ? FLinks.CurrentPrinterPort() : QString();
     label("lbPrinterPort")->setText(port.isEmpty() ? QStringLiteral("미설정") : port);
     pair("pnPrinterOn", "pnPrinterOff", AppInfo->UsePrinter());
+    pair("pnAutoPrintOn", "pnAutoPrintOff", AppInfo->AutoPrintOnAccept());
 
     const bool autoRun = IsAutoRunSet();
     pair("pnAutoRunOn", "pnAutoRunOff", autoRun);

@@ -70,9 +70,17 @@ int TFrmBConfirmMessage::ShowConfirm(const QString& AMessaage, const QString& AT
 }
 
 QCoro::Task<int> TFrmBConfirmMessage::AwaitAlert(const QString& AMessaage, const QString& ATitle) {
+    return AwaitModal(AMessaage, ATitle, false);
+}
+
+QCoro::Task<int> TFrmBConfirmMessage::AwaitConfirm(const QString& AMessaage, const QString& ATitle) {
+    return AwaitModal(AMessaage, ATitle, true);
+}
+
+QCoro::Task<int> TFrmBConfirmMessage::AwaitModal(QString message, QString title, bool question) {
     if (isVisible())
         co_return mrCancel; // one question at a time
-    Prepare(AMessaage, ATitle, false);
+    Prepare(message, title, question);
     const int result = co_await controls::AwaitDialog(this);
     co_return result == mrOk ? mrOk : mrCancel;
 }

@@ -23,6 +23,9 @@ public:
     int ShowConfirm(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
     // The alert asked halfway through a flow: opened, not exec()'d, and awaited.
     QCoro::Task<int> AwaitAlert(const QString& AMessaage, const QString& ATitle = QStringLiteral("PC 접수"));
+    // The question (OK and cancel) asked halfway through a flow, awaited the same way.
+    QCoro::Task<int> AwaitConfirm(const QString& AMessaage,
+                                  const QString& ATitle = QStringLiteral("PC 접수"));
 
     QString Title() const;
     QString Message() const;
@@ -38,6 +41,7 @@ protected:
 
 private:
     int ShowModal(const QString& message, const QString& title, bool question);
+    QCoro::Task<int> AwaitModal(QString message, QString title, bool question);
     void Prepare(const QString& message, const QString& title, bool question);
 
     QLabel* FTitle = nullptr;

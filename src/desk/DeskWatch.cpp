@@ -260,6 +260,12 @@ QCoro::Task<> TDeskWatch::CheckPrinter() {
         FPrinter = {TLight::Unknown, QStringLiteral("프린터 확인 불가")};
     }
     FPrinterCheckRunning = false;
+    ShowPrinter(FPrinter);
+}
+
+void TDeskWatch::ShowPrinter(const TPrinterLine& line) {
+    FPrinter = line;
+    FSincePrinterCheck.start();
     if (FLine)
         FLine->SetItem(TFrDeskStatusLine::Printer, FPrinter);
     if (ReadyShown())

@@ -49,6 +49,8 @@ public:
     const alerts::TSoundOutput& SoundOutput() const { return FSoundOutput; }
     // Asks the printer link and shows the answer; PrinterChecked follows.
     QCoro::Task<> CheckPrinter();
+    // What the printer reported by itself (around a job, an idle question): shown as the answer of a check.
+    void ShowPrinter(const TPrinterLine& line);
     // "알림음 시험": the chosen new-order sound once at the chosen volume.
     void TestSound();
 

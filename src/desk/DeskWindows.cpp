@@ -15,6 +15,7 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/DeskPrinting.h"
 #include "desk/DeskWatch.h"
 #include "desk/PrinterLine.h"
 #include "desk/SalesReportPage.h"
@@ -24,6 +25,7 @@
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
 #include "print/CurrentPrinter.h"
+#include "print/PrintService.h"
 #include "print/PrinterSetup.h"
 
 #include <QChildEvent>
@@ -232,8 +234,10 @@ DeskWindows::DeskWindows()
     links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
     LinkPrinting();
     // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
-    main->OrdersFrame()->SetReportPage(new TFrSalesReport(
-        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame()));
+    auto* reportPage = new TFrSalesReport(
+        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame());
+    reportPage->SetPrintService(m_printService.get());
+    main->OrdersFrame()->SetReportPage(reportPage);
     LinkFloatingButton();
     LinkChat();
     LinkStatus();
@@ -246,14 +250,23 @@ void DeskWindows::LinkStatus() {
     main->SetStatusLine(line);
     TDeskLinks& links = main->Links();
     links.ShowServerNote = [tray](const QString& message) { tray->ShowServerState(message); };
-    // The stored set-up until the printer reports its own state.
-    links.PrinterLine = []() -> QCoro::Task<TPrinterLine> { co_return ConfiguredPrinterLine(); };
+    // A port printer in use is asked on the printer thread; otherwise the stored set-up tells.
+    TPrinterMonitor* monitor = &m_printService->Monitor();
+    links.PrinterLine = [monitor]() -> QCoro::Task<TPrinterLine> {
+        if (!AppInfo || !AppInfo->UsePrinter() || !monitor->Choice().Port)
+            co_return ConfiguredPrinterLine();
+        QCoro::Task<EPrinterState> asked = monitor->AskPrinterState();
+        const EPrinterState state = co_await std::move(asked);
+        co_return PrinterLineOf(state);
+    };
     links.TestPrint = [] {
         TPrintSetting setting;
         return AppInfo && AppInfo->GetPrintSetting(setting) && !setting.Port.isEmpty() &&
                PrintTestPage(setting);
     };
     m_watch = new TDeskWatch(*main, line, main);
+    QObject::connect(monitor, &TPrinterMonitor::PrinterStateChanged, m_watch,
+                     [watch = m_watch](EPrinterState state) { watch->ShowPrinter(PrinterLineOf(state)); });
     QObject::connect(main, &TFrmTavdeskMain::ReadyCheckRequested, m_watch, &TDeskWatch::ShowReadyCheck);
     main->ArrangeLayout();
 }
@@ -305,6 +318,8 @@ void DeskWindows::LinkPrinting() {
     // The settings object creates the current printer from the stored set-up when it is built.
     InstallPrinterLoader();
     TFrmTavdeskMain* main = m_main.get();
+    m_printService = std::make_unique<TPrintService>();
+    LinkPrintService(*main, *m_printService, *m_trayPopups);
     controls::TLazyWindow<TfrmPrinterTest>* setup = &m_deferred->PrinterSetup;
     setup->SetMaker([main] {
         auto* made = new TfrmPrinterTest(main);

@@ -14,7 +14,8 @@ class TfrmEmergencyPopup;
 
 namespace tav {
 class TfrmPrinterTest;
-}
+class TPrintService;
+} // namespace tav
 
 namespace tav::chat {
 class TBranchChat;
@@ -49,6 +50,8 @@ public:
     chat::TBranchChat& branchChat() { return *m_chat; }
     // The status line under the order lists and what keeps it (owned by the main window).
     TDeskWatch& watch() { return *m_watch; }
+    // Printing on port printers: printer thread, printer state, journal and queue.
+    TPrintService& printService() { return *m_printService; }
 
 private:
     class TrayHost;
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<platform::FloatingLinkServer> m_floatingLink;
     // Outlives the main window, whose end still closes the chat through its links.
     std::unique_ptr<chat::TBranchChat> m_chat;
+    // Outlives the main window, whose order link prints through it.
+    std::unique_ptr<TPrintService> m_printService;
     // The other windows (owned by the main window through parenting) and how to make them; outlives
     // the main window, whose links reach them through it.
     std::unique_ptr<Deferred> m_deferred;

@@ -136,6 +136,8 @@ public:
 
     // Settings tab.
     void LoadConfig();
+    // The settings tab's printer row: the printer's state as the print service last heard it.
+    void SetPrinterStateText(const QString& text);
     QWidget* ConfigPage() const;
     QString ConfigText(const QString& labelName) const;
 

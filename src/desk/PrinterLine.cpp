@@ -34,4 +34,26 @@ TPrinterLine ConfiguredPrinterLine() {
     return {TLight::Green, configured};
 }
 
+TPrinterLine PrinterLineOf(EPrinterState state) {
+    switch (state) {
+    case EPrinterState::Unknown:
+    case EPrinterState::NotConfigured:
+        return ConfiguredPrinterLine();
+    case EPrinterState::Ready:
+        return {TLight::Green, QStringLiteral("프린터 정상")};
+    case EPrinterState::NoStatusSupport:
+        // Printed when every byte was written, as such printers always were.
+        return {TLight::Green, QStringLiteral("프린터 설정됨 · 상태를 알려주지 않는 프린터")};
+    case EPrinterState::PaperNearEnd:
+        return {TLight::Amber, PrinterStateText(state)};
+    case EPrinterState::PaperEnd:
+    case EPrinterState::CoverOpen:
+    case EPrinterState::Offline:
+    case EPrinterState::Error:
+    case EPrinterState::NoPermission:
+        break;
+    }
+    return {TLight::Red, PrinterStateText(state)};
+}
+
 } // namespace tav::desk

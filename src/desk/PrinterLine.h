@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/DeskStatus.h"
+#include "print/PrinterState.h"
 
 namespace tav::desk {
 
@@ -8,5 +9,9 @@ namespace tav::desk {
 // "없음" when none is used, "설정됨" when the configured device or print queue is there, red when
 // the device is gone or cannot be written, or the queue is unknown. It opens nothing.
 TPrinterLine ConfiguredPrinterLine();
+
+// The line for what the printer said about itself; a state that says nothing of the printer
+// (not asked yet, none configured) gives the stored set-up's line.
+TPrinterLine PrinterLineOf(EPrinterState state);
 
 } // namespace tav::desk

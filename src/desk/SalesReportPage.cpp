@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "print/CurrentPrinter.h"
 #include "print/DayReportReceipt.h"
+#include "print/PrintService.h"
 #include "store/DBHandler.h"
 #include "store/OrderTime.h"
 
@@ -150,6 +151,11 @@ TOrderPrintResult TFrSalesReport::btnPrintClick() {
         if (FStatusPopup)
             FStatusPopup(text, timeout);
     };
+    if (FPrintService && AppInfo && AppInfo->UsePrinter() && CurrentPrinter() &&
+        FPrintService->PrintsThroughJournal()) {
+        PrintThroughJournal();
+        return TOrderPrintResult::Queued;
+    }
     const TOrderPrintResult result = PrintOnPrinter(
         AppInfo && AppInfo->UsePrinter(), CurrentPrinter(), popup,
         [this](TPrinterHandler& printer) { PrintDayReport(printer, FReport, ShopName(), platform::Now()); });
@@ -157,6 +163,28 @@ TOrderPrintResult TFrSalesReport::btnPrintClick() {
         3,
         QStringLiteral("SalesReport: print %1, result %2").arg(OrderDateText(FReport.Day)).arg(int(result)));
     return result;
+}
+
+QCoro::Task<> TFrSalesReport::PrintThroughJournal() {
+    const QPointer<TFrSalesReport> self(this);
+    try {
+        const TDayReport report = FReport;
+        const QString shop = ShopName();
+        const QDateTime at = platform::Now();
+        const StatusPopup popup = FStatusPopup;
+        QCoro::Task<TPrintOutcome> print =
+            FPrintService->PrintWhole(TPrintJob::Report, [report, shop, at](TPrinterHandler& printer) {
+                PrintDayReport(printer, report, shop, at);
+            });
+        const TPrintOutcome outcome = co_await std::move(print);
+        PrintLog(3, QStringLiteral("SalesReport: print %1 through the journal, %2")
+                        .arg(OrderDateText(report.Day), PrinterStateKey(outcome.Reason)));
+        // The popup shows over the desk only while this page is still there.
+        if (!self.isNull() && !outcome.Printed && popup)
+            popup(PrinterStateText(outcome.Reason), kPopupTimeout);
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("SalesReport.PrintThroughJournal: ") + QString::fromLocal8Bit(e.what()));
+    }
 }
 
 QFileDialog* TFrSalesReport::ExportDialog() const {

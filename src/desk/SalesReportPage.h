@@ -2,6 +2,7 @@
 
 #include "desk/orders/SearchOrderFrame.h"
 #include "print/OrderPrint.h"
+#include "print/PrintService.h"
 #include "store/DayReport.h"
 
 #include <QPointer>
@@ -35,8 +36,10 @@ public:
 
     // Reads the report of the chosen day and shop again and shows it.
     void btnShowClick();
-    // "요약 인쇄": the report on the current printer.
+    // "요약 인쇄": the report on the current printer; on a port printer it is queued in the print
+    // journal as a report (Queued: its end comes from the queue).
     TOrderPrintResult btnPrintClick();
+    void SetPrintService(TPrintService* service) { FPrintService = service; }
     // "엑셀로 저장": asks where to save (a file dialog starting in the Documents folder); the file is
     // written when the owner has chosen.
     void btnExportClick();
@@ -60,8 +63,10 @@ private:
     void FillShops();
     void PaintSummary(QPainter& painter, const QRect& area) const;
     void PaintHours(QPainter& painter, const QRect& area) const;
+    QCoro::Task<> PrintThroughJournal();
 
     StatusPopup FStatusPopup;
+    QPointer<TPrintService> FPrintService;
     TDayReport FReport;
     QStringList FShopIds; // by item of the shop list; empty text for all shops
     QDateEdit* edDate = nullptr;

@@ -3,6 +3,9 @@
 #include "core/DiagnosticLog.h"
 #include "print/EscPosCommands.h"
 #include "print/EucKr.h"
+#include "print/PortStatus.h"
+
+#include <QElapsedTimer>
 
 namespace tav {
 
@@ -147,6 +150,57 @@ void TESCPOSHandler::PrintLogo() {
 
 void TESCPOSHandler::Cut() {
     Write(escpos::kCut);
+}
+
+} // namespace tav
+
+namespace tav {
+
+int TESCPOSHandler::ReadStatusByte(int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int left = limitMs - static_cast<int>(waited.elapsed());
+        if (left <= 0)
+            return -1;
+        const int byte = FIo->ReadByte(FComhandle, left);
+        if (byte < 0)
+            return -1;
+        // Anything that is not a status answer (automatic reports, noise) is passed over.
+        if (IsStatusByte(static_cast<quint8>(byte)))
+            return byte;
+    }
+}
+
+EPrinterState TESCPOSHandler::AskStatus(int limitMs) {
+    if (!FIsOpened)
+        return EPrinterState::Offline;
+    const QString path = FIo->DevicePath(FComPort);
+    if (IsLinePrinterDevice(path)) {
+        int status = 0;
+        if (FIo->LineStatus(FComhandle, &status))
+            return DecodeLinePrinterStatus(status);
+        return EPrinterState::Unknown;
+    }
+    FIo->DropInput(FComhandle);
+    quint8 answers[3] = {};
+    const int questions[3] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        if (!FIo->Write(FComhandle, StatusQuestion(questions[i])))
+            return EPrinterState::Offline;
+        const int byte = ReadStatusByte(limitMs);
+        if (byte < 0)
+            return EPrinterState::Unknown;
+        answers[i] = static_cast<quint8>(byte);
+    }
+    return DecodeEscPosStatus(answers[0], answers[1], answers[2]);
+}
+
+bool TESCPOSHandler::WriteAll(const QByteArray& bytes) {
+    if (!FIsOpened)
+        return false;
+    Write(bytes);
+    return FIsOpened;
 }
 
 } // namespace tav

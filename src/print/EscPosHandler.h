@@ -2,6 +2,7 @@
 
 #include "print/PortIo.h"
 #include "print/PrinterHandler.h"
+#include "print/PrinterState.h"
 
 #include <QStringList>
 #include <memory>
@@ -40,6 +41,16 @@ public:
     void InitPrinter() override;
     void PrintLogo() override;
 
+    // The printer's real-time status on the open port: LPGETSTATUS on a line-printer device, the
+    // questions DLE EOT 1, 2 and 4 elsewhere. Unknown when no valid answer came within `limitMs`
+    // (a printer without status support, or one that is switched off).
+    EPrinterState AskStatus(int limitMs);
+    // Writes `bytes` to the open port; false when the port is not open or the write failed (the
+    // port is then closed).
+    bool WriteAll(const QByteArray& bytes);
+    // After a failed Open: whether the system refused the permission to open the port.
+    bool OpenDenied() const { return FIo && FIo->LastDenied(); }
+
     // Pause after a failed probe, in milliseconds.
     static constexpr int kProbePauseMs = 1000;
     static constexpr int kProbeAttempts = 3;
@@ -48,6 +59,7 @@ private:
     void Write(const QByteArray& bytes);
     void AddToPool(const QString& msg);
     bool Probe(const QString& path);
+    int ReadStatusByte(int limitMs);
 
     QString FComPort;
     TSerialLine FLine;

@@ -1,5 +1,6 @@
 #include "print/OrderPrint.h"
 
+#include "print/PrintService.h"
 #include "print/ReceiptComposer.h"
 
 namespace tav {
@@ -41,6 +42,11 @@ QCoro::Task<TOrderPrintResult> OrderPrintClick(IOrderPrintHost& host, const IOrd
         co_return TOrderPrintResult::Ended;
     if (cancelled)
         co_return TOrderPrintResult::CancelledOrder;
+    TPrintService* service = host.PrintService();
+    if (service && host.UsePrinter() && host.CurrentPrinter() && service->PrintsThroughJournal()) {
+        QCoro::Task<TOrderPrintResult> print = PrintOrderCopies(host, order, TPrintJob::CardPrint, guard);
+        co_return co_await std::move(print);
+    }
     const auto popup = [&host](const QString& text, int timeout) { host.ShowStatusPopup(text, timeout); };
     co_return PrintOnPrinter(host.UsePrinter(), host.CurrentPrinter(), popup, [&](TPrinterHandler& printer) {
         if (order.OrderStatus() == 0)
@@ -49,6 +55,26 @@ QCoro::Task<TOrderPrintResult> OrderPrintClick(IOrderPrintHost& host, const IOrd
                                   host.ActiveDomain()};
         PrintReceiptCopies(printer, order.Json(), ctx);
     });
+}
+
+QCoro::Task<TOrderPrintResult> PrintOrderCopies(IOrderPrintHost& host, TOrderPrintCardCopy order, int reason,
+                                                const TSessionGuard& guard) {
+    TPrintService* service = host.PrintService();
+    if (!service)
+        co_return TOrderPrintResult::PrinterUnavailable;
+    if (order.OrderStatus() == 0)
+        host.ShowStatusPopup(kMsgWaitingOrder, kPrintPopupTimeout);
+    TReceiptContext ctx{order.TranId(), host.MediaName(order.MediaId()), order.OrderDate(),
+                        host.ActiveDomain()};
+    QCoro::Task<TPrintOutcome> print = service->PrintOrder(order.Json(), std::move(ctx), reason);
+    const TPrintOutcome outcome = co_await std::move(print);
+    if (!guard.Current())
+        co_return TOrderPrintResult::Ended;
+    // The failure's tray note and the card's mark come from the service.
+    if (outcome.Printed)
+        co_return TOrderPrintResult::Printed;
+    host.ShowStatusPopup(PrinterStateText(outcome.Reason), kPrintPopupTimeout);
+    co_return TOrderPrintResult::Failed;
 }
 
 TOrderPrintResult PrintOnPrinter(bool usePrinter, TPrinterHandler* printer,

@@ -50,6 +50,8 @@ private:
 };
 
 // What the print handler needs from the main window and the settings.
+class TPrintService;
+
 class IOrderPrintHost {
 public:
     virtual ~IOrderPrintHost() = default;
@@ -61,6 +63,9 @@ public:
     virtual QString MediaName(const QString& mediaId) const = 0;
     virtual QString ActiveDomain() const = 0;
     virtual void ShowStatusPopup(const QString& text, int timeout) = 0;
+    // The desk's printing on port printers (journal, status questions); null prints directly on
+    // the current printer as before.
+    virtual TPrintService* PrintService() { return nullptr; }
 };
 
 enum class TOrderPrintResult {
@@ -72,6 +77,10 @@ enum class TOrderPrintResult {
     Printed,
     // The login ended or the desk is ending while the check waited: nothing printed.
     Ended,
+    // Sent to a port printer that reported a fault: the journal keeps the copy for its retry.
+    Failed,
+    // Handed to the print queue, which reports its end.
+    Queued,
 };
 
 inline const QString kMsgPrintingOff =
@@ -91,6 +100,11 @@ bool PrintOrderReceipt(TPrinterHandler& printer, const nlohmann::ordered_json& o
 TOrderPrintResult PrintOnPrinter(bool usePrinter, TPrinterHandler* printer,
                                  const std::function<void(const QString& text, int timeout)>& popup,
                                  const std::function<void(TPrinterHandler&)>& compose);
+
+// Both copies of an order through the print service's journal, with the status popups of a card
+// print; `reason` says why (card print, automatic). Ended when `guard`'s login ended meanwhile.
+QCoro::Task<TOrderPrintResult> PrintOrderCopies(IOrderPrintHost& host, TOrderPrintCardCopy order, int reason,
+                                                const TSessionGuard& guard);
 
 // The card's print handler: its guards in order, then both copies on the current printer, which
 // is closed again however the print ends. `card` is null when the sender is no order card; it is

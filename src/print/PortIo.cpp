@@ -1,9 +1,13 @@
 #include "print/PortIo.h"
 
+#include "print/SerialSpeed.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -85,11 +89,17 @@ QString TPortIo::DevicePath(const QString& portName) const {
 
 int TPortIo::OpenDevice(const QString& path, const TSerialLine* line) {
     FLastError.clear();
-    // Never create anything: a missing device is a failure, not a new file.
-    const int flags = (line ? O_RDWR : O_WRONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    FLastDenied = false;
+    // Never create anything: a missing device is a failure, not a new file. Read and write where
+    // the device allows it (status answers come back the same way); a write-only device is
+    // written only.
+    const int common = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), flags);
+    int fd = ::open(native.constData(), O_RDWR | common);
+    if (fd < 0 && !line && errno != ENOENT)
+        fd = ::open(native.constData(), O_WRONLY | common);
     if (fd < 0) {
+        FLastDenied = errno == EACCES || errno == EPERM;
         FLastError = ErrnoText();
         return -1;
     }
@@ -133,6 +143,12 @@ int TPortIo::OpenDevice(const QString& path, const TSerialLine* line) {
         ::close(fd);
         return -1;
     }
+    // Rates without a constant of their own are set by number.
+    if (line->BaudRate != 0 && !SpeedOf(line->BaudRate, speed) && !SetAnySpeed(fd, line->BaudRate)) {
+        FLastError = QStringLiteral("the port does not take %1 baud").arg(line->BaudRate);
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -173,6 +189,52 @@ void TPortIo::CloseDevice(int handle, bool discard) {
 
 void TPortIo::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int TPortIo::ReadByte(int handle, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = ::read(handle, &byte, 1);
+        if (n == 1)
+            return byte;
+        if (n == 0)
+            return -1; // the other side hung up
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            FLastError = ErrnoText();
+            return -1;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return -1;
+        pollfd p{handle, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return -1;
+        if (ready > 0 && (p.revents & (POLLERR | POLLNVAL)))
+            return -1;
+    }
+}
+
+void TPortIo::DropInput(int handle) {
+    if (::isatty(handle)) {
+        ::tcflush(handle, TCIFLUSH);
+        return;
+    }
+    unsigned char buffer[64];
+    while (::read(handle, buffer, sizeof buffer) > 0) {
+    }
+}
+
+bool TPortIo::LineStatus(int handle, int* status) {
+    int value = 0;
+    if (::ioctl(handle, LPGETSTATUS, &value) != 0) {
+        FLastError = ErrnoText();
+        return false;
+    }
+    *status = value;
+    return true;
 }
 
 } // namespace tav

@@ -1,6 +1,8 @@
 #include "print/PortList.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QPrinterInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -14,12 +16,39 @@ std::function<QStringList()>& ExtraSource() {
     return source;
 }
 
+QString& ByIdFolder() {
+    static QString folder = QStringLiteral("/dev/serial/by-id");
+    return folder;
+}
+
+// Stable names by the device they point to.
+QMap<QString, QString> StableNames() {
+    QMap<QString, QString> byDevice;
+    const QDir dir(ByIdFolder());
+    for (const QFileInfo& link :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (link.isSymLink())
+            byDevice.insert(QFileInfo(link.symLinkTarget()).canonicalFilePath(), link.absoluteFilePath());
+    return byDevice;
+}
+
 void AddUnique(QStringList& names, const QString& name) {
     const QString trimmed = name.trimmed();
     if (!trimmed.isEmpty() && !names.contains(trimmed))
         names.append(trimmed);
 }
 } // namespace
+
+void SetSerialByIdFolder(const QString& folder) {
+    ByIdFolder() = folder;
+}
+
+QString KernelPortName(const QString& port) {
+    const QFileInfo info(port);
+    if (!port.startsWith(ByIdFolder() + QLatin1Char('/')) || !info.isSymLink())
+        return {};
+    return QFileInfo(info.canonicalFilePath()).fileName();
+}
 
 void SetExtraSerialPortSource(std::function<QStringList()> source) {
     ExtraSource() = std::move(source);
@@ -35,6 +64,15 @@ QStringList SerialPortNames() {
     if (ExtraSource())
         for (const QString& path : ExtraSource()())
             AddUnique(names, path);
+    const QMap<QString, QString> stable = StableNames();
+    for (QString& name : names) {
+        const QString device =
+            QFileInfo(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name)
+                .canonicalFilePath();
+        if (stable.contains(device))
+            name = stable.value(device);
+    }
+    names.removeDuplicates();
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -13,8 +13,14 @@ inline constexpr char kExtraSerialPortsVariable[] = "TAV_EXTRA_SERIAL_PORTS";
 
 // Serial ports as the setup offers them, sorted as text: every port the system lists (ttyS,
 // ttyUSB, ttyACM, …) by its device name, plus the paths of kExtraSerialPortsVariable and of the
-// installed extra source, as they are written.
+// installed extra source, as they are written. A port with a stable name in the by-id folder (made
+// by udev for USB serial adapters) is offered under that name instead, so that a replug or reboot
+// keeps the printer.
 QStringList SerialPortNames();
+// The folder of stable names searched ("/dev/serial/by-id"; tests supply their own).
+void SetSerialByIdFolder(const QString& folder);
+// The kernel's short name of a port offered under a stable name ("ttyUSB0"); empty for another.
+QString KernelPortName(const QString& port);
 // Replaces the extra source of serial ports (tests add pseudo-terminals); empty to remove it.
 void SetExtraSerialPortSource(std::function<QStringList()> source);
 

@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "print/ComPortMon.h"
 #include "print/CurrentPrinter.h"
+#include "print/EscPosHandler.h"
 #include "print/PortList.h"
 #include "print/ReceiptFormat.h"
 
@@ -110,6 +111,11 @@ TfrmPrinterTest::TfrmPrinterTest(QWidget* parent)
     SetCloseImage(false);
 
     cbComPort = AddList(this, "cbComPort", QStringLiteral("Port"), 0);
+    lbKernelName = new QLabel(this);
+    lbKernelName->setObjectName(QStringLiteral("lbKernelName"));
+    lbKernelName->setGeometry(30, kTitleHeight + 2, kWidth - 60, 16);
+    lbKernelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbKernelName->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
     cbBaudRate = AddList(this, "cbBaudRate", QStringLiteral("BaudRate"), 1);
     cbByteSize = AddList(this, "cbByteSize", QStringLiteral("Byte Size"), 2);
     cbParityBit = AddList(this, "cbParityBit", QStringLiteral("Parity Bit"), 3);
@@ -170,7 +176,10 @@ bool TfrmPrinterTest::ShowSetup(QWidget* over) {
 
 void TfrmPrinterTest::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Shown again by the system (the desk restored from minimized): the choices not saved yet and
+    // a detection's result stay.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmPrinterTest::paintEvent(QPaintEvent* event) {
@@ -272,6 +281,7 @@ TPrintSetting TfrmPrinterTest::ShownSetting() const {
 }
 
 void TfrmPrinterTest::ApplyPortKind() {
+    lbKernelName->setText(KernelPortName(cbComPort->Text().trimmed()));
     const qintptr tag = cbComPort->CurrentTag();
     const bool serial = tag == static_cast<qintptr>(TPrintType::ptComPort);
     const bool parallel = tag == static_cast<qintptr>(TPrintType::ptLPT);
@@ -350,14 +360,21 @@ void TfrmPrinterTest::btnTestPrintClick() {
         ShowStatus(kMsgCannotTestPrint);
         return;
     }
-    if (!PrintTestPage(setting))
-        ShowStatus(kMsgCannotTestPrint);
+    QString failure;
+    if (!PrintTestPage(setting, &failure))
+        ShowStatus(failure);
 }
 
-bool PrintTestPage(const TPrintSetting& setting) {
+bool PrintTestPage(const TPrintSetting& setting, QString* failure) {
     std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
-    if (!printer || !printer->Open())
+    if (!printer || !printer->Open()) {
+        // A port this user may not open says so, with the groups that open it.
+        const auto* port = dynamic_cast<const TESCPOSHandler*>(printer.get());
+        if (failure)
+            *failure = port && port->OpenDenied() ? PrinterStateText(EPrinterState::NoPermission)
+                                                  : TfrmPrinterTest::kMsgCannotTestPrint;
         return false;
+    }
     printer->InitPrinter();
     printer->PrintDoubleLine();
     printer->PrintBoldText(QStringLiteral("Bold Text Test - 굵은 글자 테스트") + kLineEnd);
@@ -401,6 +418,9 @@ void TfrmPrinterTest::DetectionEnded(bool detected) {
     ShowStatus(detected ? kMsgDetected : kMsgDetectFailed);
     cbComPort->setEnabled(true);
     btnAutoTest->setText(kCaptionAutoTest);
+    // The detected values may equal those shown (no list changed): they can be saved all the same.
+    if (detected)
+        SetSaveEnabled(true);
 }
 
 void TfrmPrinterTest::StopDetection() {

@@ -19,8 +19,8 @@ namespace tav {
 class TComPortMon;
 
 // The set-up's test print (both text sizes, Korean, a cut) on the printer of `setting`; false when
-// that printer cannot be made or opened.
-bool PrintTestPage(const TPrintSetting& setting);
+// that printer cannot be made or opened (`failure`, when given, then says why in Korean).
+bool PrintTestPage(const TPrintSetting& setting, QString* failure = nullptr);
 
 // What the printer setup asks of the desk: the status popup over a window.
 struct TPrinterSetupHost {
@@ -69,6 +69,8 @@ public:
     QPushButton* btnTestPrint = nullptr;
     QPushButton* btnSave = nullptr;
     QLabel* imgClose = nullptr;
+    // The kernel's short name beside a port chosen under its stable name ("ttyUSB0").
+    QLabel* lbKernelName = nullptr;
 
     // The line settings the lists show, in the stored codings.
     TSerialLine ShownLine() const;

@@ -128,6 +128,8 @@ void PrintCustomerCopy(TPrinterHandler& printer, const json& order, const TRecei
     const bool hasPay = pay && pay->is_object();
     if (hasPay)
         PrintPaymentLine(printer, *pay, kCustomerTag);
+    if (ctx.ReprintCustomer)
+        printer.PrintText(PadToWidth(kReprintMark, kReceiptColumns, TTextAlign::Right));
     printer.PrintSingleLine();
     if (const json* dlv = Member(order, "dlvInfo"); dlv && dlv->is_object())
         PrintDeliveryBlock(printer, *dlv, phone);
@@ -149,9 +151,11 @@ void PrintCustomerCopy(TPrinterHandler& printer, const json& order, const TRecei
     printer.Cut();
 }
 
-void PrintStoreCopy(TPrinterHandler& printer, const json& order, const TPhone& phone) {
+void PrintStoreCopy(TPrinterHandler& printer, const json& order, const TPhone& phone, bool reprint) {
     if (const json* pay = Member(order, "payInfo"); pay && pay->is_object())
         PrintPaymentLine(printer, *pay, kStoreTag);
+    if (reprint)
+        printer.PrintText(PadToWidth(kReprintMark, kReceiptColumns, TTextAlign::Right));
     if (const json* dlv = Member(order, "dlvInfo"); dlv && dlv->is_object()) {
         printer.PrintSingleLine();
         PrintDeliveryBlock(printer, *dlv, phone);
@@ -210,7 +214,7 @@ void PrintReceiptCopies(TPrinterHandler& printer, const json& order, const TRece
     if (const json* dlv = Member(order, "dlvInfo"); dlv && dlv->is_object())
         phone = WorkOutPhone(*dlv, ctx.ActiveDomain);
     PrintCustomerCopy(printer, order, ctx, phone);
-    PrintStoreCopy(printer, order, phone);
+    PrintStoreCopy(printer, order, phone, ctx.ReprintStore);
 }
 
 } // namespace tav

@@ -14,7 +14,12 @@ struct TReceiptContext {
     QString ShopName;
     QDateTime OrderDate; // local time
     QString ActiveDomain;
+    // A copy printed again is marked "[재출력]" under its title; its first print is not.
+    bool ReprintCustomer = false;
+    bool ReprintStore = false;
 };
+
+inline const QString kReprintMark = QStringLiteral("[재출력]");
 
 // Sub-menus nested deeper than this are left out (a document cannot make the printer recurse
 // without end).

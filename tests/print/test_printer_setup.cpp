@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -313,6 +314,48 @@ private Q_SLOTS:
         QVERIFY(dialog->btnSave->isEnabled());
         QTRY_VERIFY(!dialog->IsDetecting());
         QVERIFY(test::TodayLogLines().contains(u"btnAutoTestClick On"_s));
+    }
+
+    // The first set-up: the other program's settings equal those shown, so no list changes; what
+    // the detection found can be saved all the same.
+    void detectionOfShownValuesCanBeSaved() {
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        dialog->SetDetectionDeadlineMs(30000);
+        dialog->btnAutoTest->click();
+        QVERIFY(!dialog->btnSave->isEnabled());
+        QProcess pos;
+        pos.start(u"sh"_s, {u"-c"_s,
+                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 9600 cs8 -parenb -cstopb; "
+                            "printf 'POS' >&3; sleep 1; exec 3>&-"_s,
+                            u"pos"_s, Port()});
+        QVERIFY(pos.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        QVERIFY(dialog->btnSave->isEnabled());
+        QTRY_VERIFY(!dialog->IsDetecting());
+    }
+
+    // A port with a stable name in the by-id folder is offered and stored under it, its short name
+    // shown beside.
+    void stableNameOffered() {
+        QTemporaryDir byId;
+        const QString stable = byId.filePath(u"usb-Receipt_Printer_0001-if00-port0"_s);
+        QVERIFY(QFile::link(Port(), stable));
+        SetSerialByIdFolder(byId.path());
+        const QStringList ports = SerialPortNames();
+        SetSerialByIdFolder(u"/dev/serial/by-id"_s);
+        QVERIFY2(ports.contains(stable) && !ports.contains(Port()), qPrintable(ports.join(u' ')));
+        SetSerialByIdFolder(byId.path());
+        dialog->FormShow();
+        dialog->cbComPort->SetText(stable);
+        QCOMPARE(dialog->lbKernelName->text(), QFileInfo(Port()).fileName());
+        dialog->btnSave->click();
+        SetSerialByIdFolder(u"/dev/serial/by-id"_s);
+        TPrintSetting saved;
+        QVERIFY(settings->GetPrintSetting(saved));
+        QCOMPARE(saved.Port, stable);
     }
 
     void lineSettingsOfTerminalAttributes_data() {

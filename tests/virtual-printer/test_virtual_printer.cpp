@@ -4,11 +4,26 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 QByteArray EucKr(const char* utf8) {
     QStringEncoder encoder("EUC-KR");
     return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// The answer to DLE EOT n on the device, or -1 when none comes within a second.
+int AskStatus(int fd, char n) {
+    const char question[3] = {0x10, 0x04, n};
+    if (::write(fd, question, 3) != 3)
+        return -1;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1)
+        return -1;
+    unsigned char answer = 0;
+    return ::read(fd, &answer, 1) == 1 ? answer : -1;
 }
 
 // Darkest pixel count in a band of rows.
@@ -60,6 +75,32 @@ private Q_SLOTS:
         const int boldRow = InkIn(paper, 42, 68);
         QVERIFY2(reverseRow > 10 * 12 * 20, qPrintable(QString::number(reverseRow)));
         QVERIFY2(boldRow > 20 && boldRow < reverseRow / 2, qPrintable(QString::number(boldRow)));
+    }
+
+    // A word on the running program's input switches it: paper end is answered as such, and off
+    // line answers nothing.
+    void switchedWhileRunning() {
+        QProcess tool;
+        tool.start(qEnvironmentVariable("TAV_PROGRAM_DIR") + QStringLiteral("/virtual-printer"),
+                   {QStringLiteral("--pty")});
+        QVERIFY(tool.waitForReadyRead(10000));
+        const QByteArray device = tool.readLine().trimmed();
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(AskStatus(fd, 4), 0x12);
+        QByteArray said;
+        tool.write("paper-end\n");
+        QTRY_VERIFY2((said += tool.readAllStandardOutput()).contains("printer mode: paper-end"),
+                     said.constData());
+        QCOMPARE(AskStatus(fd, 1), 0x1A);
+        QCOMPARE(AskStatus(fd, 4), 0x7E);
+        tool.write("offline\n");
+        QTRY_VERIFY2((said += tool.readAllStandardOutput()).contains("printer mode: offline"),
+                     said.constData());
+        QCOMPARE(AskStatus(fd, 1), -1);
+        ::close(fd);
+        tool.terminate();
+        QVERIFY(tool.waitForFinished(5000));
     }
 };
 

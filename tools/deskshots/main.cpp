@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -227,6 +228,35 @@ int ShootOrders(desk::TFrmTavdeskMain& main, const QString& out, const QString& 
 
 // The printer setup with its port list open; then the port is saved, printing switched on and the
 // first order in progress printed from its card.
+// The virtual printer switched to paper end through the file named in TAV_PRINTER_MODE (the demo's
+// printer-mode pipe): a card print fails, its card is marked "인쇄 실패"; then the paper is back.
+void SwitchPrinter(const char* mode) {
+    QFile control(qEnvironmentVariable("TAV_PRINTER_MODE"));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        control.write(mode);
+        control.write("\n");
+    }
+}
+
+int ShootPaperEnd(desk::TFrmTavdeskMain& main, const QString& out) {
+    if (qEnvironmentVariable("TAV_PRINTER_MODE").isEmpty())
+        return 0;
+    SwitchPrinter("paper-end");
+    Wait(300);
+    const auto cards = main.OrdersFrame()->Cards();
+    if (cards.empty())
+        return 1;
+    const int printsBefore = main.OrderLink().PrintClicksEnded();
+    main.OrderLink().OrderPrintClick(cards.front());
+    const bool ended =
+        WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
+    Wait(300);
+    const bool saved = Save(Compose(main, {}), out, QStringLiteral("29-print-failed-mark.png"));
+    SwitchPrinter("ready");
+    Wait(500);
+    return ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Failed && saved ? 0 : 1;
+}
+
 int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     using Main = desk::TFrmTavdeskMain;
     const QString port = qEnvironmentVariable(kExtraSerialPortsVariable).section(QLatin1Char(':'), 0, 0);
@@ -267,11 +297,13 @@ int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
     const bool ended =
         WaitFor([&main, printsBefore] { return main.OrderLink().PrintClicksEnded() > printsBefore; });
     failures += ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Printed ? 0 : 1;
+    failures += ShootPaperEnd(main, out);
     // Then the day report, as "요약 인쇄" prints it: the last paper of the run.
     Wait(500);
     main.SelectList(Main::ListReport);
     auto* report = qobject_cast<desk::TFrSalesReport*>(main.OrdersFrame()->ReportPage());
-    return failures + (report && report->btnPrintClick() == TOrderPrintResult::Printed ? 0 : 1);
+    const TOrderPrintResult printed = report ? report->btnPrintClick() : TOrderPrintResult::NotACard;
+    return failures + (printed == TOrderPrintResult::Printed || printed == TOrderPrintResult::Queued ? 0 : 1);
 }
 
 // The branch chat as the delivery-agency tab's "메세지" opens it, once its conversation has arrived.

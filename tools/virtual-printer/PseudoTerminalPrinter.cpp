@@ -75,15 +75,94 @@ void TPseudoTerminalPrinter::ReadLoop() {
         const ssize_t n = ::read(FMaster, buffer, sizeof buffer);
         if (n <= 0)
             continue;
-        const QByteArray piece(buffer, static_cast<qsizetype>(n));
+        const QByteArray piece = TakeQuestions(QByteArray(buffer, static_cast<qsizetype>(n)));
+        FLastDataMs = NowMs();
+        if (piece.isEmpty())
+            continue;
         {
             std::lock_guard<std::mutex> guard(FLock);
             FReceived += piece;
         }
-        FLastDataMs = NowMs();
         if (FOnData)
             FOnData(piece);
     }
+}
+
+bool TPseudoTerminalPrinter::ModeFromName(const QString& name, TMode* mode) {
+    static const std::pair<const char*, TMode> names[] = {
+        {"ready", TMode::Ready},          {"near-end", TMode::NearEnd}, {"paper-end", TMode::PaperEnd},
+        {"cover-open", TMode::CoverOpen}, {"offline", TMode::Offline},  {"no-status", TMode::NoStatus}};
+    for (const auto& [text, value] : names) {
+        if (name.trimmed() == QLatin1String(text)) {
+            *mode = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray TPseudoTerminalPrinter::StatusAnswers(TMode mode) {
+    // Each answer: bits 1 and 4 always set, 0 and 7 always clear. Question 1: bit 3 off line.
+    // Question 2: bit 2 cover open, bit 5 stopped for paper end, bit 6 error. Question 4: bits 2
+    // and 3 paper near end, bits 5 and 6 paper end.
+    char printer = 0x12;
+    char cause = 0x12;
+    char paper = 0x12;
+    switch (mode) {
+    case TMode::NearEnd:
+        paper = 0x1E;
+        break;
+    case TMode::PaperEnd:
+        printer = 0x1A;
+        cause = 0x32;
+        paper = 0x7E;
+        break;
+    case TMode::CoverOpen:
+        printer = 0x1A;
+        cause = 0x16;
+        break;
+    case TMode::Offline:
+    case TMode::NoStatus:
+        return {};
+    case TMode::Ready:
+        break;
+    }
+    return QByteArray{} + printer + cause + paper;
+}
+
+QByteArray TPseudoTerminalPrinter::TakeQuestions(const QByteArray& piece) {
+    const TMode mode = FMode;
+    const bool prints = mode == TMode::Ready || mode == TMode::NearEnd || mode == TMode::NoStatus;
+    const QByteArray answers = StatusAnswers(mode);
+    QByteArray bytes = FPending + piece;
+    FPending.clear();
+    QByteArray paper;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\x10') {
+            if (prints)
+                paper += bytes[i];
+            continue;
+        }
+        // A question cut in two by the read waits for its rest.
+        if (i + 1 >= bytes.size() || (bytes[i + 1] == '\x04' && i + 2 >= bytes.size())) {
+            FPending = bytes.mid(i);
+            break;
+        }
+        if (bytes[i + 1] == '\x04') {
+            const char n = bytes[i + 2];
+            const int index = n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : -1;
+            ++FQuestions;
+            if (index >= 0 && !answers.isEmpty()) {
+                const char answer = answers[index];
+                [[maybe_unused]] const ssize_t written = ::write(FMaster, &answer, 1);
+            }
+            i += 2;
+            continue;
+        }
+        if (prints)
+            paper += bytes[i];
+    }
+    return paper;
 }
 
 void TPseudoTerminalPrinter::Stop() {

@@ -3,7 +3,10 @@
 //       serves a pseudo-terminal (its device path is printed first) and prints every received
 //       line with its styles until interrupted; then writes the raw bytes and the paper picture.
 //       With --papers, each piece of paper is saved as "paper-<time>-<n>.png" in FOLDER as soon as
-//       it is cut.
+//       it is cut. The printer answers status questions (DLE EOT 1, 2, 4). --mode NAME starts it in
+//       another state; while it runs, a line typed on its input switches it: "ready", "near-end",
+//       "paper-end", "cover-open", "offline" (no answer, bytes dropped), "no-status" (no answer,
+//       printed as before).
 //   virtual-printer --decode FILE [--png FILE]
 //       decodes a file of ESC/POS bytes the same way.
 #include "EscPosDecoder.h"
@@ -17,8 +20,11 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -47,6 +53,26 @@ bool WriteOutputs(const QByteArray& raw, const tav::vprinter::TEscPosDecoder& de
     if (!pngPath.isEmpty())
         ok = tav::vprinter::RenderPaper(decoder.Lines(), decoder.Cuts()).save(pngPath, "PNG") && ok;
     return ok;
+}
+using TMode = tav::vprinter::TPseudoTerminalPrinter::TMode;
+
+// A line typed on the input switches the printer's mode.
+void ReadModeLine(tav::vprinter::TPseudoTerminalPrinter& printer, QTextStream& out, QTextStream& err) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+        return;
+    char line[128] = {};
+    if (!std::fgets(line, sizeof line, stdin))
+        return;
+    const QString word = QString::fromLocal8Bit(line).trimmed();
+    TMode mode = TMode::Ready;
+    if (tav::vprinter::TPseudoTerminalPrinter::ModeFromName(word, &mode)) {
+        printer.SetMode(mode);
+        out << QStringLiteral("printer mode: ") << word << Qt::endl;
+    } else if (!word.isEmpty()) {
+        err << "virtual-printer: modes are ready, near-end, paper-end, cover-open, offline, no-status"
+            << Qt::endl;
+    }
 }
 } // namespace
 
@@ -90,7 +116,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("file"));
     const QCommandLineOption papers(QStringLiteral("papers"), QStringLiteral("Save each cut paper here."),
                                     QStringLiteral("folder"));
-    parser.addOptions({pty, link, decode, raw, png, papers});
+    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Printer state at the start."),
+                                        QStringLiteral("name"), QStringLiteral("ready"));
+    parser.addOptions({pty, link, decode, raw, png, papers, modeOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -113,6 +141,12 @@ int main(int argc, char** argv) {
     }
 
     tav::vprinter::TPseudoTerminalPrinter printer;
+    TMode startMode = TMode::Ready;
+    if (!tav::vprinter::TPseudoTerminalPrinter::ModeFromName(parser.value(modeOption), &startMode)) {
+        err << "virtual-printer: unknown mode " << parser.value(modeOption) << Qt::endl;
+        return 2;
+    }
+    printer.SetMode(startMode);
     std::mutex lock;
     qsizetype shown = 0;
     printer.SetOnData([&](const QByteArray& piece) {
@@ -133,6 +167,7 @@ int main(int argc, char** argv) {
     int saved = 0;
     while (!gStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ReadModeLine(printer, out, err);
         if (!paperFolder.isEmpty())
             SaveCutPapers(lock, decoder, paperFolder, saved, out);
     }

@@ -49,6 +49,14 @@ public:
     virtual void OpenRiderChat(const QString& messageUrl) = 0;
     // Whether the desk has a chat to open a rider's channel in.
     virtual bool HasRiderChat() const { return false; }
+    // The server took the owner's acceptance of the order and the store moved it (automatic
+    // printing starts here).
+    virtual void OrderAccepted(const QString& tranId) { (void)tranId; }
+    // The card's "인쇄 실패" mark: the last try of a copy of the order failed.
+    virtual bool PrintFailed(const QString& tranId) const {
+        (void)tranId;
+        return false;
+    }
 };
 
 } // namespace tav::orders

@@ -3,10 +3,14 @@
 #include "core/AppInfo.h"
 #include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
 #include "core/Messages.h"
 #include "core/ProgramExit.h"
+#include "core/TimeText.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "print/CurrentPrinter.h"
+#include "print/PrintService.h"
+#include "print/ReceiptComposer.h"
 #include "store/DBHandler.h"
 
 #include <QElapsedTimer>
@@ -22,6 +26,32 @@ void Call(const F& hook, A&&... args) {
     if (hook)
         hook(std::forward<A>(args)...);
 }
+// An order as the store holds it, read by the print handler like a card.
+class TStoredOrderView : public IOrderPrintCard {
+public:
+    TStoredOrderView(QString tranId, int status, nlohmann::ordered_json json)
+        : FTranId(std::move(tranId)), FStatus(status), FJson(std::move(json)) {}
+    bool IsPrintLinkVisible() const override { return true; }
+    const nlohmann::ordered_json& Json() const override { return FJson; }
+    int OrderStatus() const override { return FStatus; }
+    QString TranId() const override { return FTranId; }
+    QString DomainName() const override { return JsonPairText(FJson, "domain"); }
+    QString MediaId() const override { return JsonPairText(FJson, "mediaid"); }
+    QDateTime OrderDate() const override {
+        const QString utc = JsonPairText(FJson, "ordutc");
+        try {
+            return utc.isEmpty() ? QDateTime() : IsoUtcToLocal(utc);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+private:
+    QString FTranId;
+    int FStatus;
+    nlohmann::ordered_json FJson;
+};
+
 // The card as the print handler reads it.
 class TCardPrintView : public IOrderPrintCard {
 public:
@@ -145,6 +175,48 @@ QCoro::Task<> TOrderDeskLink::OrderPrintClick(TFrOrderItem* card) {
         PrintLog(1, QStringLiteral("OrderPrintClick: ") + QString::fromLocal8Bit(e.what()));
         ++FPrintClicksEnded;
     }
+}
+
+void TOrderDeskLink::OrderAccepted(const QString& tranId) {
+    if (!AppInfo || !AppInfo->AutoPrintOnAccept() || !AppInfo->UsePrinter())
+        return;
+    // A step of its own: the acceptance does not wait for the printer.
+    AutoPrint(tranId);
+}
+
+QCoro::Task<> TOrderDeskLink::AutoPrint(QString tranId) {
+    try {
+        std::optional<TOrderRow> row = DBHandler ? DBHandler->GetItem(tranId) : std::nullopt;
+        if (!row) {
+            PrintLog(1, QStringLiteral("AutoPrint: order \"%1\" is not in the store").arg(tranId));
+            co_return;
+        }
+        const TOrderPrintCardCopy order{
+            TStoredOrderView(tranId, row->OrderStatus, DBHandler->ReadDocument(tranId, row->JSON))};
+        TOrderPrintResult result = TOrderPrintResult::PrinterUnavailable;
+        if (FPrintService && FPrintService->PrintsThroughJournal()) {
+            const TSessionGuard guard = Guard(QStringLiteral("AutoPrint"));
+            QCoro::Task<TOrderPrintResult> print =
+                PrintOrderCopies(*this, order, TPrintJob::Automatic, guard);
+            result = co_await std::move(print);
+            if (result == TOrderPrintResult::Ended)
+                co_return;
+        } else {
+            const auto popup = [this](const QString& text, int timeout) { ShowStatusPopup(text, timeout); };
+            result = PrintOnPrinter(true, CurrentPrinter(), popup, [&](TPrinterHandler& printer) {
+                PrintReceiptCopies(printer, order.Json(),
+                                   {tranId, MediaName(order.MediaId()), order.OrderDate(), ActiveDomain()});
+            });
+        }
+        PrintLog(3, QStringLiteral("AutoPrint: \"%1\" %2").arg(tranId).arg(int(result)));
+        ++FAutoPrintsEnded;
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("AutoPrint: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TOrderDeskLink::PrintFailed(const QString& tranId) const {
+    return FPrintService && FPrintService->PrintFailed(tranId);
 }
 
 bool TOrderDeskLink::UsePrinter() const {

@@ -45,6 +45,13 @@ public:
     QCoro::Task<> OrderPrintClick(TFrOrderItem* card) override;
     void OpenRiderChat(const QString& messageUrl) override;
     bool HasRiderChat() const override;
+    // Port printers print through the desk's print service (journal, status); automatic printing
+    // of accepted orders when the owner switched it on.
+    void SetPrintService(TPrintService* service) { FPrintService = service; }
+    void OrderAccepted(const QString& tranId) override;
+    bool PrintFailed(const QString& tranId) const override;
+    // Automatic prints started and ended (for the desk's own checks).
+    int AutoPrintsEnded() const { return FAutoPrintsEnded; }
 
     // True while an order flow holds the turn (a cancellation check or an action waits for the
     // server); the desk's poll and auto-commit wait for it, so that no order changes under an
@@ -67,11 +74,15 @@ public:
 private:
     bool UsePrinter() const override;
     TPrinterHandler* CurrentPrinter() override;
+    TPrintService* PrintService() override { return FPrintService; }
+    QCoro::Task<> AutoPrint(QString tranId);
     QString MediaName(const QString& mediaId) const override;
     QString ActiveDomain() const override;
     bool MoveToOrderStatus(int status, const QString& tranId, const nlohmann::ordered_json& record) override;
 
     THooks FHooks;
+    TPrintService* FPrintService = nullptr;
+    int FAutoPrintsEnded = 0;
     TOrderPrintResult FLastPrintResult = TOrderPrintResult::NotACard;
     int FPrintClicksEnded = 0;
     std::weak_ptr<const TOrderTurnMark> FTurn;

@@ -538,7 +538,10 @@ QCoro::Task<TActionPostResult> TFrmOrderDetail::PostOrderAction(nlohmann::ordere
 
 bool TFrmOrderDetail::MoveToOrderStatus(int status, const QString& tranId,
                                         const nlohmann::ordered_json& record) {
-    return DBHandler && DBHandler->MoveToOrderStatus(status, tranId, record);
+    const bool moved = DBHandler && DBHandler->MoveToOrderStatus(status, tranId, record);
+    if (moved && status == ActionOrderStatus(TOrderAction::Accept))
+        FHost.OrderAccepted(tranId);
+    return moved;
 }
 
 void TFrmOrderDetail::ShowStatusPopup(const QString& text, int timeout) {

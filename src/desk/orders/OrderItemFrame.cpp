@@ -18,6 +18,7 @@ const QColor kTextGrey(0x8A, 0x89, 0x8F);
 const QColor kHurryRed(0xE8, 0x55, 0x55);
 const QColor kSeparator(0xE5, 0xE5, 0xE5);
 const QColor kPrintBoxBorder(0xC4, 0xC4, 0xC4);
+const QColor kPrintFailedColour(0xE0, 0x3A, 0x3A);
 
 constexpr int kPrintBoxWidth = 81;
 constexpr int kPrintBoxHeight = 110;
@@ -141,6 +142,13 @@ void TFrOrderItem::tmOrderStateTimer() {
     update();
 }
 
+void TFrOrderItem::SetPrintFailed(bool failed) {
+    if (failed == FPrintFailed)
+        return;
+    FPrintFailed = failed;
+    update();
+}
+
 QRect TFrOrderItem::PrintBoxRect() const {
     return {kWidth - kPrintBoxRight - kPrintBoxWidth, (kHeight - kPrintBoxHeight) / 2, kPrintBoxWidth,
             kPrintBoxHeight};
@@ -196,6 +204,11 @@ void TFrOrderItem::paintEvent(QPaintEvent*) {
         p.setPen(kTextDark);
         p.drawText(QRect(box.left(), box.top() + 18, box.width(), 36), Qt::AlignCenter | Qt::TextWordWrap,
                    QStringLiteral("주문표\n인쇄"));
+    }
+    if (FPrintFailed) {
+        p.setPen(kPrintFailedColour);
+        p.drawText(QRect(box.left() - 20, box.top() - 22, box.width() + 40, 20), Qt::AlignCenter,
+                   kPrintFailedText);
     }
     p.setPen(kTextGrey);
     p.drawText(OrderNumberRect(), Qt::AlignHCenter | Qt::AlignTop, FOrderNumberText);

@@ -55,6 +55,10 @@ public:
     QRect BadgeRect() const { return {FBadgeLeft, kBadgeTop, FBadgeWidth, kBadgeHeight}; }
     const QColor& TimeColour() const { return FTimeColour; }
     bool IsPrintLabelVisible() const { return FPrintLabelVisible; }
+    // "인쇄 실패" above the print box while the last print of a copy failed.
+    static inline const QString kPrintFailedText = QStringLiteral("인쇄 실패");
+    void SetPrintFailed(bool failed);
+    bool IsPrintFailedShown() const { return FPrintFailed; }
     QRect PrintBoxRect() const;
     QRect OrderNumberRect() const;
     bool IsWaitingTimerActive() const { return FOrderStateTimer.isActive(); }
@@ -96,6 +100,7 @@ private:
     QColor FTimeColour;
     bool FPrintLabelVisible = true;
     bool FPressed = false;
+    bool FPrintFailed = false;
     QTimer FOrderStateTimer;
 };
 

@@ -237,6 +237,7 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
         auto* card = new TFrOrderItem(FListContent);
         card->setObjectName(SanitizeName(QStringLiteral("OrdItem_") + row.TranId, QLatin1Char('_')));
         card->ProcessOrderItem(row.OrderStatus, texts.Order, texts.Rider, texts.State, timeGap);
+        card->SetPrintFailed(FHost.PrintFailed(row.TranId));
         card->SetDetailClick(
             [this](TFrOrderItem* sender) { RunCardClick([this, sender] { OrderDetailClick(sender); }); });
         card->SetPrintClick(
@@ -255,6 +256,12 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
     FListContent->update();
     SetListPosition(0);
     FitScrollBoxWidth();
+}
+
+void TFrOrdersTab::RefreshPrintMark(const QString& tranId) {
+    for (TFrOrderItem* card : FCards)
+        if (card->TranId() == tranId)
+            card->SetPrintFailed(FHost.PrintFailed(tranId));
 }
 
 void TFrOrdersTab::RunCardClick(const std::function<void()>& click) {

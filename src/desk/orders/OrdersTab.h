@@ -88,6 +88,8 @@ public:
 
     // Cards from top to bottom as shown.
     std::vector<TFrOrderItem*> Cards() const;
+    // The "인쇄 실패" mark of the order's card on screen, after a print of it ended.
+    void RefreshPrintMark(const QString& tranId);
     QScrollArea* ListBox() const { return FListBox; }
     controls::TFrQvScrollBar* ListScrollBar() const { return FListBar; }
     QLabel* NoOrderImage() const { return FNoOrderImage; }

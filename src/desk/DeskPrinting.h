@@ -1,0 +1,22 @@
+#pragma once
+
+namespace tav {
+class TPrintService;
+}
+namespace tav::alerts {
+class TTrayPopupList;
+}
+
+namespace tav::desk {
+
+class TFrmTavdeskMain;
+
+// The print service in the desk: the order link prints through it, the journal opens at login
+// (copies left by an earlier run are printed or asked about), a failed copy raises a tray note
+// and marks its card, and the settings tab's printer row shows the printer's state.
+void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTrayPopupList& tray);
+
+// The question after an outage.
+inline constexpr const char16_t* kAskLeftoverPrints = u"미출력 영수증 %1건이 있습니다. 지금 인쇄할까요?";
+
+} // namespace tav::desk

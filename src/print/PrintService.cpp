@@ -1,0 +1,152 @@
+#include "print/PrintService.h"
+
+#include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonText.h"
+#include "core/Messages.h"
+#include "core/TimeText.h"
+#include "platform/Paths.h"
+#include "print/ReceiptBytes.h"
+#include "store/DBHandler.h"
+#include "store/PrintJournal.h"
+#include "store/Sqlite.h"
+
+#include <QDir>
+#include <QPointer>
+#include <algorithm>
+
+namespace tav {
+
+TPrintService::TPrintService(QObject* parent)
+    : QObject(parent), FMonitor(FThread, &TPrintService::StoredChoice), FQueue(FMonitor, FThread) {
+    FQueue.SetRecompose(
+        [this](const TPrintJob& job, bool reprint) { return RecomposeFromStore(job, reprint); });
+    connect(&FQueue, &TPrintQueue::JobEnded, this,
+            [this](qint64, const QString& tranId, bool printed, EPrinterState state) {
+                if (!printed)
+                    Q_EMIT PrintFailure(tranId, PrinterStateText(state));
+                if (!tranId.isEmpty())
+                    Q_EMIT OrderPrintEnded(tranId);
+            });
+}
+
+TPrintService::~TPrintService() = default;
+
+TPrinterChoice TPrintService::StoredChoice() {
+    TPrintSetting setting;
+    if (!AppInfo || !AppInfo->GetPrintSetting(setting))
+        return {};
+    return {true, PortTargetOf(setting)};
+}
+
+quint8 TPrintService::LineFeed() const {
+    TPrintSetting setting;
+    if (!AppInfo || !AppInfo->GetPrintSetting(setting))
+        return 0;
+    return static_cast<quint8>(std::clamp(setting.LineFeed, 0, 5));
+}
+
+void TPrintService::OpenJournal(const QString& databaseFolder) {
+    const QString databaseFile =
+        databaseFolder.isEmpty() ? QString() : QDir(databaseFolder).filePath(PrintJournalFileName());
+    if (databaseFile == FJournalFile && FJournal)
+        return;
+    CloseJournal();
+    if (databaseFile.isEmpty())
+        return;
+    try {
+        FJournalDb = OpenPrintJournalFile(databaseFile);
+        platform::MakePrivateFile(databaseFile);
+        FJournal = std::make_unique<TPrintJournal>(*FJournalDb);
+        FJournalFile = databaseFile;
+        FQueue.SetJournal(FJournal.get());
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrintService: the print journal cannot be opened: ") +
+                        QString::fromLocal8Bit(e.what()));
+        CloseJournal();
+    }
+}
+
+void TPrintService::CloseJournal() {
+    FQueue.SetJournal(nullptr);
+    FJournal.reset();
+    FJournalDb.reset();
+    FJournalFile.clear();
+}
+
+QCoro::Task<TPrintOutcome> TPrintService::PrintOrder(nlohmann::ordered_json order, TReceiptContext ctx,
+                                                     int reason) {
+    if (FJournal) {
+        try {
+            for (const TPrintJob& last : FJournal->LastOfOrder(ctx.TranId)) {
+                // Only what may have reached the paper makes the next print a reprint.
+                const bool before = last.State == TPrintJob::Printed || last.State == TPrintJob::Sent;
+                if (!before)
+                    continue;
+                (last.Copy == TPrintJob::Store ? ctx.ReprintStore : ctx.ReprintCustomer) = true;
+            }
+        } catch (const std::exception& e) {
+            PrintLog(1, QStringLiteral("PrintService.PrintOrder: ") + QString::fromLocal8Bit(e.what()));
+        }
+    }
+    const bool reprint = ctx.ReprintCustomer || ctx.ReprintStore;
+    if (reprint && reason == TPrintJob::CardPrint)
+        reason = TPrintJob::Reprint;
+    QCoro::Task<TPrintOutcome> print =
+        FQueue.Print(ctx.TranId, reason, OrderCopyBytes(order, ctx, LineFeed()));
+    co_return co_await std::move(print);
+}
+
+QCoro::Task<TPrintOutcome> TPrintService::PrintWhole(int reason,
+                                                     std::function<void(TPrinterHandler&)> compose) {
+    std::vector<TPrintCopy> copies{{TPrintJob::Whole, PortPrinterBytes(LineFeed(), compose)}};
+    QCoro::Task<TPrintOutcome> print = FQueue.Print(QString(), reason, std::move(copies));
+    co_return co_await std::move(print);
+}
+
+bool TPrintService::PrintFailed(const QString& tranId) const {
+    if (!FJournal || tranId.isEmpty())
+        return false;
+    try {
+        const std::vector<TPrintJob> last = FJournal->LastOfOrder(tranId);
+        return std::any_of(last.begin(), last.end(),
+                           [](const TPrintJob& job) { return job.State == TPrintJob::Failed; });
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrintService.PrintFailed: ") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+std::optional<QByteArray> TPrintService::RecomposeFromStore(const TPrintJob& job, bool reprint) const {
+    if (job.TranId.isEmpty() || !DBHandler)
+        return std::nullopt;
+    try {
+        const std::optional<TOrderRow> row = DBHandler->GetItem(job.TranId);
+        if (!row)
+            return std::nullopt;
+        const nlohmann::ordered_json order = DBHandler->ReadDocument(job.TranId, row->JSON);
+        if (!order.is_object())
+            return std::nullopt;
+        TReceiptContext ctx;
+        ctx.TranId = job.TranId;
+        ctx.ShopName = MediaIdToName(JsonPairText(order, "mediaid"));
+        const QString utc = JsonPairText(order, "ordutc");
+        try {
+            ctx.OrderDate = utc.isEmpty() ? QDateTime() : IsoUtcToLocal(utc);
+        } catch (const std::exception&) {
+            ctx.OrderDate = QDateTime();
+        }
+        ctx.ActiveDomain = AppInfo ? AppInfo->UserInfo().ActiveDomain() : QString();
+        ctx.ReprintCustomer = reprint;
+        ctx.ReprintStore = reprint;
+        for (const TPrintCopy& copy : OrderCopyBytes(order, ctx, LineFeed()))
+            if (copy.Copy == job.Copy)
+                return copy.Bytes;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrintService.RecomposeFromStore: ") + QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+}
+
+} // namespace tav

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/AppInfo.h"
+#include "print/PortIo.h"
+#include "print/PrinterHandler.h"
+#include "print/PrinterState.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QThreadPool>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tav {
+
+class TESCPOSHandler;
+
+// A port printer as the printer thread reaches it.
+struct TPortTarget {
+    TPrintType Type = TPrintType::ptComPort;
+    QString Port;
+    TSerialLine Line;
+};
+// The port printer a stored set-up describes; none for a spooler printer or no set-up.
+std::optional<TPortTarget> PortTargetOf(const TPrintSetting& setting);
+
+// How one job on a port printer ended.
+struct TPortJobResult {
+    EPrinterState After = EPrinterState::Unknown;
+    bool Written = false;
+    // Every byte written and the printer, asked again, fine (or unable to say).
+    bool Printed() const { return Written && PrinterAcceptsJobs(After); }
+};
+
+// The one thread on which every port printer is opened, asked and written. Nothing here runs on
+// the user-interface thread; each call gives a future to await. Whether a printer answers status
+// questions is remembered per port: a printer that never answered costs the wait once, and later
+// counts as "no status support"; one that answered before and is silent now is off line.
+class TPrinterThread {
+public:
+    TPrinterThread();
+    ~TPrinterThread();
+    TPrinterThread(const TPrinterThread&) = delete;
+    TPrinterThread& operator=(const TPrinterThread&) = delete;
+
+    // How long the printer has to answer a status question.
+    static constexpr int kStatusLimitMs = 1500;
+
+    // Opens the port, asks, closes.
+    QFuture<EPrinterState> AskState(TPortTarget target);
+    // Opens the port and asks; the port stays open for Finish when the printer may take a job.
+    QFuture<EPrinterState> Begin(TPortTarget target);
+    // Writes the job on the port Begin opened, asks again and closes.
+    QFuture<TPortJobResult> Finish(QByteArray bytes);
+    // Closes a port Begin left open without writing.
+    QFuture<void> Abandon();
+    // Forgets what a port's printer was known to answer (a new set-up).
+    void ForgetPrinter(const QString& port);
+    // For tests: the system calls behind the port (default: the real devices).
+    void SetPortIoMaker(std::function<std::unique_ptr<TPortIo>()> maker);
+
+private:
+    std::unique_ptr<TESCPOSHandler> OpenPort(const TPortTarget& target, EPrinterState* failure);
+    EPrinterState Ask(TESCPOSHandler& printer);
+
+    QThreadPool FPool;
+    std::mutex FLock;
+    std::map<QString, bool> FAnswers;
+    std::function<std::unique_ptr<TPortIo>()> FIoMaker;
+    // The port between Begin and Finish (printer thread only).
+    std::unique_ptr<TESCPOSHandler> FSession;
+};
+
+} // namespace tav
