@@ -252,7 +252,6 @@ void TAppInfo::WriteParam(const char* name, const QVariant& value) {
     g_paramWrites->Set(QLatin1String(name), value);
 }
 
-
 void TAppInfo::SetIsAutoLogin(bool v) {
     FAutoLogin = v;
     WriteParam("AutoLogin", v ? 1 : 0);
@@ -266,6 +265,10 @@ void TAppInfo::SetUserId(const QString& v) {
 void TAppInfo::SetPassword(const QString& v) {
     FPassword = v;
     WriteParam("Password", v.isEmpty() ? QString() : EncryptString(v, PasswordKey()));
+}
+
+void TAppInfo::ClearStoredPassword() {
+    WriteParam("Password", QString());
 }
 
 void TAppInfo::SetUseSoundAlert(int v) {
