@@ -236,6 +236,7 @@ private:
     // while the login it started in is still the current one.
     QCoro::Task<> StartChatTick(QString ownerNo, QString ownerName);
     int StoreKeptOrders();
+    void TellKeptLimit(TDBHandler* store);
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
     QCoro::Task<> RunUpdateButton();
