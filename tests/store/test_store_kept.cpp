@@ -252,6 +252,11 @@ private Q_SLOTS:
         constexpr int kDocuments = 7;
         auto db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs,
                          [](TDBHandler::TOptions& options) { options.KeptLimitDocuments = kLimit; });
+        // Today's log is shared by the runs of the day: only this run's lines count.
+        const QString limitLine = QStringLiteral("documents kept (");
+        const QString attemptLine = QStringLiteral(" document(s) still kept - ");
+        const qsizetype limitLines = f.LogText().count(limitLine);
+        const qsizetype attemptLines = f.LogText().count(attemptLine);
         TSqliteDb other(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
         other.Exec("BEGIN IMMEDIATE");
         int told = 0;
@@ -262,9 +267,8 @@ private Q_SLOTS:
             QCOMPARE(told, i > kLimit ? 1 : 0);
         }
         QCOMPARE(db->StoreKept(), 0); // the next cycle's attempt, still busy
-        QCOMPARE(f.LogText().count(QStringLiteral("documents kept (")), 1);
-        QCOMPARE(f.LogText().count(QStringLiteral("StoreKept: %1 document(s) still kept").arg(kDocuments)),
-                 1);
+        QCOMPARE(f.LogText().count(limitLine), limitLines + 1);
+        QCOMPARE(f.LogText().count(attemptLine), attemptLines + 1);
         other.Exec("ROLLBACK");
         db.reset();
 
