@@ -60,6 +60,15 @@ TKeptSpool::TKeptSpool(QString path, QString key) : FPath(std::move(path)), FKey
 
 TKeptSpool::~TKeptSpool() {
     Flush();
+    {
+        // What failed before is tried once more, here, before the documents' last copy goes.
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (!FPending.empty() && !FDraining) {
+            FDraining = true;
+            lock.unlock();
+            Drain();
+        }
+    }
     std::lock_guard<std::mutex> lock(FMutex);
     if (!FPending.empty())
         PrintLog(0, QStringLiteral("KeptSpool: %1 change(s) of ").arg(FPending.size()) + FPath +
