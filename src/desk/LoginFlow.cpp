@@ -158,6 +158,8 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
         co_return false;
     }
     const QString previousUserId = AppInfo->UserId();
+    // Only a desk that remembered a password has an entry in the keychain to take out.
+    const bool remembered = AppInfo->IsAutoLogin();
     AppInfo->SetIsAutoLogin(FAutoLogin);
     AppInfo->SetUserId(uid);
     // Remembered in the keychain below, once this login is the current one; never in the clear.
@@ -180,7 +182,7 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
     // Not awaited: the keychain answers while the polls already run.
     if (FAutoLogin)
         FPasswordVault->Remember(FLogin.Guard(QStringLiteral("RememberPassword")), previousUserId, uid, pwd);
-    else
+    else if (remembered)
         FPasswordVault->Forget({previousUserId, uid});
     pcMain->SetActivePageIndex(MainPage);
     SelectTab(OrdersTab);
@@ -388,7 +390,8 @@ void TFrmTavdeskMain::PlaceShopAndRiderRows() {
 void TFrmTavdeskMain::LogoutClick() {
     PrintLog(3, btnLogout->objectName() + QStringLiteral(" is Clicked"));
     if (AppInfo) {
-        FPasswordVault->Forget({AppInfo->UserId()});
+        if (AppInfo->IsAutoLogin())
+            FPasswordVault->Forget({AppInfo->UserId()});
         AppInfo->SetIsAutoLogin(false);
         AppInfo->SetUserId(QString());
         AppInfo->SetPassword(QString());
