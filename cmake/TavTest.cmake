@@ -1,8 +1,10 @@
-# tav_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <labels...>])
+# tav_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <labels...>]
+#              [LAUNCHER <program and arguments that run the test program>])
 # One Qt Test program per unit. Each runs headless, in Seoul time, with a home, config,
-# data and runtime folder of its own so that no test touches a real user's files.
+# data and runtime folder of its own so that no test touches a real user's files, and no session bus
+# (so no keychain) unless its launcher starts one of its own.
 function(tav_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
@@ -11,7 +13,7 @@ function(tav_add_test)
   file(MAKE_DIRECTORY "${home}/config" "${home}/data" "${home}/runtime" "${home}/tmp")
   # A runtime folder as the session makes it: the user's alone.
   file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -27,7 +29,7 @@ function(tav_add_test)
                       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
                       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen;TZ=Asia/Seoul;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TAV_PROGRAM_DIR=${TAV_PROGRAM_DIR};TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=Asia/Seoul;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/runtime/no-session-bus;TAV_PROGRAM_DIR=${TAV_PROGRAM_DIR};TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   list(APPEND environment ${sanitizer_env} ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}

@@ -270,6 +270,10 @@ void TAppInfo::SetPassword(const QString& v) {
     WriteParam("Password", v.isEmpty() ? QString() : EncryptString(v, PasswordKey()));
 }
 
+void TAppInfo::ClearStoredPassword() {
+    WriteParam("Password", QString());
+}
+
 void TAppInfo::SetUseSoundAlert(int v) {
     FUseSoundAlert = v;
     WriteParam("UseSoundAlert", v);

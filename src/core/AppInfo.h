@@ -83,7 +83,11 @@ public:
     const QString& UserId() const { return FUserId; }
     void SetUserId(const QString& v);
     const QString& Password() const { return FPassword; }
+    // Kept in memory and written in its enciphered stored form (empty text: stored empty).
     void SetPassword(const QString& v);
+    // Where a keychain keeps the password: in memory only, and the stored form emptied.
+    void SetPasswordInMemory(const QString& v) { FPassword = v; }
+    void ClearStoredPassword();
     int UseSoundAlert() const { return FUseSoundAlert; }
     void SetUseSoundAlert(int v);
     bool UsePrinter() const { return FUsePrinter; }

@@ -9,6 +9,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
+#include "desk/PasswordVault.h"
 #include "net/ServerApi.h"
 #include "platform/Paths.h"
 
@@ -116,6 +117,14 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
     lbOwnerName->move(20, (kRowHeight - 24) / 2);
     btnLogout = SettingButton(owner, QStringLiteral("btnLogout"), QStringLiteral("로그아웃"));
     OnClick(btnLogout, [this] { LogoutClick(); });
+    // Said once, in the owner's row, while the remembered password stays in the settings file.
+    lbPasswordNote = MakeLabel(owner, QStringLiteral("lbPasswordNote"),
+                               QStringLiteral("이 PC에는 암호 보관함이 없어 설정 파일에 저장합니다"), 12,
+                               false, QColor(0x99, 0x99, 0x99));
+    lbPasswordNote->setGeometry(kRowWidth - 420, 0, 400, kRowHeight);
+    lbPasswordNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbPasswordNote->setVisible(FPasswordVault->KeptInSettingsFile());
+    connect(FPasswordVault, &TPasswordVault::KeptInSettingsFileChanged, lbPasswordNote, &QLabel::setVisible);
 
     const int shopTop = next();
     pnShopRow = AddConfigRow(tab, QStringLiteral("pnShopRow"), QStringLiteral("운영정보"), shopTop);

@@ -13,6 +13,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
 #include "desk/MainWindow.h"
+#include "desk/PasswordVault.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
@@ -59,8 +60,20 @@ QCoro::Task<> TFrmTavdeskMain::RunAutoLogin() {
         co_return;
     if (AppInfo && AppInfo->IsAutoLogin()) {
         edId->setText(AppInfo->UserId());
-        edPassword->setText(AppInfo->Password());
         SetAutoLogin(true);
+        // The keychain is asked now, after the first show, while the login page already takes keys.
+        QCoro::Task<QString> recalled = FPasswordVault->Recall(guard, AppInfo->UserId());
+        const QString password = co_await std::move(recalled);
+        if (!guard.Current())
+            co_return;
+        // The owner typed or logged in meanwhile: his hand goes first.
+        if (FLoginRunning || CurrentPage() != LoginPage || !edPassword->text().isEmpty())
+            co_return;
+        if (password.isEmpty()) {
+            edPassword->setFocus();
+            co_return;
+        }
+        edPassword->setText(password);
         lbOkClick();
     } else {
         edId->clear();
@@ -145,9 +158,16 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
         close();
         co_return false;
     }
+    const QString previousUserId = AppInfo->UserId();
+    // Only a desk that remembered a password has an entry in the keychain to take out.
+    const bool remembered = AppInfo->IsAutoLogin();
     AppInfo->SetIsAutoLogin(FAutoLogin);
     AppInfo->SetUserId(uid);
-    AppInfo->SetPassword(FAutoLogin ? pwd : QString());
+    // Remembered in the keychain below, once this login is the current one; never in the clear.
+    if (FAutoLogin)
+        AppInfo->SetPasswordInMemory(pwd);
+    else
+        AppInfo->SetPassword(QString());
 
     pnTabButtons[OrdersTab]->show();
     RetireStore();
@@ -160,6 +180,11 @@ QCoro::Task<bool> TFrmTavdeskMain::LoginOwner() {
         co_return false;
     }
     FLogin.Renew();
+    // Not awaited: the keychain answers while the polls already run.
+    if (FAutoLogin)
+        FPasswordVault->Remember(FLogin.Guard(QStringLiteral("RememberPassword")), previousUserId, uid, pwd);
+    else if (remembered)
+        FPasswordVault->Forget({previousUserId, uid});
     pcMain->SetActivePageIndex(MainPage);
     SelectTab(OrdersTab);
     SelectList(ListWaiting);
@@ -366,6 +391,8 @@ void TFrmTavdeskMain::PlaceShopAndRiderRows() {
 void TFrmTavdeskMain::LogoutClick() {
     PrintLog(3, btnLogout->objectName() + QStringLiteral(" is Clicked"));
     if (AppInfo) {
+        if (AppInfo->IsAutoLogin())
+            FPasswordVault->Forget({AppInfo->UserId()});
         AppInfo->SetIsAutoLogin(false);
         AppInfo->SetUserId(QString());
         AppInfo->SetPassword(QString());

@@ -13,6 +13,7 @@
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskUi.h"
+#include "desk/PasswordVault.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderDetailWindow.h"
@@ -61,6 +62,7 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
     };
     FLogout = [this] { return SendLogout(); };
     FFreeDisk = [](const QString& path) { return GetFreeDiskSpace(path); };
+    FPasswordVault = new TPasswordVault(this);
 
     BuildCaption();
     pcMain = new controls::TQvPageControl(this);

@@ -44,6 +44,8 @@ class TVirtualButtonGroup;
 
 namespace tav::desk {
 
+class TPasswordVault;
+
 // The desk's main window: its own caption bar, the login page and the main page with the orders,
 // delivery-agency and settings tabs; the owner and delivery-agency logins; the polling cycle.
 class TFrmTavdeskMain : public QWidget, public IOrderDocumentSink, public IPollEvents {
@@ -88,6 +90,8 @@ public:
     orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
     // The delivery-agency tab's frame; made the first time the tab is opened (SelectTab), null before.
     delivery::TFrRiderMain* DeliveryFrame() const { return FRiderMain; }
+    // The auto-login's remembered password (keychain, or the settings file where none answers).
+    TPasswordVault& PasswordVault() const { return *FPasswordVault; }
 
     // Brings the window to the front in its normal state (a second start or the floating button).
     void BringToFront();
@@ -247,6 +251,7 @@ private:
     // while the login it started in is still the current one.
     QCoro::Task<> StartChatTick(QString ownerNo, QString ownerName);
     int StoreKeptOrders();
+    void TellKeptLimit(TDBHandler* store);
     void LogConfigClick(const QObject* control);
     void RunModal(const std::function<void()>& dialog);
     QCoro::Task<> RunUpdateButton();
@@ -327,6 +332,9 @@ private:
     QLabel* lbOwnerName = nullptr;
     QFrame* btnLogout = nullptr;
     QFrame* pnUpdate = nullptr;
+    // The remembered password, and the settings tab's note while it stays in the settings file.
+    TPasswordVault* FPasswordVault = nullptr;
+    QLabel* lbPasswordNote = nullptr;
     QFrame* pnNoticeTest = nullptr;
     QWidget* FStatusLine = nullptr;
 };

@@ -70,7 +70,16 @@ int TFrmTavdeskMain::StoreKeptOrders() {
     if (FDBHandler->KeptFailures() >= kKeptFailuresShown)
         ShowStatus(QStringLiteral("주문을 저장하지 못했습니다.\r받은 주문은 보관 중이며 다시 저장합니다."),
                    AppInfo ? AppInfo->OrderCheckTerm() : 30);
+    TellKeptLimit(FDBHandler.get());
     return result;
+}
+
+// Once, when the documents kept unstored pass their limits: they are all kept all the same.
+void TFrmTavdeskMain::TellKeptLimit(TDBHandler* store) {
+    if (store && store->TakeKeptLimitNotice())
+        ShowStatus(QStringLiteral("저장하지 못한 주문이 너무 많이 쌓였습니다.\r받은 주문은 버리지 않고 모두 "
+                                  "보관합니다.\r고객센터로 연락해주세요."),
+                   AppInfo ? AppInfo->OrderCheckTerm() : 30);
 }
 
 void TFrmTavdeskMain::tmCheckNewOrderTimer() {
@@ -129,6 +138,7 @@ QCoro::Task<> TFrmTavdeskMain::RunPollCycle() {
         if (FRestHandler && FRestHandler->UnansweredIds() > 0)
             FCycleReached = false;
         Q_EMIT ServerCycleEnded(FCycleReached);
+        TellKeptLimit(FDBHandler.get());
         const int f = kept | polled;
         if (f != 0) {
             int waiting = 0;

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "store/DBStatements.h"
+#include "store/KeptSpool.h"
 #include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
@@ -79,7 +80,8 @@ TDBHandler::TDBHandler(TOrderNotifier* notifier) : TDBHandler(OptionsFromSetting
 
 TDBHandler::TDBHandler(TOptions options)
     : FEncKey(options.KeyPrefix + options.UserNumber), FMode(options.Mode), FNotifier(options.Notifier),
-      FBusyWaitMs(options.BusyWaitMs) {
+      FBusyWaitMs(options.BusyWaitMs), FKeptLimitDocuments(options.KeptLimitDocuments),
+      FKeptLimitBytes(options.KeptLimitBytes) {
     // The number names a folder: "..", "a/b" or "" must never reach the file system.
     if (!IsValidOwnerNumber(options.UserNumber))
         throw std::invalid_argument("TDBHandler needs an owner number of letters and digits, not \"" +

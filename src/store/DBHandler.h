@@ -6,15 +6,19 @@
 
 #include <QDateTime>
 #include <QString>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tav {
+
+class TKeptSpool;
 
 // The owner's enciphered order database and the order life cycle kept in it. All operations run on
 // one thread; InsertNewOrder additionally holds a lock for its whole run.
@@ -31,6 +35,9 @@ public:
         TOpenMode Mode = TOpenMode::Login;
         TOrderNotifier* Notifier = nullptr;
         int BusyWaitMs = 5000; // how long a write waits for another connection's lock
+        // Past these the owner is told once; documents are kept all the same.
+        int KeptLimitDocuments = 10000;
+        qint64 KeptLimitBytes = qint64(64) * 1024 * 1024;
     };
 
     // The logged-in owner of the settings object. Throws TSqliteError when the database cannot be made
@@ -88,13 +95,22 @@ public:
     bool AutoCommit();
 
     // Documents that could not be written (busy, full or read-only file) are kept in memory and in
-    // `KeptFileName()` beside the database, in the order they came, and stored before any later one.
-    // Stores what is kept, oldest first, stopping at the first failure; the OR of their results.
+    // `KeptFileName()` beside the database (appended and synced on a worker), in the order they came,
+    // and stored before any later one. Stores what is kept, oldest first, stopping at the first
+    // failure or after a short while (the rest waits for the next cycle); the OR of their results.
+    // While documents are kept, each attempt waits briefly for another program's write lock, and
+    // after a failed attempt the documents handed over in the same cycle are kept without one.
     int StoreKept();
     int KeptCount() const { return static_cast<int>(FKept.size()); }
     // Tries in a row that ended with documents still kept; 0 once they are stored.
     int KeptFailures() const { return FKeptFailures; }
     QString KeptFileName() const;
+    // True once after the kept documents passed the limits of the options; the desk tells the owner.
+    bool TakeKeptLimitNotice() { return std::exchange(FKeptLimitNotice, false); }
+    // Blocks until the kept documents' file holds every change asked for (tests, benchmarks).
+    void FlushKeptFile();
+    // How long one attempt at storing kept documents may wait for a lock, and work, at most.
+    static constexpr int kKeptAttemptMs = 250;
 
     // The connection, for support checks that read the file as a whole.
     TSqliteDb& Database() { return *FDb; }
@@ -108,13 +124,13 @@ private:
     struct TKeptDocument {
         QString JSON;         // the document as the server sent it
         QDateTime ReceivedAt; // when the poll handed it over
+        qint64 Seq = 0;       // its number in the kept documents' file
     };
     int StoreDocument(const QString& JSON, const QDateTime& receivedAt);
     int ApplyStatus(const QString& ATranCode, const nlohmann::ordered_json& JSONObj);
     bool MaskStored(const QString& ATranId);
     int StoreKeptLocked();
     void Keep(const QString& JSON, const QDateTime& receivedAt, const QString& reason);
-    void WriteKeptFile();
     void ReadKeptFile();
     void PrepareStatements();
     TOrderRows ReadRows(TSqliteStatement& statement);
@@ -130,8 +146,15 @@ private:
     TOrderNotifier* FNotifier;
     int FLastProcessingCount = 0;
     int FBusyWaitMs;
-    std::vector<TKeptDocument> FKept;
+    std::deque<TKeptDocument> FKept;
     int FKeptFailures = 0;
+    bool FKeptAttemptFailed = false; // the last attempt failed: the cycle's later documents wait
+    qint64 FNextKeptSeq = 1;
+    int FKeptLimitDocuments;
+    qint64 FKeptLimitBytes;
+    bool FKeptLimitTold = false;
+    bool FKeptLimitNotice = false;
+    std::unique_ptr<TKeptSpool> FKeptSpool;
     bool FHasAcceptTime = true; // the table has the accept-time column
     bool FReopen = false;       // the last failure may be the connection's own: open it again before a retry
     std::unique_ptr<TSqliteDb> FDb;

@@ -1,18 +1,14 @@
 // Documents the store could not write: kept in memory and in a file beside the database until a
 // later try stores them, in the order the server handed them over.
-#include "core/Cipher.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonText.h"
-#include "core/TimeText.h"
-#include "platform/Clock.h"
-#include "platform/Paths.h"
 #include "store/DBHandler.h"
 #include "store/DBStatements.h"
+#include "store/KeptSpool.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <unistd.h>
+#include <QScopeGuard>
 
 namespace tav {
 
@@ -23,10 +19,20 @@ QString TranIdOf(const QString& json) {
     return document.is_object() ? JsonPairText(document, "tranid") : QString();
 }
 
+// The whole-array file of earlier versions, converted when the store opens.
+QString OlderKeptFileName(const QString& spool) {
+    return QFileInfo(spool).absolutePath() + QStringLiteral("/OrderList.kept");
+}
+
 } // namespace
 
 QString TDBHandler::KeptFileName() const {
-    return QFileInfo(FDBFileName).absolutePath() + QStringLiteral("/OrderList.kept");
+    return QFileInfo(FDBFileName).absolutePath() + QStringLiteral("/OrderList.spool");
+}
+
+void TDBHandler::FlushKeptFile() {
+    if (FKeptSpool)
+        FKeptSpool->Flush();
 }
 
 int TDBHandler::StoreKept() {
@@ -34,116 +40,96 @@ int TDBHandler::StoreKept() {
     if (FKept.empty())
         return 0;
     const int result = StoreKeptLocked();
-    if (!FKept.empty())
+    if (FKeptAttemptFailed)
         ++FKeptFailures;
     return result;
 }
 
 int TDBHandler::StoreKeptLocked() {
+    FKeptAttemptFailed = false;
     if (FReopen) {
         try {
             OpenConnection();
             PrepareStatements();
             FReopen = false;
         } catch (const TSqliteError& error) {
+            FKeptAttemptFailed = true;
             PrintLog(0, QStringLiteral("StoreKept: the database cannot be opened again - ") +
                             ExceptionLine(TSqliteError::ClassName(), error));
             return 0;
         }
     }
+    // The window waits for one attempt only briefly: a short wait for another program's write lock,
+    // and no more storing than fits in the same short while; the rest is stored at the next cycle.
+    FDb->SetBusyTimeout(std::min(FBusyWaitMs, kKeptAttemptMs));
+    const auto restore = qScopeGuard([this] {
+        if (FDb)
+            FDb->SetBusyTimeout(FBusyWaitMs);
+    });
+    QElapsedTimer spent;
+    spent.start();
     int result = 0;
-    while (!FKept.empty()) {
+    qint64 storedThrough = 0;
+    while (!FKept.empty() && spent.elapsed() < kKeptAttemptMs) {
         const TKeptDocument& document = FKept.front();
         try {
             result |= StoreDocument(document.JSON, document.ReceivedAt);
         } catch (const TSqliteError& error) {
             FReopen = error.IsConnectionFault();
+            FKeptAttemptFailed = true;
             PrintLog(0, QStringLiteral("StoreKept: %1 document(s) still kept - ").arg(FKept.size()) +
                             ExceptionLine(TSqliteError::ClassName(), error));
-            return result;
+            break;
         }
         PrintLog(0, QStringLiteral("StoreKept: stored ") + TranIdOf(document.JSON));
-        FKept.erase(FKept.begin());
-        WriteKeptFile();
+        storedThrough = document.Seq;
+        FKept.pop_front();
     }
-    FKeptFailures = 0;
+    if (FKept.empty()) {
+        if (FKeptSpool)
+            FKeptSpool->Remove();
+        FKeptFailures = 0;
+        FKeptLimitTold = false;
+    } else if (storedThrough > 0 && FKeptSpool) {
+        FKeptSpool->MarkStored(storedThrough);
+    }
     return result;
 }
 
 void TDBHandler::Keep(const QString& JSON, const QDateTime& receivedAt, const QString& reason) {
-    // The file first: a document the server no longer holds must outlive this process.
-    FKept.push_back({JSON, receivedAt});
-    WriteKeptFile();
+    // A document the server no longer holds must outlive this process: it goes to the file at once,
+    // written and synced on a worker so that the window does not wait for the disk.
+    const qint64 seq = FNextKeptSeq++;
+    FKept.push_back({JSON, receivedAt, seq});
+    if (FKeptSpool)
+        FKeptSpool->Append(seq, receivedAt, JSON);
     if (FKeptFailures == 0)
         FKeptFailures = 1;
     PrintLog(0, QStringLiteral("InsertNewOrder: not stored, kept for the next cycle - ") +
                     LogQuote(TranIdOf(JSON)) + QStringLiteral(" (") + reason + QLatin1Char(')'));
-}
-
-void TDBHandler::WriteKeptFile() {
-    const QString path = KeptFileName();
-    if (FKept.empty()) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            PrintLog(0, QStringLiteral("StoreKept: cannot remove ") + path);
-        return;
+    const qint64 bytes = FKeptSpool ? FKeptSpool->Bytes() : 0;
+    if (!FKeptLimitTold && (KeptCount() > FKeptLimitDocuments || bytes > FKeptLimitBytes)) {
+        // Never refused nor dropped: the server handed it out once. The owner is told, once.
+        FKeptLimitTold = true;
+        FKeptLimitNotice = true;
+        PrintLog(0, QStringLiteral("InsertNewOrder: %1 documents kept (%2 bytes in %3); all are kept, the "
+                                   "owner is told")
+                        .arg(KeptCount())
+                        .arg(bytes)
+                        .arg(KeptFileName()));
     }
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const TKeptDocument& document : FKept) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        entry["at"] = LocalToIsoUtc(document.ReceivedAt).toStdString();
-        // The documents carry the customer's phone and address: enciphered like the database.
-        entry["doc"] = EncryptString(document.JSON, FEncKey).remove(QStringLiteral("\r\n")).toStdString();
-        list.push_back(entry);
-    }
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        written = file.write(QByteArray::fromStdString(list.dump())) >= 0 && file.flush() &&
-                  ::fsync(file.handle()) == 0 && file.commit();
-    }
-    if (!written)
-        PrintLog(0, QStringLiteral("InsertNewOrder: cannot write ") + path + QStringLiteral(" - ") +
-                        file.errorString() + QStringLiteral("; the documents stay in memory"));
 }
 
 void TDBHandler::ReadKeptFile() {
-    const QString path = KeptFileName();
-    QFile file(path);
-    if (!file.exists())
+    FKeptSpool = std::make_unique<TKeptSpool>(KeptFileName(), FEncKey);
+    TKeptSpool::TReadResult read = FKeptSpool->Read(OlderKeptFileName(KeptFileName()));
+    FNextKeptSeq = read.LastSeq + 1;
+    for (TKeptSpool::TDocument& document : read.Documents)
+        FKept.push_back({std::move(document.JSON), document.ReceivedAt, document.Seq});
+    if (read.Converted)
+        PrintLog(0, QStringLiteral("TDBHandler: the kept documents of an earlier version were converted"));
+    if (FKept.empty())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        PrintLog(0, QStringLiteral("TDBHandler: cannot read ") + path + QStringLiteral(" - ") +
-                        file.errorString());
-        return;
-    }
-    const nlohmann::ordered_json list = ParseJson(file.readAll());
-    file.close();
-    std::vector<TKeptDocument> kept;
-    bool readable = list.is_array();
-    for (const auto& entry : readable ? list : nlohmann::ordered_json::array()) {
-        const QString json = DecryptString(JsonPairText(entry, "doc"), FEncKey);
-        QDateTime at;
-        try {
-            at = IsoUtcToLocal(JsonPairText(entry, "at"));
-        } catch (const TConvertError&) {
-            at = platform::Now();
-        }
-        if (json.isEmpty()) {
-            readable = false;
-            break;
-        }
-        kept.push_back({json, at});
-    }
-    if (!readable) {
-        // Not ours to guess at: set aside for support, like a damaged database.
-        const QString aside =
-            path + QStringLiteral(".damaged-") + platform::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::rename(path, aside);
-        PrintLog(0, QStringLiteral("TDBHandler: unreadable ") + path + QStringLiteral(" kept as ") + aside);
-        return;
-    }
-    FKept = std::move(kept);
     FKeptFailures = 1;
     PrintLog(0, QStringLiteral("TDBHandler: %1 document(s) kept by an earlier run wait to be stored")
                     .arg(FKept.size()));

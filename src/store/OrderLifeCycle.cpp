@@ -70,7 +70,9 @@ int TDBHandler::InsertNewOrder(const QString& JSON) {
     int result = srNothing;
     if (!FKept.empty()) {
         // Documents kept earlier go first: a cancellation must never be stored before its order.
-        result = StoreKeptLocked();
+        // After a failed attempt the rest of the cycle's documents are kept without another wait.
+        if (!FKeptAttemptFailed)
+            result = StoreKeptLocked();
         if (!FKept.empty()) {
             // A text that names no order writes nothing and need not wait behind them.
             const nlohmann::ordered_json document = ParseJson(JSON);
@@ -84,6 +86,7 @@ int TDBHandler::InsertNewOrder(const QString& JSON) {
         return result | StoreDocument(JSON, receivedAt);
     } catch (const TSqliteError& error) {
         FReopen = error.IsConnectionFault();
+        FKeptAttemptFailed = true;
         Keep(JSON, receivedAt, ExceptionLine(TSqliteError::ClassName(), error));
         return result;
     }

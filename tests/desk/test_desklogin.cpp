@@ -1,6 +1,9 @@
 #include "DeskTestSupport.h"
+#include "KeychainSteps.h"
 #include "core/AsyncStep.h"
+#include "core/Cipher.h"
 #include "desk/BlackLayer.h"
+#include "desk/PasswordVault.h"
 #include "desk/StatusPopup.h"
 #include "desk/orders/OrderDetailWindow.h"
 #include "desk/orders/OrdersTab.h"
@@ -10,6 +13,7 @@
 #include "store/DBHandler.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
@@ -227,6 +231,34 @@ private Q_SLOTS:
         QCOMPARE(checksBeforeLogin, 1); // the notice check ran first
         QVERIFY(s.main().AutoLogin());
         QCOMPARE(s.main().IdEdit()->text(), u"demo"_s);
+    }
+
+    // No session bus here, so no keychain: asked again once after the retry delay, then the password
+    // is kept in its enciphered stored form and the settings tab says so.
+    void rememberedPasswordWithoutKeychain() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        s.main().PasswordVault().SetRetryDelay(std::chrono::milliseconds(300));
+        s.main().SetAutoLogin(true);
+        QVERIFY(s.Login());
+        QTRY_VERIFY_WITH_TIMEOUT(s.main().PasswordVault().KeptInSettingsFile(), 20000);
+        const QString password = QString::fromLatin1(SimulatorFixture::kDemoPassword);
+        const QString key = AppInfo->AuthKeyPrefix() + u"demo"_s;
+        QTRY_COMPARE(DecryptString(StoredPasswordValue(s.env), key), password);
+        QVERIFY(!StoredPasswordValue(s.env).contains(password));
+        const QStringList lines = TodayLogLines();
+        QCOMPARE(lines.filter(u"PasswordVault: storing: no keychain answered"_s).size(), 1);
+        QCOMPARE(lines.filter(u"the password is kept in the settings file, enciphered"_s).size(), 1);
+        s.main().SelectTab(Main::ConfigTab);
+        const auto* note = s.main().ConfigPage()->findChild<QLabel*>(u"lbPasswordNote"_s);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), u"이 PC에는 암호 보관함이 없어 설정 파일에 저장합니다"_s);
+
+        // the logout forgets it, and the note goes with it
+        s.main().LogoutClick();
+        QVERIFY(note->isHidden());
+        QTRY_COMPARE(StoredPasswordValue(s.env), QString());
     }
 
     void firstStartEmptyRegistry() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of the desk without installing it. Usage: check_deb.sh DEB VERSION
-#  - its name carries VERSION, its Depends name the libraries loaded at run time, "Pref.ini" is its
-#    one conffile,
+#  - its name carries VERSION, its Depends name the libraries loaded at run time, its Recommends a
+#    keyring, "Pref.ini" is its one conffile,
 #  - lintian finds no error and no warning (overrides carry their reasons),
 #  - every program, the sound module, "Pref.ini" (a link to /etc) and Resources/ are in the program
 #    folder, and nothing else is on the PATH,
@@ -26,9 +26,10 @@ done
 step "package $(basename "$deb")"
 [[ $(basename "$deb") == tavdesk_${version}_*.deb ]] || fail "package name $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | tee "$work/depends"
-for dep in libqt6gui6 libqt6multimedia6 fonts-nanum libsqlite3-0 libcurl4; do
+for dep in libqt6gui6 libqt6multimedia6 fonts-nanum libsqlite3-0 libcurl4 libqt6keychain1 libsecret-1-0; do
   grep -q "$dep" "$work/depends" || fail "Depends lacks $dep"
 done
+dpkg-deb -f "$deb" Recommends | grep -q gnome-keyring || fail "Recommends lacks a keyring"
 [[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == /etc/tavdesk/Pref.ini ]] || fail "conffiles"
 
 step "lintian"

@@ -3,6 +3,7 @@
 #include "FilePermissions.h"
 #include "OrderDocs.h"
 #include "StoreFixture.h"
+#include "core/Cipher.h"
 #include "store/OrderStatus.h"
 
 #include <QFile>
@@ -113,6 +114,7 @@ private Q_SLOTS:
         QCOMPARE(db->InsertNewOrder(Text(RiderDoc(QStringLiteral("K1"), "11", "01055556666"))),
                  int{srNothing});
         QCOMPARE(db->KeptCount(), 2);
+        db->FlushKeptFile();
         QVERIFY(QFileInfo::exists(db->KeptFileName()));
         QVERIFY(
             f.LogText().contains(QStringLiteral("InsertNewOrder: not stored, kept for the next cycle - K1")));
@@ -127,6 +129,7 @@ private Q_SLOTS:
         QCOMPARE(db->StoreKept(), srNewOrder | srRiderAssigned);
         QCOMPARE(db->KeptCount(), 0);
         QCOMPARE(db->KeptFailures(), 0);
+        db->FlushKeptFile();
         QVERIFY(!QFileInfo::exists(db->KeptFileName()));
         QCOMPARE(Rows(f.DbPath(), QStringLiteral("K1")), 1);
         const auto row = db->GetItem(QStringLiteral("K1"));
@@ -153,7 +156,7 @@ private Q_SLOTS:
             QCOMPARE(db->InsertNewOrder(cancel), int{srNothing});
             other.Exec("ROLLBACK");
         } // the desk ends before the next cycle
-        QFile kept(f.Folder() + QStringLiteral("/OrderList.kept"));
+        QFile kept(f.Folder() + QStringLiteral("/OrderList.spool"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         const QByteArray bytes = kept.readAll();
         QVERIFY(!bytes.contains("01098765432"));
@@ -169,7 +172,123 @@ private Q_SLOTS:
         QCOMPARE(row->OrderStatus, int{osCanceledByPlatform});
         QCOMPARE(f.Notes.Notes.size(), size_t{1}); // the cancel note once, when it was stored
         QCOMPARE(f.Notes.Notes.front().Type, mtCancelOrder);
+        db->FlushKeptFile();
         QVERIFY(!QFileInfo::exists(db->KeptFileName()));
+    }
+
+    // The program ended while it wrote the last record: that record is dropped, the others stay.
+    void tornLastRecordIsDropped_data() {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("flip");
+        QTest::newRow("cut inside the last record") << 40 << false;
+        QTest::newRow("last record ends but its bytes differ") << 0 << true;
+    }
+    void tornLastRecordIsDropped() {
+        QFETCH(int, cut);
+        QFETCH(bool, flip);
+        TStoreFixture f(kNoon);
+        KeepWhileBusy(f, {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3")});
+        QFile spool(f.Folder() + QStringLiteral("/OrderList.spool"));
+        QVERIFY(spool.open(QIODevice::ReadWrite));
+        QByteArray bytes = spool.readAll();
+        QCOMPARE(bytes.count('\n'), 3);
+        if (flip)
+            bytes[bytes.size() - 10] = bytes.at(bytes.size() - 10) == 'A' ? 'B' : 'A';
+        bytes.chop(cut);
+        QVERIFY(spool.resize(0) && spool.write(bytes) == bytes.size());
+        spool.close();
+
+        auto db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs);
+        QCOMPARE(db->KeptCount(), 2);
+        QVERIFY(f.LogText().contains(QStringLiteral("1 torn last record(s)")));
+        // Kept on: a document kept now follows the two, and a later start reads all three.
+        {
+            TSqliteDb other(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+            other.Exec("BEGIN IMMEDIATE");
+            QCOMPARE(db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("T4"), kNoon))), int{srNothing});
+            other.Exec("ROLLBACK");
+        }
+        db.reset();
+        db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs);
+        QCOMPARE(db->KeptCount(), 3);
+        QCOMPARE(db->StoreKept(), int{srNewOrder});
+        for (const char* tranId : {"T1", "T2", "T4"})
+            QCOMPARE(Rows(f.DbPath(), QString::fromLatin1(tranId)), 1);
+        QCOMPARE(Rows(f.DbPath(), QStringLiteral("T3")), 0);
+    }
+
+    // The file earlier versions wrote whole (one enciphered JSON array) is read and converted.
+    void olderWholeFileIsConverted() {
+        TStoreFixture f(kNoon);
+        f.Open().reset(); // the database and its folder
+        const QString key = f.Settings->AuthKeyPrefix() + kTestOwner;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const QString& json :
+             {Text(NewOrderDoc(QStringLiteral("W1"), kNoon)), Text(StatusDoc(QStringLiteral("W1"), "2"))})
+            list.push_back({{"at", "2026-12-15T02:59:00Z"},
+                            {"doc", EncryptString(json, key).remove(QStringLiteral("\r\n")).toStdString()}});
+        const QString older = f.Folder() + QStringLiteral("/OrderList.kept");
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(list.dump()));
+        file.close();
+
+        auto db = f.Open();
+        QCOMPARE(db->KeptCount(), 2);
+        db->FlushKeptFile();
+        QVERIFY(!QFileInfo::exists(older));
+        QFile spool(db->KeptFileName());
+        QVERIFY(spool.open(QIODevice::ReadOnly));
+        QCOMPARE(spool.readAll().count('\n'), 2);
+        QCOMPARE(db->StoreKept(), srNewOrder | srCanceled);
+        QCOMPARE(db->GetItem(QStringLiteral("W1"))->OrderStatus, int{osCanceledByPlatform});
+    }
+
+    // Past the limit every document is still kept; the owner is told once; and after a failed
+    // attempt the cycle's later documents are kept without waiting for the lock again.
+    void limitTellsOnceAndDropsNothing() {
+        TStoreFixture f(kNoon);
+        constexpr int kLimit = 3;
+        constexpr int kDocuments = 7;
+        auto db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs,
+                         [](TDBHandler::TOptions& options) { options.KeptLimitDocuments = kLimit; });
+        // Today's log is shared by the runs of the day: only this run's lines count.
+        const QString limitLine = QStringLiteral("documents kept (");
+        const QString attemptLine = QStringLiteral(" document(s) still kept - ");
+        const qsizetype limitLines = f.LogText().count(limitLine);
+        const qsizetype attemptLines = f.LogText().count(attemptLine);
+        TSqliteDb other(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+        other.Exec("BEGIN IMMEDIATE");
+        int told = 0;
+        for (int i = 1; i <= kDocuments; ++i) {
+            QCOMPARE(db->InsertNewOrder(Text(NewOrderDoc(QStringLiteral("L%1").arg(i), kNoon))),
+                     int{srNothing});
+            told += db->TakeKeptLimitNotice() ? 1 : 0;
+            QCOMPARE(told, i > kLimit ? 1 : 0);
+        }
+        QCOMPARE(db->StoreKept(), 0); // the next cycle's attempt, still busy
+        QCOMPARE(f.LogText().count(limitLine), limitLines + 1);
+        QCOMPARE(f.LogText().count(attemptLine), attemptLines + 1);
+        other.Exec("ROLLBACK");
+        db.reset();
+
+        db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs);
+        QCOMPARE(db->KeptCount(), kDocuments);
+        QCOMPARE(db->StoreKept(), int{srNewOrder});
+        for (int i = 1; i <= kDocuments; ++i)
+            QCOMPARE(Rows(f.DbPath(), QStringLiteral("L%1").arg(i)), 1);
+    }
+
+private:
+    // Keeps new orders with these numbers while another connection holds the write lock; the store
+    // is closed afterwards (its file written).
+    static void KeepWhileBusy(TStoreFixture& f, const QStringList& tranIds) {
+        auto db = f.Open(TDBHandler::TOpenMode::Login, kBusyWaitMs);
+        TSqliteDb other(f.DbPath(), TSqliteDb::TMode::ReadWriteCreate);
+        other.Exec("BEGIN IMMEDIATE");
+        for (const QString& tranId : tranIds)
+            QCOMPARE(db->InsertNewOrder(Text(NewOrderDoc(tranId, kNoon))), int{srNothing});
+        other.Exec("ROLLBACK");
     }
 };
 

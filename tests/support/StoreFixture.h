@@ -45,6 +45,11 @@ public:
 
     std::unique_ptr<TDBHandler> Open(TDBHandler::TOpenMode mode = TDBHandler::TOpenMode::Login,
                                      int busyWaitMs = 5000) {
+        return Open(mode, busyWaitMs, [](TDBHandler::TOptions&) {});
+    }
+    // The same, with options a test changes (limits).
+    template <typename Adjust>
+    std::unique_ptr<TDBHandler> Open(TDBHandler::TOpenMode mode, int busyWaitMs, Adjust adjust) {
         TDBHandler::TOptions options;
         options.UserNumber = kTestOwner;
         options.KeyPrefix = Settings->AuthKeyPrefix();
@@ -52,6 +57,7 @@ public:
         options.Mode = mode;
         options.Notifier = &Notes;
         options.BusyWaitMs = busyWaitMs;
+        adjust(options);
         return std::make_unique<TDBHandler>(options);
     }
 
