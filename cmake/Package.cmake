@@ -96,7 +96,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_PACKAGE_CONTACT "Tavdesk maintainers <pcdesk@tavelo.kr>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "restaurant order desk for a food-delivery platform")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The order desk a restaurant owner keeps open at the counter: it logs in to\n the delivery platform's order server, polls for new orders of all the owner's\n shops, rings until the owner reacts, keeps every order enciphered in a local\n database and prints customer and store copies on ESC/POS receipt printers or\n any system printer. Its texts are Korean.\n .\n A receipt printer on a serial or USB port needs the user in the port's\n group: sudo usermod -aG dialout,lp USER, then log in again.")
+    "The order desk a restaurant owner keeps open at the counter: it logs in to\n the delivery platform's order server, polls for new orders of all the owner's\n shops, rings until the owner reacts, keeps every order enciphered in a local\n database and prints customer and store copies on ESC/POS receipt printers or\n any system printer. Its texts are Korean.\n\n A receipt printer on a serial or USB port needs the user in the port's\n group: sudo usermod -aG dialout,lp USER, then log in again.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
