@@ -10,30 +10,16 @@
 #include "print/EscPosCommands.h"
 #include "print/EscPosHandler.h"
 #include "print/OrderPrint.h"
+#include "print/ReceiptBytes.h"
 
 #include <QStringList>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 using namespace tav;
 
 namespace {
-
-// A printer device that keeps what is written to it.
-class TRecordingPort : public TPortIo {
-public:
-    QByteArray Bytes;
-    QString DevicePath(const QString& portName) const override { return portName; }
-    int OpenDevice(const QString&, const TSerialLine*) override { return 3; }
-    bool Write(int, const QByteArray& bytes) override {
-        Bytes += bytes;
-        return true;
-    }
-    void CloseDevice(int, bool) override {}
-    void Sleep(int) override {}
-};
 
 [[noreturn]] void Fail(const QByteArray& bytes, qsizetype at, const char* what) {
     std::fprintf(stderr, "receipt bytes: %s at offset %lld: %s\n", what, static_cast<long long>(at),
@@ -104,11 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PrintOrderReceipt(capture, order, tranId, QStringLiteral("모락반점"), orderDate, domain);
         CheckCapturedTexts(pool);
 
-        auto port = std::make_unique<TRecordingPort>();
-        TRecordingPort& device = *port;
-        TESCPOSHandler printer(QStringLiteral("/dev/lp0"), 3, std::move(port));
-        if (PrintOrderReceipt(printer, order, tranId, QStringLiteral("모락반점"), orderDate, domain))
-            CheckPrinterBytes(device.Bytes);
+        bool printed = false;
+        const QByteArray bytes = PortPrinterBytes(3, [&](TPrinterHandler& printer) {
+            printed =
+                PrintOrderReceipt(printer, order, tranId, QStringLiteral("모락반점"), orderDate, domain);
+        });
+        if (printed)
+            CheckPrinterBytes(bytes);
     }
     return 0;
 }
