@@ -4,11 +4,9 @@
 
 namespace tav::demo {
 
-namespace {
+using sim::Between;
 
-int Between(std::mt19937_64& rng, int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(rng);
-}
+namespace {
 
 // Orders in an hour of the day: quiet mornings, a lunch peak, a dip, a longer dinner peak.
 double HourlyRate(int hour) {

@@ -104,4 +104,8 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
+int Between(std::mt19937_64& rng, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
 } // namespace tav::sim

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace tav::sim {
@@ -27,6 +28,8 @@ std::string MemberText(const Json& object, const char* key);
 
 // Random hex text of Bytes random bytes (OpenSSL RAND_bytes).
 std::string RandomHex(std::size_t Bytes);
+// A uniformly drawn number from low to high, both included.
+int Between(std::mt19937_64& rng, int low, int high);
 // Compares two secrets without an early exit.
 bool SameSecret(const std::string& a, const std::string& b);
 

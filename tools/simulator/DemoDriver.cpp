@@ -11,10 +11,6 @@ namespace tav::sim {
 namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-int Between(std::mt19937_64& rng, int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(rng);
-}
 } // namespace
 
 DemoDriver::DemoDriver(SimState& State, double OrdersPerMinute) : FState(State), FRate(OrdersPerMinute) {

@@ -85,10 +85,6 @@ const T& Pick(std::mt19937_64& rng, const std::vector<T>& items) {
     return items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(rng)];
 }
 
-int Between(std::mt19937_64& rng, int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(rng);
-}
-
 std::string Digits(std::mt19937_64& rng, int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
