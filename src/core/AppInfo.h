@@ -113,6 +113,9 @@ public:
     // Session values.
     qint64 ServerTimeGap() const { return FServerTimeGap; }
     void SetServerTimeGap(qint64 v) { FServerTimeGap = v < 0 ? -v : v; }
+    // False when the last login answer gave no readable server time: the gap is then not known.
+    bool ServerTimeKnown() const { return FServerTimeKnown; }
+    void SetServerTimeKnown(bool v) { FServerTimeKnown = v; }
     const QString& AuthKey() const { return FAuthKey; }
     void SetAuthKey(const QString& v) { FAuthKey = v; }
     int AutoCancelWarn() const { return FAutoCancelWarn; }
@@ -150,6 +153,7 @@ private:
     QString FTavupdateUrl;
     bool FAutoLogin = false;
     qint64 FServerTimeGap = 0;
+    bool FServerTimeKnown = false;
     QString FUserId;
     QString FPassword;
     std::unique_ptr<TUserInfo> FUserInfo;

@@ -289,7 +289,7 @@ TStatusItem TDeskWatch::ServerReadyItem() const {
 }
 
 TStatusItem TDeskWatch::ClockItem() const {
-    if (!AppInfo || !FServer.Running())
+    if (!AppInfo || !FServer.Running() || !AppInfo->ServerTimeKnown())
         return {TLight::Unknown, QStringLiteral("확인 불가")};
     const qint64 gap = AppInfo->ServerTimeGap();
     const QString text = gap < 60 ? QStringLiteral("서버와 %1초 차이").arg(gap)

@@ -246,6 +246,7 @@ QCoro::Task<bool> TFrmTavdeskMain::ProcessLoginProcess(QString answer, bool refr
     else
         PrintLog(5, QStringLiteral("ProcessLoginProcess: bad Server_Time - ") + login.ServerTimeError);
     AppInfo->SetServerTimeGap(SecondsBetween(now, server));
+    AppInfo->SetServerTimeKnown(login.ServerTime.has_value());
     const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     PrintLog(5, QStringLiteral("AppInfo.ServerTimeGap: [%1] %2, %3")
                     .arg(AppInfo->ServerTimeGap())

@@ -192,10 +192,16 @@ TLoginAnswer ReadLoginAnswer(const QString& answer) {
         return login;
     const nlohmann::ordered_json& body = root.at("data");
     login.HasData = true;
-    try {
-        login.ServerTime = IsoUtcToLocal(JsonPairText(body, "Server_Time"));
-    } catch (const TConvertError& e) {
-        login.ServerTimeError = QString::fromUtf8(e.what());
+    // A missing time is not read as "now": the desk would then show a clock gap of nothing.
+    const QString serverTime = JsonPairText(body, "Server_Time");
+    if (serverTime.isEmpty()) {
+        login.ServerTimeError = QStringLiteral("missing");
+    } else {
+        try {
+            login.ServerTime = IsoUtcToLocal(serverTime);
+        } catch (const TConvertError& e) {
+            login.ServerTimeError = QString::fromUtf8(e.what());
+        }
     }
     login.OwnerName = JsonPairText(body, "Owner_nm");
     if (login.OwnerName.isEmpty())

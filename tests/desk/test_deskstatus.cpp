@@ -308,6 +308,20 @@ private Q_SLOTS:
         SetAutoRun(before);
     }
 
+    // A login answer without the server's time: the gap is not known, so the clock line says so
+    // instead of showing a gap of nothing in green.
+    void clockUnknownWithoutServerTime() {
+        DeskSession s;
+        QVERIFY(s.started);
+        QVERIFY(s.sim.Control("PUT", "clock", Json{{"offset_seconds", 0}, {"server_time", false}}).Status ==
+                200);
+        QVERIFY(OpenLoggedIn(s));
+        TFrmReadyCheck* ready = s.windows->watch().ReadyCheck();
+        QVERIFY(ready && ready->isVisible());
+        QCOMPARE(ready->Line(TFrmReadyCheck::lnClock).Light, TLight::Unknown);
+        QCOMPARE(ready->Line(TFrmReadyCheck::lnClock).Text, QStringLiteral("확인 불가"));
+    }
+
     // The sound line follows the sound server: a null sink answers green, muted or at zero red, a
     // server that stopped "확인 불가" (never green). "알림음 시험" plays the chosen sound once.
     void soundLineFollowsTheSoundServer() {

@@ -186,6 +186,8 @@ void TestNetDocuments::loginAnswer_data() {
         << QByteArray(R"({"resultCd":"200","data":{"Server_Time":"2026-13-45T99:00:00Z","Owner_No":"7",
         "Shop_List":{}}})")
         << int(K::Accepted) << QStringLiteral("7 -");
+    QTest::newRow("no server time") << QByteArray(R"({"resultCd":"200","data":{"Owner_No":"7"}})")
+                                    << int(K::Accepted) << QStringLiteral("7 -");
 }
 
 void TestNetDocuments::loginAnswer() {

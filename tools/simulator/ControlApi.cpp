@@ -308,9 +308,14 @@ void SetClock(SimState& s, const httplib::Request& req, httplib::Response& res) 
     const auto it = body->find("offset_seconds");
     if (it == body->end() || !it->is_number_integer() || std::llabs(it->get<long long>()) > 366LL * 24 * 3600)
         return ReplyError(res, 400, "offset_seconds must be a whole number within a year");
+    const auto sends = body->find("server_time");
+    if (sends != body->end() && !sends->is_boolean())
+        return ReplyError(res, 400, "server_time must be true or false");
     std::lock_guard lock(s.Mutex);
     s.ClockOffsetSeconds = it->get<long>();
-    ReplyJson(res, 200, {{"offset_seconds", s.ClockOffsetSeconds}});
+    if (sends != body->end())
+        s.SendsServerTime = sends->get<bool>();
+    ReplyJson(res, 200, {{"offset_seconds", s.ClockOffsetSeconds}, {"server_time", s.SendsServerTime}});
 }
 
 void SetShops(SimState& s, const httplib::Request& req, httplib::Response& res) {

@@ -6,6 +6,14 @@ namespace {
 
 const std::string P = "/api/v2";
 
+// The owner's login data as the login and the shop-list answers give it.
+Json OwnerData(const SimState& s, const Account& account) {
+    Json data = AccountBook::LoginData(account, s.Now());
+    if (!s.SendsServerTime)
+        data.erase("Server_Time");
+    return data;
+}
+
 Json LoginFailed() {
     return {{"resultCd", "401"}, {"resultMsg", "아이디와 비밀번호를 확인해주세요."}};
 }
@@ -97,9 +105,7 @@ void Login(SimState& s, const httplib::Request& req, httplib::Response& res) {
     const std::string token = RandomHex(24);
     s.Sessions[token] = account->OwnerNo;
     res.set_header("X-Auth", token);
-    ReplyJson(
-        res, 200,
-        {{"resultCd", "200"}, {"resultMsg", "OK"}, {"data", AccountBook::LoginData(*account, s.Now())}});
+    ReplyJson(res, 200, {{"resultCd", "200"}, {"resultMsg", "OK"}, {"data", OwnerData(s, *account)}});
 }
 
 void ShopList(SimState& s, const httplib::Request& req, httplib::Response& res) {
@@ -113,9 +119,7 @@ void ShopList(SimState& s, const httplib::Request& req, httplib::Response& res) 
     if (MemberText(*body, "mid") != owner)
         return ReplyError(res, 403, "mid is not the logged-in owner");
     const Account* account = s.Accounts.ByOwner(owner);
-    ReplyJson(
-        res, 200,
-        {{"resultCd", "200"}, {"resultMsg", "OK"}, {"data", AccountBook::LoginData(*account, s.Now())}});
+    ReplyJson(res, 200, {{"resultCd", "200"}, {"resultMsg", "OK"}, {"data", OwnerData(s, *account)}});
 }
 
 void CancelCodeList(SimState& s, const httplib::Request& req, httplib::Response& res) {

@@ -48,6 +48,7 @@ struct SimState {
     RequestLog Log;
     FaultPlan Faults;
     long ClockOffsetSeconds = 0;
+    bool SendsServerTime = true; // false: login answers lack `Server_Time`, as some gateways strip it
     std::mt19937_64 Rng{std::random_device{}()};
 
     // Fixed at start.
