@@ -7,7 +7,10 @@
 // until the platform cancels it; accepted orders are printed on a capture printer; "qveatout"
 // orders are carried by riders 11, 12, 13 and finished by auto-commit, "qvs" orders are finished
 // by the owner. Tray notes are clicked away; the done list and the order search are opened now
-// and then. Every 500 orders it prints what the process holds; at the end it checks the database.
+// and then. Each owner step waits, handling events, until the desk's coroutine steps it started
+// have ended (the cycle, the cancellation check, the action, the print). Every 500 orders it prints
+// what the process holds and where the time on the wall went per order; at the end it checks the
+// database.
 //
 // Usage: soak_shift [orders] [report every]   (default 5000 and 500; fewer orders for a quick run)
 
