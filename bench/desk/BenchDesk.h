@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -40,13 +41,19 @@ inline void UsePrivateHome(const QTemporaryDir& home) {
     platform::UseOffscreenWithoutDisplay();
 }
 
+// Handles the events that come until `done` answers true (the desk's steps go on from them: worker
+// answers, timers). It sleeps while none comes instead of spinning on the machine's cores, so that
+// a step's answer is taken as soon as it is there; a short timer wakes it now and then to look at
+// the clock.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

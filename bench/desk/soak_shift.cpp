@@ -7,7 +7,10 @@
 // until the platform cancels it; accepted orders are printed on a capture printer; "qveatout"
 // orders are carried by riders 11, 12, 13 and finished by auto-commit, "qvs" orders are finished
 // by the owner. Tray notes are clicked away; the done list and the order search are opened now
-// and then. Every 500 orders it prints what the process holds; at the end it checks the database.
+// and then. Each owner step waits, handling events, until the desk's coroutine steps it started
+// have ended (the cycle, the cancellation check, the action, the print). Every 500 orders it prints
+// what the process holds and where the time on the wall went per order; at the end it checks the
+// database.
 //
 // Usage: soak_shift [orders] [report every]   (default 5000 and 500; fewer orders for a quick run)
 
@@ -31,12 +34,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -74,6 +79,14 @@ double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The machine's load over the last minute, as the kernel gives it; the soak shares the machine.
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 0);
 }
 
 // One kind of timing, on the wall and in CPU time: the last one, and the average since the last
@@ -115,6 +128,41 @@ private:
     double FCpuStart = 0;
 };
 
+// Where a round's time on the wall goes: the phase entered last takes the time until the next.
+enum class TPhase { Simulator, Cycle, Ticks, OpenAndAnswer, Print, Finish, Lists, Count };
+const char* const kPhaseNames[] = {"simulator", "cycle", "ticks", "open+answer", "print", "done", "lists"};
+
+class TPhaseClock {
+public:
+    void Enter(TPhase phase) {
+        if (FTimer.isValid())
+            FMs[int(FCurrent)] += Ms(FTimer);
+        FTimer.start();
+        FCurrent = phase;
+    }
+    // "phase ms, ..." per order over the orders since the last Take, and starts again.
+    QString Take(int orders) {
+        Enter(FCurrent);
+        QString text;
+        double total = 0;
+        for (double ms : FMs)
+            total += ms;
+        const double per = orders > 0 ? 1.0 / orders : 0.0;
+        text = QStringLiteral("%1 ms/order (").arg(total * per, 0, 'f', 0);
+        for (int i = 0; i < int(TPhase::Count); ++i)
+            text += QStringLiteral("%1%2 %3")
+                        .arg(i ? QStringLiteral(", ") : QString(), QLatin1String(kPhaseNames[i]))
+                        .arg(FMs[i] * per, 0, 'f', 0);
+        FMs.fill(0);
+        return text + QLatin1Char(')');
+    }
+
+private:
+    QElapsedTimer FTimer;
+    TPhase FCurrent = TPhase::Simulator;
+    std::array<double, int(TPhase::Count)> FMs{};
+};
+
 enum class TPlan { Accept, Deny, PlatformCancel };
 
 struct TOrder {
@@ -142,6 +190,9 @@ private:
     void HandleWaiting();
     void HandleProcessing();
     void OpenListsNowAndThen();
+    // True once the order tab's step, the order window's action and the order turn have ended.
+    bool StepEnded();
+    orders::TFrOrderItem* CardFor(const QString& tranId);
     bool OpenFromCard(const QString& tranId);
     bool Accept();
     bool Deny();
@@ -167,6 +218,8 @@ private:
     QStringList FPrinted; // the capture printer's lines of the last receipt
     std::map<QString, TOrder> FOrders;
     std::vector<QString> FCancelNextRound;
+    TPhaseClock FPhases;
+    int FOrdersAtLastReport = 0;
     TTimes FCycle;   // the poll cycles
     TTimes FRebuild; // the waiting list's rebuilds
     int FLastRebuildCards = 0;
@@ -220,14 +273,18 @@ void Soak::MoveClock(int seconds) {
 
 void Soak::Poll() {
     const int before = main().CyclesRun();
-    // The ticks that only count down, then the one that runs the cycle, timed.
+    // The ticks that only count down, then the one that starts the cycle; timed to the cycle's end
+    // (it goes on from the events handled while it waits for the server).
     for (int tick = 0; tick <= 40 && main().PollCountdown() > 0; ++tick)
         main().tmCheckNewOrderTimer();
     FCycle.Start();
     main().tmCheckNewOrderTimer();
+    const bool ended = bench::WaitUntil([this] { return !main().CycleRunning(); }, 60000);
     FCycle.Stop();
     if (main().CyclesRun() != before + 1)
         Problem("a poll cycle did not run");
+    if (!ended)
+        Problem("a poll cycle did not end within a minute");
     Settle();
 }
 
@@ -247,13 +304,25 @@ void Soak::CloseTrayNotes() {
     Settle();
 }
 
-bool Soak::OpenFromCard(const QString& tranId) {
+bool Soak::StepEnded() {
+    return tab().isEnabled() && !main().OrderLink().RequestRunning() && !window().ActionRunning();
+}
+
+orders::TFrOrderItem* Soak::CardFor(const QString& tranId) {
     for (orders::TFrOrderItem* card : tab().Cards())
-        if (card->TranId() == tranId) {
-            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
-            return window().isVisible() && window().TranId() == tranId;
-        }
-    return false;
+        if (card->TranId() == tranId)
+            return card;
+    return nullptr;
+}
+
+bool Soak::OpenFromCard(const QString& tranId) {
+    orders::TFrOrderItem* card = CardFor(tranId);
+    if (!card)
+        return false;
+    // The window opens once the cancellation check has answered.
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(300, 60));
+    bench::WaitUntil([this] { return StepEnded(); });
+    return window().isVisible() && window().TranId() == tranId;
 }
 
 bool Soak::Accept() {
@@ -269,16 +338,17 @@ bool Soak::Accept() {
         QTest::keyClicks(window().TypedTime(), QStringLiteral("30"));
         QTest::mouseClick(window().TypedTimeConfirm(), Qt::LeftButton);
     }
-    return bench::WaitUntil([this] { return window().isHidden(); });
+    return bench::WaitUntil([this] { return window().isHidden() && StepEnded(); });
 }
 
 bool Soak::Deny() {
     window().btnDenyClick();
     QTest::mouseClick(window().DenyReasonButton(0), Qt::LeftButton);
-    return bench::WaitUntil([this] { return window().isHidden(); });
+    return bench::WaitUntil([this] { return window().isHidden() && StepEnded(); });
 }
 
 void Soak::HandleWaiting() {
+    FPhases.Enter(TPhase::OpenAndAnswer);
     FRebuild.Start();
     main().SelectTab(Main::OrdersTab);
     main().SelectList(Main::ListWaiting);
@@ -319,6 +389,7 @@ void Soak::HandleWaiting() {
 }
 
 void Soak::HandleProcessing() {
+    FPhases.Enter(TPhase::Simulator);
     // The rider documents of the "qveatout" orders, one stage per round.
     for (auto& [tranId, order] : FOrders) {
         if (!order.Rider || order.Expected != osAccepted || order.RiderStage >= 3)
@@ -339,20 +410,32 @@ void Soak::HandleProcessing() {
     }
     if (!printing && !finishing)
         return;
+    FPhases.Enter(TPhase::Print);
     main().SelectList(Main::ListProcessing);
     QStringList finishNow;
-    for (orders::TFrOrderItem* card : tab().Cards()) {
+    QStringList printNow;
+    for (const orders::TFrOrderItem* card : tab().Cards()) {
         auto found = FOrders.find(card->TranId());
         if (found == FOrders.end())
             continue;
-        TOrder& order = found->second;
-        if (order.Printed) {
-            if (!order.Rider && !order.OwnerDone)
-                finishNow << order.TranId;
+        const TOrder& order = found->second;
+        if (!order.Printed)
+            printNow << order.TranId;
+        else if (!order.Rider && !order.OwnerDone)
+            finishNow << order.TranId;
+    }
+    // Each card is looked up when it is clicked: the list may be rebuilt while a print runs.
+    for (const QString& tranId : printNow) {
+        TOrder& order = FOrders[tranId];
+        orders::TFrOrderItem* card = CardFor(tranId);
+        if (!card) {
+            Problem("no card to print " + tranId.toStdString());
             continue;
         }
         FPrinted.clear();
+        const int printsEnded = main().OrderLink().PrintClicksEnded();
         QTest::mouseClick(card, Qt::LeftButton, {}, card->PrintBoxRect().center());
+        bench::WaitUntil([&] { return main().OrderLink().PrintClicksEnded() > printsEnded && StepEnded(); });
         if (main().OrderLink().LastPrintResult() != TOrderPrintResult::Printed ||
             !FPrinted.join(QLatin1Char('\n')).contains(order.TranId))
             Problem("a receipt was not printed for " + order.TranId.toStdString());
@@ -362,6 +445,7 @@ void Soak::HandleProcessing() {
         Settle();
     }
     // "qvs" orders printed in an earlier round are finished now.
+    FPhases.Enter(TPhase::Finish);
     for (const QString& tranId : finishNow) {
         TOrder& order = FOrders[tranId];
         if (!OpenFromCard(tranId)) {
@@ -369,7 +453,7 @@ void Soak::HandleProcessing() {
             continue;
         }
         QTest::mouseClick(window().DoneBar(), Qt::LeftButton);
-        if (!bench::WaitUntil([this] { return window().isHidden(); })) {
+        if (!bench::WaitUntil([this] { return window().isHidden() && StepEnded(); })) {
             Problem("the order window stayed open after done for " + tranId.toStdString());
             window().CloseDetail();
         }
@@ -404,6 +488,7 @@ void Soak::OpenListsNowAndThen() {
 
 void Soak::Round() {
     ++FRound;
+    FPhases.Enter(TPhase::Simulator);
     MoveClock(kRoundSeconds);
     for (const QString& tranId : FCancelNextRound)
         if (!FSim.CancelOnPlatform(tranId.toStdString()))
@@ -427,13 +512,17 @@ void Soak::Round() {
     }
     FHandedOut += arriving;
 
+    FPhases.Enter(TPhase::Cycle);
     Poll();
+    FPhases.Enter(TPhase::Ticks);
     AutoCommitTick();
     main().tmIminentCancelationTimer();
     CloseTrayNotes();
     HandleWaiting();
     HandleProcessing();
+    FPhases.Enter(TPhase::Ticks);
     CloseTrayNotes();
+    FPhases.Enter(TPhase::Lists);
     OpenListsNowAndThen();
     main().SelectList(Main::ListWaiting);
     Settle();
@@ -458,6 +547,9 @@ void Soak::Report(bool force) {
         FCycle.Average().Wall, FCycle.Average().Cpu, FRebuild.Last.Wall, FRebuild.Last.Cpu,
         FRebuild.Average().Wall, FRebuild.Average().Cpu, FLastRebuildCards, FLastDoneMs, FLastDoneCards,
         FLastSearchMs, FLastSearchRows, FStartReal.secsTo(QDateTime::currentDateTime()));
+    std::printf("       time on the wall: %s, load %s\n",
+                qPrintable(FPhases.Take(FHandedOut - FOrdersAtLastReport)), qPrintable(LoadAverage()));
+    FOrdersAtLastReport = FHandedOut;
     std::fflush(stdout);
     if (!FHaveBase)
         FBase = f;

@@ -3,6 +3,10 @@
 // one day with no status. Each against a read of its own rows through the date index (median of 5),
 // and once more with the date index as earlier versions declared it (COLLATE NOCASE, which the plain
 // comparisons cannot use). A purge also writes: the rollback journal, the pages and three indexes.
+// Where the first purge's time goes is shown by running it without what the desk pays for: never
+// the desk's settings, only the parts of its cost. Last, the whole login maintenance (purge and
+// VACUUM) against the order earlier versions ran it in (VACUUM, then a purge that overwrote every
+// freed page).
 // Usage: bench_store_dates [orders] [folder]
 #include "BenchStore.h"
 #include "platform/Clock.h"
@@ -50,8 +54,34 @@ int Run(TSqliteStatement& statement, const std::function<void(TSqliteStatement&)
     return ReadAll(statement);
 }
 
+// How the first purge runs: as the desk runs it, or without a part of what it pays, to show that
+// part's cost.
+enum class TPurgeWay {
+    Desk,         // PurgeOrdersBefore on a connection set up as the handler's
+    SecureDelete, // every freed page overwritten, as earlier versions purged
+    NoSync,       // synchronous=OFF: a power cut could damage the file (never the desk's way)
+    NoJournal,    // no journal and no sync: the b-tree work alone (never the desk's way)
+};
+
+void Purge(TSqliteDb& db, const QString& cutOff, TPurgeWay way) {
+    if (way == TPurgeWay::Desk) {
+        PurgeOrdersBefore(db, cutOff);
+        return;
+    }
+    if (way == TPurgeWay::NoSync)
+        db.Exec("PRAGMA synchronous=OFF");
+    if (way == TPurgeWay::NoJournal)
+        db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    if (way != TPurgeWay::SecureDelete)
+        db.Exec("PRAGMA secure_delete=OFF");
+    auto statement = db.Prepare(PurgeSql());
+    statement->Bind(":OrderDateTime", cutOff);
+    statement->Execute();
+    db.Exec("PRAGMA secure_delete=ON; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
+}
+
 TFigures Measure(const QString& master, const QString& work, const QDateTime& now, const TListFilter& day,
-                 bool oldIndex) {
+                 bool oldIndex, TPurgeWay way = TPurgeWay::Desk) {
     // The yardstick reads through the index in its own collation.
     const std::string collate = oldIndex ? " COLLATE NOCASE" : "";
     const std::string columns =
@@ -84,7 +114,7 @@ TFigures Measure(const QString& master, const QString& work, const QDateTime& no
 
         // The first login on this file: 30 days fall out. Then the next day's login: one day.
         const auto purgeBefore = [&](const QDate& cutOff, std::vector<double>& read,
-                                     std::vector<double>& purged, int& rows) {
+                                     std::vector<double>& purged, int& rows, TPurgeWay purgeWay) {
             const QString text = OrderDateText(cutOff);
             const auto bind = [&text](TSqliteStatement& statement) {
                 statement.Bind(":OrderDateTime", text);
@@ -93,15 +123,10 @@ TFigures Measure(const QString& master, const QString& work, const QDateTime& no
             Run(*its, bind);
             read.push_back(Ms([&] { rows = Run(*its, bind); }));
             its.reset();
-            auto statement = db.Prepare(PurgeSql());
-            purged.push_back(Ms([&] {
-                auto use = statement->Use();
-                bind(*statement);
-                statement->Execute();
-            }));
+            purged.push_back(Ms([&] { Purge(db, text, purgeWay); }));
         };
-        purgeBefore(now.date().addDays(-90), purgeRead, purge, figures.Purged);
-        purgeBefore(now.date().addDays(-89), nextPurgeRead, nextPurge, figures.NextPurged);
+        purgeBefore(now.date().addDays(-90), purgeRead, purge, figures.Purged, way);
+        purgeBefore(now.date().addDays(-89), nextPurgeRead, nextPurge, figures.NextPurged, TPurgeWay::Desk);
     }
     QFile::remove(work);
     figures.Purge = Median(purge);
@@ -111,6 +136,36 @@ TFigures Measure(const QString& master, const QString& work, const QDateTime& no
     figures.Search = Median(search);
     figures.SearchRead = Median(searchRead);
     return figures;
+}
+
+// The login's maintenance on a copy of `master` (median of 3): the desk's order, purge then VACUUM,
+// or the earlier one, VACUUM then a purge with every freed page overwritten.
+double Maintenance(const QString& master, const QString& work, const QDateTime& now, bool earlierOrder) {
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(work);
+        QFile::copy(master, work);
+        TSqliteDb db(work, TSqliteDb::TMode::ReadWriteCreate);
+        db.Exec("PRAGMA secure_delete=ON");
+        const QString cutOff = OrderDateText(now.date().addDays(-90));
+        times.push_back(Ms([&] {
+            db.Exec("PRAGMA page_size=16384");
+            if (earlierOrder) {
+                db.Exec("VACUUM");
+                Purge(db, cutOff, TPurgeWay::SecureDelete);
+            } else {
+                Purge(db, cutOff, TPurgeWay::Desk);
+                db.Exec("VACUUM");
+            }
+        }));
+    }
+    QFile::remove(work);
+    return Median(times);
+}
+
+void PrintPurge(const char* what, const TFigures& f) {
+    std::printf("  %-36s %5d rows %8.1f ms   read of its rows %7.1f ms   ratio %5.2f\n", what, f.Purged,
+                f.Purge, f.PurgeRead, f.Purge / f.PurgeRead);
 }
 
 void Print(const char* title, const TFigures& f) {
@@ -147,5 +202,18 @@ int main(int argc, char* argv[]) {
     Print("date index in the column's collation (median of 5):", Measure(master, work, now, day, false));
     Print("date index declared COLLATE NOCASE, as earlier versions made it:",
           Measure(master, work, now, day, true));
+    std::printf(
+        "where the first purge's time goes (median of 5; only the first line is what the desk does):\n");
+    PrintPurge("as the desk purges", Measure(master, work, now, day, false, TPurgeWay::Desk));
+    PrintPurge("freed pages overwritten (earlier)",
+               Measure(master, work, now, day, false, TPurgeWay::SecureDelete));
+    PrintPurge("without sync (unsafe)", Measure(master, work, now, day, false, TPurgeWay::NoSync));
+    PrintPurge("without journal or sync (unsafe)",
+               Measure(master, work, now, day, false, TPurgeWay::NoJournal));
+    const double desk = Maintenance(master, work, now, false);
+    const double earlier = Maintenance(master, work, now, true);
+    std::printf("login maintenance (median of 3): purge then VACUUM %.1f ms; earlier, VACUUM then a purge "
+                "overwriting freed pages %.1f ms (%.2fx)\n",
+                desk, earlier, desk / earlier);
     return 0;
 }

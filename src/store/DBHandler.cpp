@@ -170,10 +170,10 @@ void TDBHandler::CreateNewDatabase() {
 void TDBHandler::OpenExistingDatabase() {
     OpenConnection();
     FDb->Exec("PRAGMA page_size=16384");
-    FDb->Exec("VACUUM");
     OrderSchema::TInspection inspection = OrderSchema::Inspect(*FDb);
     if (inspection.State == OrderSchema::TState::Missing) {
         // A file left empty by an interrupted first start: give it the table instead of failing every login.
+        FDb->Exec("VACUUM");
         PrintLog(0, QStringLiteral("OpenExistingDatabase: no table in ") + FDBFileName +
                         QStringLiteral(", created"));
         FDb->Exec("BEGIN;\n" + OrderSchema::CreateScript() + "COMMIT;");
@@ -182,11 +182,9 @@ void TDBHandler::OpenExistingDatabase() {
     if (OrderSchema::EnsureDateIndex(*FDb))
         PrintLog(0, QStringLiteral("OpenExistingDatabase: date index of ") + FDBFileName +
                         QStringLiteral(" made usable for date selections"));
-    {
-        auto purge = FDb->Prepare(PurgeSql());
-        purge->Bind(":OrderDateTime", OrderDateText(platform::Now().date().addDays(-90)));
-        purge->Execute();
-    }
+    PurgeOrdersBefore(*FDb, OrderDateText(platform::Now().date().addDays(-90)));
+    // After the purge: the file is written anew without the purged rows (and with the page size).
+    FDb->Exec("VACUUM");
     if (inspection.State == OrderSchema::TState::Outdated) {
         PrintLog(0, QStringLiteral("OpenExistingDatabase: rebuilding table OrderList of ") + FDBFileName);
         OrderSchema::Rebuild(*FDb, inspection.Columns);
@@ -304,6 +302,28 @@ std::string TDBHandler::DoneListSql() {
 
 std::string PurgeSql() {
     return "DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime";
+}
+
+void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff) {
+    // The purged rows' pages are not overwritten here (secure_delete would write each of them, and
+    // its journal copy, once more): the VACUUM that follows writes the file anew without them.
+    int secureDelete = 1;
+    {
+        auto setting = db.Prepare("PRAGMA secure_delete");
+        if (setting->Step())
+            secureDelete = setting->Int(0);
+    }
+    const std::string restore = "PRAGMA secure_delete=" + std::to_string(secureDelete);
+    db.Exec("PRAGMA secure_delete=OFF");
+    try {
+        auto purge = db.Prepare(PurgeSql());
+        purge->Bind(":OrderDateTime", cutOff);
+        purge->Execute();
+    } catch (...) {
+        db.Exec(restore);
+        throw;
+    }
+    db.Exec(restore);
 }
 
 TOrderRows TDBHandler::GetDoneList() {

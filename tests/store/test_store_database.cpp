@@ -77,6 +77,17 @@ private Q_SLOTS:
         QCOMPARE(Status(*db, QStringLiteral("T_KEEP")), 0);
         QCOMPARE(Status(*db, QStringLiteral("T_GONE")), -1);
         QCOMPARE(Scalar(f.DbPath(), "PRAGMA page_size"), QStringLiteral("16384"));
+        // The purged row left the file at this login, not only the table (its order number is stored
+        // in clear, as the kept one shows).
+        QFile file(f.DbPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("T_KEEP"));
+        QVERIFY(!bytes.contains("T_GONE"));
+        // Masked data freed later in the day is still overwritten.
+        auto secureDelete = db->Database().Prepare("PRAGMA secure_delete");
+        QVERIFY(secureDelete->Step());
+        QCOMPARE(secureDelete->Int(0), 1);
     }
 
     void oldLayoutIsRebuiltWithEveryRow_data() {

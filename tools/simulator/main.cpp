@@ -60,6 +60,9 @@ void Configure(httplib::Server& server) {
     server.set_write_timeout(10, 0);
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);
+    // An answer goes out as several writes (headers, body, TLS records): with Nagle's algorithm each
+    // write after the first waited for the client's delayed acknowledgement, about 40 ms a request.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(64 * 1024 * 1024);
 }
 
