@@ -8,6 +8,8 @@
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrdersTab.h"
 #include "print/PrintService.h"
+#include "print/PrinterSetup.h"
+#include "print/StandardPosHandler.h"
 #include "store/DBHandler.h"
 
 #include <QFileInfo>
@@ -47,6 +49,8 @@ QCoro::Task<> ResumeLeftovers(QPointer<TFrmTavdeskMain> main, QPointer<TPrintSer
 
 void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTrayPopupList& tray) {
     main.OrderLink().SetPrintService(&service);
+    // Receipts for a spooler printer are drawn as today and handed to the spooler as PDF documents.
+    service.SetSpoolerCompose(&SpoolerDocuments);
     TFrmTavdeskMain* desk = &main;
     TPrintService* printing = &service;
     QObject::connect(desk, &TFrmTavdeskMain::LoginSucceeded, printing, [desk, printing] {
@@ -67,6 +71,15 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
     QObject::connect(&printing->Monitor(), &TPrinterMonitor::PrinterStateChanged, desk,
                      [desk](EPrinterState, const QString& text) { desk->SetPrinterStateText(text); });
     printing->Monitor().StartIdleAsks([] { return AppInfo && AppInfo->UsePrinter(); });
+}
+
+void LinkPrinterSetup(TPrinterSetupHost& host, TPrintService& service) {
+    TPrinterThread* thread = &service.Thread();
+    host.AskPortState = [thread](const TPortTarget& target) {
+        thread->ForgetPrinter(target.Port);
+        return thread->AskState(target);
+    };
+    host.Saved = [thread](const TPrintSetting& saved) { thread->ForgetPrinter(saved.Port); };
 }
 
 } // namespace tav::desk

@@ -2,7 +2,8 @@
 
 namespace tav {
 class TPrintService;
-}
+struct TPrinterSetupHost;
+} // namespace tav
 namespace tav::alerts {
 class TTrayPopupList;
 }
@@ -15,6 +16,11 @@ class TFrmTavdeskMain;
 // (copies left by an earlier run are printed or asked about), a failed copy raises a tray note
 // and marks its card, and the settings tab's printer row shows the printer's state.
 void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTrayPopupList& tray);
+
+// The printer setup's questions go to the desk's printer thread: a test print or a detection asks
+// the port printer afresh whether it answers status questions, and a saved set-up makes the
+// thread forget what it knew of that port (a replaced printer is asked again).
+void LinkPrinterSetup(TPrinterSetupHost& host, TPrintService& service);
 
 // The question after an outage.
 inline constexpr const char16_t* kAskLeftoverPrints = u"미출력 영수증 %1건이 있습니다. 지금 인쇄할까요?";

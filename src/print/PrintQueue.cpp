@@ -77,6 +77,11 @@ QCoro::Task<> TPrintQueue::Pump() {
 QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     const QPointer<TPrintQueue> self(this);
     const TPrinterChoice choice = FMonitor.Choice();
+    if (!choice.Port && !choice.Spooler.isEmpty()) {
+        QCoro::Task<> spooled = RunOnSpooler(id, choice.Spooler);
+        co_await std::move(spooled);
+        co_return;
+    }
     if (!choice.Port) {
         const EPrinterState reason =
             choice.Configured ? EPrinterState::Unknown : EPrinterState::NotConfigured;
@@ -115,6 +120,35 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
             j.MarkFailed(id, PrinterStateKey(result.After), false, platform::Now());
         });
     End(id, result.Printed(), result.After);
+}
+
+QCoro::Task<> TPrintQueue::RunOnSpooler(qint64 id, QString printer) {
+    const QPointer<TPrintQueue> self(this);
+    ++FAttempts[id];
+    // A copy composed for a port printer before the set-up changed is no document for the spooler.
+    if (!FBytes[id].startsWith(kPdfMagic)) {
+        Record("RunOnSpooler", [&](TPrintJournal& j) {
+            j.MarkFailed(id, PrinterStateKey(EPrinterState::NotConfigured), true, platform::Now());
+        });
+        End(id, false, EPrinterState::NotConfigured);
+        co_return;
+    }
+    FMonitor.SetBusy(true);
+    // Written before the spooler gets the document: a kill from here on leaves "sent".
+    Record("RunOnSpooler", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    QFuture<TSpoolerJobResult> job = FThread.Spooler().Print(printer, FBytes[id]);
+    const TSpoolerJobResult result = co_await job;
+    if (!self)
+        co_return;
+    FMonitor.SetBusy(false);
+    FMonitor.Report(result.State);
+    if (result.Printed)
+        Record("RunOnSpooler", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
+    else
+        Record("RunOnSpooler", [&](TPrintJournal& j) {
+            j.MarkFailed(id, PrinterStateKey(result.State), false, platform::Now());
+        });
+    End(id, result.Printed, result.State);
 }
 
 void TPrintQueue::End(qint64 id, bool printed, EPrinterState state) {

@@ -14,7 +14,11 @@
 
 namespace tav {
 
-// One copy of a print request, composed as the port printer's bytes.
+// How a copy for a spooler printer begins: it is a PDF document.
+inline constexpr const char* kPdfMagic = "%PDF-";
+
+// One copy of a print request, composed as the port printer's bytes or, for a spooler printer,
+// as a PDF document.
 struct TPrintCopy {
     int Copy = TPrintJob::Customer;
     QByteArray Bytes;
@@ -26,12 +30,12 @@ struct TPrintOutcome {
     EPrinterState Reason = EPrinterState::Unknown;
 };
 
-// Every job on a port printer goes through here: its copies are written into the journal, sent one
-// after the other on the printer thread with a status question before and after, and marked
-// printed or failed. A failed copy is tried once more when the printer says it is ready again
-// (asked every 10 s while copies wait, less often while it does not answer). A copy whose last
-// state is "sent" (the desk ended between write and confirmation) and copies older than 30 minutes
-// are never printed without the owner's answer.
+// Every job on a port or spooler printer goes through here: its copies are written into the
+// journal, sent one after the other on the printer thread with a status question before and after
+// (on a spooler printer: submitted and followed to the job's end), and marked printed or failed. A failed
+// copy is tried once more when the printer says it is ready again (asked every 10 s while copies wait, less
+// often while it does not answer). A copy whose last state is "sent" (the desk ended between write and
+// confirmation) and copies older than 30 minutes are never printed without the owner's answer.
 class TPrintQueue : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +74,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> Pump();
     QCoro::Task<> RunOne(qint64 id);
+    QCoro::Task<> RunOnSpooler(qint64 id, QString printer);
     QCoro::Task<> RetryTick();
     void End(qint64 id, bool printed, EPrinterState state);
     void StartPump();
