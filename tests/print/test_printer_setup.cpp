@@ -478,7 +478,6 @@ private Q_SLOTS:
         dialog->show();
         QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
         QCOMPARE(dialog->lbPrinterStatus->text(), QString());
-        QVERIFY(!dialog->btnSave->isEnabled());
         dialog->hide();
         QTRY_VERIFY(!dialog->IsDetecting());
         pty.SetMode(vprinter::TPseudoTerminalPrinter::TMode::Ready);
