@@ -31,8 +31,9 @@ QCoro::Task<bool> AskOwner(QPointer<TFrmTavdeskMain> main, int count) {
     co_return answer == TFrmBConfirmMessage::mrOk;
 }
 
-// After a login: copies an earlier run left unprinted.
-QCoro::Task<> ResumeLeftovers(QPointer<TFrmTavdeskMain> main, QPointer<TPrintService> service) {
+} // namespace
+
+QCoro::Task<> ResumeLeftoverPrints(QPointer<TFrmTavdeskMain> main, QPointer<TPrintService> service) {
     try {
         if (!service)
             co_return;
@@ -45,8 +46,6 @@ QCoro::Task<> ResumeLeftovers(QPointer<TFrmTavdeskMain> main, QPointer<TPrintSer
     }
 }
 
-} // namespace
-
 void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTrayPopupList& tray) {
     main.OrderLink().SetPrintService(&service);
     // Receipts for a spooler printer are drawn as today and handed to the spooler as PDF documents.
@@ -58,7 +57,7 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
             return;
         // The owner's journal; another owner's login opens that owner's instead.
         printing->OpenJournal(QFileInfo(DBHandler->FileName()).absolutePath());
-        ResumeLeftovers(desk, printing);
+        ResumeLeftoverPrints(desk, printing);
     });
     QObject::connect(printing, &TPrintService::PrintFailure, &tray,
                      [&tray](const QString& tranId, const QString& reason) {

@@ -189,8 +189,10 @@ QCoro::Task<> TPrintQueue::RetryTick() {
         StartPump();
         co_return;
     }
-    // A printer that does not answer at all is asked less and less often.
-    const bool silent = state == EPrinterState::Offline || state == EPrinterState::Unknown;
+    // A port printer that does not answer at all is asked less and less often (each question costs
+    // its wait); the spooler answers for its printers at once, so they are asked at the same pace.
+    const bool silent = FMonitor.Choice().Port.has_value() &&
+                        (state == EPrinterState::Offline || state == EPrinterState::Unknown);
     FRetryMs = silent ? std::min(FRetryMs * 2, kRetryMostMs) : FRetryBaseMs;
     FRetryTimer.start(FRetryMs);
 }

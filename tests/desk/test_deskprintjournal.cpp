@@ -127,7 +127,6 @@ struct SpoolerDesk {
             return false;
         StopTimers(s.main());
         s.windows->printService().Queue().SetRetryInterval(200);
-        s.windows->printService().Thread().Spooler().SetJobLimit(2000);
         return true;
     }
     // Jobs the scheduler lists as `which` ("completed", "not-completed") on the queue.
@@ -185,6 +184,9 @@ private Q_SLOTS:
         // A later click is a reprint and says so on both copies.
         ClickPrint(d.s.main(), tranId);
         QTRY_COMPARE_WITH_TIMEOUT(Count(FromEucKr(d.pty.Received()), u"[재출력]"_s), 2, 20000);
+        // Both reprints confirmed before the desk ends: none is left "sent" for the next login.
+        QTRY_COMPARE_WITH_TIMEOUT(States(d.s.windows->printService().Journal(), tranId),
+                                  (std::vector<int>{TPrintJob::Printed, TPrintJob::Printed}), 10000);
         d.s.windows.reset();
     }
 
@@ -293,6 +295,8 @@ private Q_SLOTS:
         bool ok = false;
         d.cups.Tool(u"cupsdisable"_s, {SpoolerDesk::kQueue}, &ok);
         QVERIFY(ok);
+        TSpoolerJobs& spooler = d.s.windows->printService().Thread().Spooler();
+        spooler.SetJobLimit(2000);
         const int before = d.s.main().OrderLink().PrintClicksEnded();
         ClickPrint(d.s.main(), tranId);
         QTRY_COMPARE_WITH_TIMEOUT(d.s.main().OrderLink().PrintClicksEnded(), before + 1, 60000);
@@ -314,6 +318,8 @@ private Q_SLOTS:
         // The cancelled jobs are not left in the queue to print a second time beside the retry.
         QCOMPARE(d.Jobs(u"not-completed"_s), 0);
 
+        // A running queue has the full limit to print each copy.
+        spooler.SetJobLimit(TSpoolerJobs::kJobLimitMs);
         d.cups.Tool(u"cupsenable"_s, {SpoolerDesk::kQueue}, &ok);
         QVERIFY(ok);
         QTRY_COMPARE_WITH_TIMEOUT(CardMark(d.s.main(), tranId), 0, 60000);
