@@ -29,6 +29,7 @@ TPrintQueue::TPrintQueue(TPrinterMonitor& monitor, TPrinterThread& thread, QObje
 TPrintQueue::~TPrintQueue() = default;
 
 void TPrintQueue::SetJournal(TPrintJournal* journal) {
+    RecordPrinted();
     FJournal = journal;
 }
 
@@ -71,12 +72,24 @@ QCoro::Task<> TPrintQueue::Pump() {
         if (!self)
             co_return;
     }
+    RecordPrinted();
     FRunning = false;
+}
+
+void TPrintQueue::RecordPrinted() {
+    if (!FPrintedUnrecorded)
+        return;
+    const auto [id, state] = *FPrintedUnrecorded;
+    FPrintedUnrecorded.reset();
+    Record("RunOne", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
+    End(id, true, state);
 }
 
 QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     const QPointer<TPrintQueue> self(this);
     const TPrinterChoice choice = FMonitor.Choice();
+    if (!choice.Port)
+        RecordPrinted();
     if (!choice.Port && !choice.Spooler.isEmpty()) {
         QCoro::Task<> spooled = RunOnSpooler(id, choice.Spooler);
         co_await std::move(spooled);
@@ -100,19 +113,33 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     ++FAttempts[id];
     if (!PrinterAcceptsJobs(before)) {
         FMonitor.SetBusy(false);
+        RecordPrinted();
         Record("RunOne",
                [&](TPrintJournal& j) { j.MarkFailed(id, PrinterStateKey(before), true, platform::Now()); });
         End(id, false, before);
         co_return;
     }
-    // Written before the first byte leaves: a kill from here on leaves "sent".
-    Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    // Written before the first byte leaves: a kill from here on leaves "sent". The copy printed
+    // just before goes into the same transaction.
+    if (FPrintedUnrecorded) {
+        const auto [printed, state] = *FPrintedUnrecorded;
+        FPrintedUnrecorded.reset();
+        Record("RunOne", [&](TPrintJournal& j) { j.MarkPrintedThenSent(printed, id, platform::Now()); });
+        End(printed, true, state);
+    } else {
+        Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    }
     QFuture<TPortJobResult> finish = FThread.Finish(FBytes[id]);
     const TPortJobResult result = co_await finish;
     if (!self)
         co_return;
     FMonitor.SetBusy(false);
     FMonitor.Report(result.After);
+    if (result.Printed() && !FWaiting.empty()) {
+        // The next copy goes out at once: its "sent" carries this one's "printed".
+        FPrintedUnrecorded = std::make_pair(id, result.After);
+        co_return;
+    }
     if (result.Printed())
         Record("RunOne", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
     else

@@ -9,7 +9,9 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tav {
@@ -77,6 +79,8 @@ private:
     QCoro::Task<> RunOnSpooler(qint64 id, QString printer);
     QCoro::Task<> RetryTick();
     void End(qint64 id, bool printed, EPrinterState state);
+    // Records and ends a printed copy whose state waits for the next copy's "sent".
+    void RecordPrinted();
     void StartPump();
     template <typename F>
     void Record(const char* what, F&& change);
@@ -93,6 +97,9 @@ private:
     std::set<qint64> FEnded;
     qint64 FNextLocalId = -1;
     bool FRunning = false;
+    // A copy printed while another waited to go next: its "printed" is written in one transaction
+    // with the next copy's "sent" (a kill in between leaves it "sent": asked about, not reprinted).
+    std::optional<std::pair<qint64, EPrinterState>> FPrintedUnrecorded;
     int FRetryBaseMs = kRetryMs;
     int FRetryMs = kRetryMs;
     QTimer FRetryTimer;

@@ -264,10 +264,12 @@ int ShootPaperEnd(desk::TFrmTavdeskMain& main, const QString& out) {
 // After an outage: two copies queued 45 minutes ago are not printed by themselves; the owner gets
 // the one question the desk asks after a login, and answers no.
 int ShootLeftoverQuestion(desk::TFrmTavdeskMain& main, TPrintService& service, const QString& out) {
-    TPrintJournal* journal = service.Journal();
-    const auto cards = main.OrdersFrame()->Cards();
     if (qEnvironmentVariable("TAV_PRINTER_MODE").isEmpty())
         return 0;
+    TPrintJournal* journal = service.Journal();
+    main.SelectList(desk::TFrmTavdeskMain::ListProcessing);
+    Wait(200);
+    const auto cards = main.OrdersFrame()->Cards();
     if (!journal || cards.empty())
         return 1;
     journal->Queue(cards.front()->TranId(), {TPrintJob::Customer, TPrintJob::Store}, TPrintJob::Automatic,
