@@ -225,6 +225,10 @@ QCoro::Task<> TPrintQueue::RetryTick() {
 }
 
 QCoro::Task<TPrintOutcome> TPrintQueue::Print(QString tranId, int reason, std::vector<TPrintCopy> copies) {
+    if (copies.empty()) {
+        PrintLog(1, QStringLiteral("PrintQueue: nothing was composed for \"%1\"").arg(tranId));
+        co_return TPrintOutcome{false, EPrinterState::Unknown};
+    }
     std::vector<int> kinds;
     for (const TPrintCopy& copy : copies)
         kinds.push_back(copy.Copy);

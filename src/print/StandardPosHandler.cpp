@@ -188,7 +188,6 @@ int TStandardPosHandler::GetMaxCharCnt() const {
 }
 
 bool TStandardPosHandler::BeginDocument() {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
     FPrinterPainter = std::make_unique<QPainter>();
     if (FPdfSink) {
         FPdfBuffer = std::make_unique<QBuffer>();
@@ -196,15 +195,20 @@ bool TStandardPosHandler::BeginDocument() {
         FPdfWriter = std::make_unique<QPdfWriter>(FPdfBuffer.get());
         FPdfWriter->setTitle(kDocumentTitle);
         FPdfWriter->setCreator(kDocumentTitle);
-        const QPageSize paper = info.isNull() ? QPageSize() : info.defaultPageSize();
-        FPdfWriter->setPageLayout(QPageLayout(paper.isValid() ? paper : kReceiptPaper, QPageLayout::Portrait,
-                                              QMarginsF(0, 0, 0, 0)));
+        // The spooler is asked for the paper once per printer object, not once per copy.
+        if (!FPdfPaper.isValid()) {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
+            const QPageSize paper = info.isNull() ? QPageSize() : info.defaultPageSize();
+            FPdfPaper = paper.isValid() ? paper : kReceiptPaper;
+        }
+        FPdfWriter->setPageLayout(QPageLayout(FPdfPaper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         FPageWidth = FPdfWriter->pageLayout().fullRectPixels(FPdfWriter->resolution()).width();
         if (FPrinterPainter->begin(FPdfWriter.get()))
             return true;
         FPdfWriter.reset();
         FPdfBuffer.reset();
     } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
         if (info.isNull()) {
             PrintLog(1, QStringLiteral("TStandardPosHandler.Open: no printer named %1").arg(FPrinterName));
             FPrinterPainter.reset();

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageSize>
 #include <QString>
 #include <functional>
 #include <map>
@@ -95,6 +96,7 @@ private:
     std::function<void(QByteArray)> FPdfSink;
     std::unique_ptr<QBuffer> FPdfBuffer;
     std::unique_ptr<QPdfWriter> FPdfWriter;
+    QPageSize FPdfPaper;
     int FPageWidth = 0;
     bool FDrawn = false;
 };

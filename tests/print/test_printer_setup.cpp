@@ -103,6 +103,19 @@ class TestPrinterSetup : public QObject {
         return caption;
     }
 
+    // Another program (the restaurant's POS) takes the port, sets the line (stty's words), writes
+    // and lets go; what stty then says of the port, empty when the program failed.
+    QString PosProgramPrints(const QString& line) const {
+        QProcess pos;
+        pos.start(u"sh"_s, {u"-c"_s,
+                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" $2; printf 'POS' >&3; sleep 1; "
+                            "exec 3>&-; stty -F \"$1\" -a"_s,
+                            u"pos"_s, Port(), line});
+        if (!pos.waitForFinished(10000) || pos.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(pos.readAllStandardOutput());
+    }
+
     QByteArray TestPrintBytes() {
         pty.TakeReceived();
         dialog->btnTestPrint->click();
@@ -308,13 +321,7 @@ private Q_SLOTS:
         // bits without parity (its driver forces them; stty says so), so those two are expected
         // as the port holds them; the mapping of 7 bits and parity is checked on terminal
         // attributes in lineSettingsOfTerminalAttributes.
-        QProcess pos;
-        pos.start(u"sh"_s, {u"-c"_s,
-                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 19200 cs7 parenb -parodd cstopb; "
-                            "printf 'POS' >&3; sleep 1; exec 3>&-; stty -F \"$1\" -a"_s,
-                            u"pos"_s, Port()});
-        QVERIFY(pos.waitForFinished(10000));
-        const QString held = QString::fromLocal8Bit(pos.readAllStandardOutput());
+        const QString held = PosProgramPrints(u"19200 cs7 parenb -parodd cstopb"_s);
         QVERIFY2(held.contains(u"speed 19200 baud"_s) && held.contains(u" cstopb"_s), qPrintable(held));
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
         QCOMPARE(dialog->cbBaudRate->Text(), u"19200"_s);
@@ -337,12 +344,7 @@ private Q_SLOTS:
         dialog->SetDetectionDeadlineMs(30000);
         dialog->btnAutoTest->click();
         QVERIFY(!dialog->btnSave->isEnabled());
-        QProcess pos;
-        pos.start(u"sh"_s, {u"-c"_s,
-                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 9600 cs8 -parenb -cstopb; "
-                            "printf 'POS' >&3; sleep 1; exec 3>&-"_s,
-                            u"pos"_s, Port()});
-        QVERIFY(pos.waitForFinished(10000));
+        QVERIFY(!PosProgramPrints(u"9600 cs8 -parenb -cstopb"_s).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
         QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
         QVERIFY(dialog->btnSave->isEnabled());
@@ -449,12 +451,7 @@ private Q_SLOTS:
         if (detect) {
             dialog->SetDetectionDeadlineMs(30000);
             dialog->btnAutoTest->click();
-            QProcess pos;
-            pos.start(u"sh"_s, {u"-c"_s,
-                                u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 19200; printf 'POS' >&3; "
-                                "sleep 1; exec 3>&-"_s,
-                                u"pos"_s, Port()});
-            QVERIFY(pos.waitForFinished(10000));
+            QVERIFY(!PosProgramPrints(u"19200"_s).isEmpty());
             QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
         } else {
             dialog->cbBaudRate->SetText(u"19200"_s);
