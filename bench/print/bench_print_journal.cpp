@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,14 +114,17 @@ int main(int argc, char** argv) {
         today();
         withStatus();
     }
-    // Rounds taken in turns, so that a change of the machine's load weighs on all three alike.
-    constexpr int kRounds = 41;
+    // Rounds taken in turns, each round in another order, so that a change of the machine's load
+    // and what one print leaves on the port for the next weigh on all three alike.
+    constexpr int kRounds = 42;
     std::vector<double> todayMs, statusMs, questionsMs;
-    for (int r = 0; r < kRounds; ++r) {
-        todayMs.push_back(Ms(today));
-        statusMs.push_back(Ms(withStatus));
-        questionsMs.push_back(Ms(withoutJournal));
-    }
+    const std::vector<std::pair<const std::function<void()>, std::vector<double>*>> kinds{
+        {today, &todayMs}, {withStatus, &statusMs}, {withoutJournal, &questionsMs}};
+    for (int r = 0; r < kRounds; ++r)
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const auto& [print, times] = kinds[(k + static_cast<std::size_t>(r)) % kinds.size()];
+            times->push_back(Ms(print));
+        }
     const double todayMedian = Median(todayMs);
     const double statusMedian = Median(statusMs);
     const double questionsMedian = Median(questionsMs);
@@ -130,6 +135,15 @@ int main(int argc, char** argv) {
     std::printf(
         "  of which status questions and port work without the journal's writes: %.2f ms (ratio %.2f)\n",
         questionsMedian, questionsMedian / todayMedian);
+    // The journal's writes of one card print alone, as the queue makes them.
+    const double writesMs = MedianMs(kRounds, [&] {
+        const QDateTime at = QDateTime::currentDateTime();
+        const std::vector<qint64> ids = journal.Queue(ctx.TranId, {0, 1}, 0, at);
+        journal.MarkSent(ids[0], at);
+        journal.MarkPrintedThenSent(ids[0], ids[1], at);
+        journal.MarkPrinted(ids[1], at);
+    });
+    std::printf("  the journal's writes alone (4 transactions): %.2f ms\n", writesMs);
     const double ratio = statusMedian / todayMedian;
     std::printf("card print on a pseudo-terminal: today %.2f ms, with status questions and journal %.2f ms; "
                 "ratio %.2f, target 1.2: %s\n",
