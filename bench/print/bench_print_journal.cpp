@@ -1,21 +1,28 @@
 // The print journal's costs. 1: the look-up of unfinished jobs at the start of a login, in a journal
 // of 10,000 jobs (target: 5 ms or less). 2: a card print (both copies) with status questions before and
 // after each copy on the printer thread and the journal's writes, against today's direct print on the
-// same pseudo-terminal whose printer answers at once (target: 1.2 times today's or less).
+// same pseudo-terminal whose printer answers at once (target: 1.2 times today's or less). The card
+// print runs through the desk's print queue: the journal's writes, the printer thread and the waits
+// between them are all in its figure.
 #include "PseudoTerminalPrinter.h"
 #include "ReceiptSamples.h"
 #include "print/EscPosHandler.h"
 #include "print/OrderPrint.h"
+#include "print/PrintQueue.h"
+#include "print/PrinterMonitor.h"
 #include "print/PrinterThread.h"
 #include "print/ReceiptBytes.h"
 #include "store/PrintJournal.h"
 #include "store/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,6 +30,14 @@ namespace {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+template <typename F>
+double Ms(F&& once) {
+    QElapsedTimer timer;
+    timer.start();
+    once();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 template <typename F>
@@ -76,41 +91,62 @@ int main(int argc, char** argv) {
         tav::PrintOrderReceipt(direct, order, ctx.TranId, ctx.ShopName, ctx.OrderDate, ctx.ActiveDomain);
         pty.TakeReceived();
     };
+    // The desk's card print: the print queue with its monitor on the printer thread, as the print
+    // service runs it, awaited here as the desk's click awaits it.
     tav::TPrinterThread thread;
     const tav::TPortTarget target{tav::TPrintType::ptComPort, pty.DevicePath(), line};
-    bool record = true;
+    tav::TPrinterMonitor monitor(thread, [target] { return tav::TPrinterChoice{true, target, {}}; });
+    tav::TPrintQueue queue(monitor, thread);
+    queue.SetJournal(&journal);
+    bool printed = true;
     const auto withStatus = [&] {
-        const std::vector<tav::TPrintCopy> copies = tav::OrderCopyBytes(order, ctx, 3);
-        std::vector<qint64> ids{0, 0};
-        if (record)
-            ids = journal.Queue(ctx.TranId, {0, 1}, 0, QDateTime::currentDateTime());
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            QFuture<tav::EPrinterState> begin = thread.Begin(target);
-            begin.waitForFinished();
-            if (record)
-                journal.MarkSent(ids[i], QDateTime::currentDateTime());
-            QFuture<tav::TPortJobResult> finish = thread.Finish(copies[i].Bytes);
-            finish.waitForFinished();
-            if (record && finish.result().Printed())
-                journal.MarkPrinted(ids[i], QDateTime::currentDateTime());
-        }
+        QCoro::Task<tav::TPrintOutcome> print =
+            queue.Print(ctx.TranId, tav::TPrintJob::CardPrint, tav::OrderCopyBytes(order, ctx, 3));
+        printed = QCoro::waitFor(std::move(print)).Printed && printed;
         pty.TakeReceived();
+    };
+    const auto withoutJournal = [&] {
+        queue.SetJournal(nullptr);
+        withStatus();
+        queue.SetJournal(&journal);
     };
     for (int i = 0; i < 5; ++i) {
         today();
         withStatus();
     }
-    constexpr int kRounds = 41;
-    const double todayMs = MedianMs(kRounds, today);
-    const double statusMs = MedianMs(kRounds, withStatus);
-    record = false;
-    const double questionsMs = MedianMs(kRounds, withStatus);
+    // Rounds taken in turns, each round in another order, so that a change of the machine's load
+    // and what one print leaves on the port for the next weigh on all three alike.
+    constexpr int kRounds = 42;
+    std::vector<double> todayMs, statusMs, questionsMs;
+    const std::vector<std::pair<const std::function<void()>, std::vector<double>*>> kinds{
+        {today, &todayMs}, {withStatus, &statusMs}, {withoutJournal, &questionsMs}};
+    for (int r = 0; r < kRounds; ++r)
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const auto& [print, times] = kinds[(k + static_cast<std::size_t>(r)) % kinds.size()];
+            times->push_back(Ms(print));
+        }
+    const double todayMedian = Median(todayMs);
+    const double statusMedian = Median(statusMs);
+    const double questionsMedian = Median(questionsMs);
+    if (!printed) {
+        std::fprintf(stderr, "bench_print_journal: a card print did not end printed\n");
+        return 1;
+    }
     std::printf(
         "  of which status questions and port work without the journal's writes: %.2f ms (ratio %.2f)\n",
-        questionsMs, questionsMs / todayMs);
-    const double ratio = statusMs / todayMs;
+        questionsMedian, questionsMedian / todayMedian);
+    // The journal's writes of one card print alone, as the queue makes them.
+    const double writesMs = MedianMs(kRounds, [&] {
+        const QDateTime at = QDateTime::currentDateTime();
+        const std::vector<qint64> ids = journal.Queue(ctx.TranId, {0, 1}, 0, at);
+        journal.MarkSent(ids[0], at);
+        journal.MarkPrintedThenSent(ids[0], ids[1], at);
+        journal.MarkPrinted(ids[1], at);
+    });
+    std::printf("  the journal's writes alone (4 transactions): %.2f ms\n", writesMs);
+    const double ratio = statusMedian / todayMedian;
     std::printf("card print on a pseudo-terminal: today %.2f ms, with status questions and journal %.2f ms; "
                 "ratio %.2f, target 1.2: %s\n",
-                todayMs, statusMs, ratio, ratio <= 1.2 ? "met" : "NOT met");
+                todayMedian, statusMedian, ratio, ratio <= 1.2 ? "met" : "NOT met");
     return 0;
 }

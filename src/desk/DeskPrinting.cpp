@@ -8,6 +8,8 @@
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrdersTab.h"
 #include "print/PrintService.h"
+#include "print/PrinterSetup.h"
+#include "print/StandardPosHandler.h"
 #include "store/DBHandler.h"
 
 #include <QFileInfo>
@@ -29,8 +31,9 @@ QCoro::Task<bool> AskOwner(QPointer<TFrmTavdeskMain> main, int count) {
     co_return answer == TFrmBConfirmMessage::mrOk;
 }
 
-// After a login: copies an earlier run left unprinted.
-QCoro::Task<> ResumeLeftovers(QPointer<TFrmTavdeskMain> main, QPointer<TPrintService> service) {
+} // namespace
+
+QCoro::Task<> ResumeLeftoverPrints(QPointer<TFrmTavdeskMain> main, QPointer<TPrintService> service) {
     try {
         if (!service)
             co_return;
@@ -43,10 +46,10 @@ QCoro::Task<> ResumeLeftovers(QPointer<TFrmTavdeskMain> main, QPointer<TPrintSer
     }
 }
 
-} // namespace
-
 void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTrayPopupList& tray) {
     main.OrderLink().SetPrintService(&service);
+    // Receipts for a spooler printer are drawn as today and handed to the spooler as PDF documents.
+    service.SetSpoolerCompose(&SpoolerDocuments);
     TFrmTavdeskMain* desk = &main;
     TPrintService* printing = &service;
     QObject::connect(desk, &TFrmTavdeskMain::LoginSucceeded, printing, [desk, printing] {
@@ -54,7 +57,7 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
             return;
         // The owner's journal; another owner's login opens that owner's instead.
         printing->OpenJournal(QFileInfo(DBHandler->FileName()).absolutePath());
-        ResumeLeftovers(desk, printing);
+        ResumeLeftoverPrints(desk, printing);
     });
     QObject::connect(printing, &TPrintService::PrintFailure, &tray,
                      [&tray](const QString& tranId, const QString& reason) {
@@ -67,6 +70,15 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
     QObject::connect(&printing->Monitor(), &TPrinterMonitor::PrinterStateChanged, desk,
                      [desk](EPrinterState, const QString& text) { desk->SetPrinterStateText(text); });
     printing->Monitor().StartIdleAsks([] { return AppInfo && AppInfo->UsePrinter(); });
+}
+
+void LinkPrinterSetup(TPrinterSetupHost& host, TPrintService& service) {
+    TPrinterThread* thread = &service.Thread();
+    host.AskPortState = [thread](const TPortTarget& target) {
+        thread->ForgetPrinter(target.Port);
+        return thread->AskState(target);
+    };
+    host.Saved = [thread](const TPrintSetting& saved) { thread->ForgetPrinter(saved.Port); };
 }
 
 } // namespace tav::desk

@@ -321,13 +321,15 @@ void DeskWindows::LinkPrinting() {
     m_printService = std::make_unique<TPrintService>();
     LinkPrintService(*main, *m_printService, *m_trayPopups);
     controls::TLazyWindow<TfrmPrinterTest>* setup = &m_deferred->PrinterSetup;
-    setup->SetMaker([main] {
+    TPrintService* printService = m_printService.get();
+    setup->SetMaker([main, printService] {
         auto* made = new TfrmPrinterTest(main);
         TPrinterSetupHost host;
         host.ShowStatus = [](QWidget* over, const QString& text, int timeOut) {
             if (FrmStatusPopup)
                 FrmStatusPopup->ShowStatus(over, text, timeOut);
         };
+        LinkPrinterSetup(host, *printService);
         made->SetHost(std::move(host));
         return made;
     });

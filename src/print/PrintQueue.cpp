@@ -29,6 +29,7 @@ TPrintQueue::TPrintQueue(TPrinterMonitor& monitor, TPrinterThread& thread, QObje
 TPrintQueue::~TPrintQueue() = default;
 
 void TPrintQueue::SetJournal(TPrintJournal* journal) {
+    RecordPrinted();
     FJournal = journal;
 }
 
@@ -71,12 +72,29 @@ QCoro::Task<> TPrintQueue::Pump() {
         if (!self)
             co_return;
     }
+    RecordPrinted();
     FRunning = false;
+}
+
+void TPrintQueue::RecordPrinted() {
+    if (!FPrintedUnrecorded)
+        return;
+    const auto [id, state] = *FPrintedUnrecorded;
+    FPrintedUnrecorded.reset();
+    Record("RunOne", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
+    End(id, true, state);
 }
 
 QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     const QPointer<TPrintQueue> self(this);
     const TPrinterChoice choice = FMonitor.Choice();
+    if (!choice.Port)
+        RecordPrinted();
+    if (!choice.Port && !choice.Spooler.isEmpty()) {
+        QCoro::Task<> spooled = RunOnSpooler(id, choice.Spooler);
+        co_await std::move(spooled);
+        co_return;
+    }
     if (!choice.Port) {
         const EPrinterState reason =
             choice.Configured ? EPrinterState::Unknown : EPrinterState::NotConfigured;
@@ -95,19 +113,33 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     ++FAttempts[id];
     if (!PrinterAcceptsJobs(before)) {
         FMonitor.SetBusy(false);
+        RecordPrinted();
         Record("RunOne",
                [&](TPrintJournal& j) { j.MarkFailed(id, PrinterStateKey(before), true, platform::Now()); });
         End(id, false, before);
         co_return;
     }
-    // Written before the first byte leaves: a kill from here on leaves "sent".
-    Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    // Written before the first byte leaves: a kill from here on leaves "sent". The copy printed
+    // just before goes into the same transaction.
+    if (FPrintedUnrecorded) {
+        const auto [printed, state] = *FPrintedUnrecorded;
+        FPrintedUnrecorded.reset();
+        Record("RunOne", [&](TPrintJournal& j) { j.MarkPrintedThenSent(printed, id, platform::Now()); });
+        End(printed, true, state);
+    } else {
+        Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    }
     QFuture<TPortJobResult> finish = FThread.Finish(FBytes[id]);
     const TPortJobResult result = co_await finish;
     if (!self)
         co_return;
     FMonitor.SetBusy(false);
     FMonitor.Report(result.After);
+    if (result.Printed() && !FWaiting.empty()) {
+        // The next copy goes out at once: its "sent" carries this one's "printed".
+        FPrintedUnrecorded = std::make_pair(id, result.After);
+        co_return;
+    }
     if (result.Printed())
         Record("RunOne", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
     else
@@ -115,6 +147,35 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
             j.MarkFailed(id, PrinterStateKey(result.After), false, platform::Now());
         });
     End(id, result.Printed(), result.After);
+}
+
+QCoro::Task<> TPrintQueue::RunOnSpooler(qint64 id, QString printer) {
+    const QPointer<TPrintQueue> self(this);
+    ++FAttempts[id];
+    // A copy composed for a port printer before the set-up changed is no document for the spooler.
+    if (!FBytes[id].startsWith(kPdfMagic)) {
+        Record("RunOnSpooler", [&](TPrintJournal& j) {
+            j.MarkFailed(id, PrinterStateKey(EPrinterState::NotConfigured), true, platform::Now());
+        });
+        End(id, false, EPrinterState::NotConfigured);
+        co_return;
+    }
+    FMonitor.SetBusy(true);
+    // Written before the spooler gets the document: a kill from here on leaves "sent".
+    Record("RunOnSpooler", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
+    QFuture<TSpoolerJobResult> job = FThread.Spooler().Print(printer, FBytes[id]);
+    const TSpoolerJobResult result = co_await job;
+    if (!self)
+        co_return;
+    FMonitor.SetBusy(false);
+    FMonitor.Report(result.State);
+    if (result.Printed)
+        Record("RunOnSpooler", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
+    else
+        Record("RunOnSpooler", [&](TPrintJournal& j) {
+            j.MarkFailed(id, PrinterStateKey(result.State), false, platform::Now());
+        });
+    End(id, result.Printed, result.State);
 }
 
 void TPrintQueue::End(qint64 id, bool printed, EPrinterState state) {
@@ -155,13 +216,19 @@ QCoro::Task<> TPrintQueue::RetryTick() {
         StartPump();
         co_return;
     }
-    // A printer that does not answer at all is asked less and less often.
-    const bool silent = state == EPrinterState::Offline || state == EPrinterState::Unknown;
+    // A port printer that does not answer at all is asked less and less often (each question costs
+    // its wait); the spooler answers for its printers at once, so they are asked at the same pace.
+    const bool silent = FMonitor.Choice().Port.has_value() &&
+                        (state == EPrinterState::Offline || state == EPrinterState::Unknown);
     FRetryMs = silent ? std::min(FRetryMs * 2, kRetryMostMs) : FRetryBaseMs;
     FRetryTimer.start(FRetryMs);
 }
 
 QCoro::Task<TPrintOutcome> TPrintQueue::Print(QString tranId, int reason, std::vector<TPrintCopy> copies) {
+    if (copies.empty()) {
+        PrintLog(1, QStringLiteral("PrintQueue: nothing was composed for \"%1\"").arg(tranId));
+        co_return TPrintOutcome{false, EPrinterState::Unknown};
+    }
     std::vector<int> kinds;
     for (const TPrintCopy& copy : copies)
         kinds.push_back(copy.Copy);

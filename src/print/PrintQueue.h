@@ -9,12 +9,18 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tav {
 
-// One copy of a print request, composed as the port printer's bytes.
+// How a copy for a spooler printer begins: it is a PDF document.
+inline constexpr const char* kPdfMagic = "%PDF-";
+
+// One copy of a print request, composed as the port printer's bytes or, for a spooler printer,
+// as a PDF document.
 struct TPrintCopy {
     int Copy = TPrintJob::Customer;
     QByteArray Bytes;
@@ -26,12 +32,12 @@ struct TPrintOutcome {
     EPrinterState Reason = EPrinterState::Unknown;
 };
 
-// Every job on a port printer goes through here: its copies are written into the journal, sent one
-// after the other on the printer thread with a status question before and after, and marked
-// printed or failed. A failed copy is tried once more when the printer says it is ready again
-// (asked every 10 s while copies wait, less often while it does not answer). A copy whose last
-// state is "sent" (the desk ended between write and confirmation) and copies older than 30 minutes
-// are never printed without the owner's answer.
+// Every job on a port or spooler printer goes through here: its copies are written into the
+// journal, sent one after the other on the printer thread with a status question before and after
+// (on a spooler printer: submitted and followed to the job's end), and marked printed or failed. A failed
+// copy is tried once more when the printer says it is ready again (asked every 10 s while copies wait, less
+// often while it does not answer). A copy whose last state is "sent" (the desk ended between write and
+// confirmation) and copies older than 30 minutes are never printed without the owner's answer.
 class TPrintQueue : public QObject {
     Q_OBJECT
 public:
@@ -70,8 +76,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<> Pump();
     QCoro::Task<> RunOne(qint64 id);
+    QCoro::Task<> RunOnSpooler(qint64 id, QString printer);
     QCoro::Task<> RetryTick();
     void End(qint64 id, bool printed, EPrinterState state);
+    // Records and ends a printed copy whose state waits for the next copy's "sent".
+    void RecordPrinted();
     void StartPump();
     template <typename F>
     void Record(const char* what, F&& change);
@@ -88,6 +97,9 @@ private:
     std::set<qint64> FEnded;
     qint64 FNextLocalId = -1;
     bool FRunning = false;
+    // A copy printed while another waited to go next: its "printed" is written in one transaction
+    // with the next copy's "sent" (a kill in between leaves it "sent": asked about, not reprinted).
+    std::optional<std::pair<qint64, EPrinterState>> FPrintedUnrecorded;
     int FRetryBaseMs = kRetryMs;
     int FRetryMs = kRetryMs;
     QTimer FRetryTimer;

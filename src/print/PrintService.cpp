@@ -36,7 +36,38 @@ TPrinterChoice TPrintService::StoredChoice() {
     TPrintSetting setting;
     if (!AppInfo || !AppInfo->GetPrintSetting(setting))
         return {};
-    return {true, PortTargetOf(setting)};
+    TPrinterChoice choice{true, PortTargetOf(setting), {}};
+    if (setting.PrintType == static_cast<int>(TPrintType::ptDriver))
+        choice.Spooler = setting.Port.trimmed();
+    return choice;
+}
+
+bool TPrintService::PrintsThroughJournal() const {
+    const TPrinterChoice choice = StoredChoice();
+    return choice.Port.has_value() || (!choice.Spooler.isEmpty() && FSpoolerCompose);
+}
+
+std::vector<TPrintCopy> TPrintService::CopiesFor(const std::function<void(TPrinterHandler&)>& compose,
+                                                 bool orderCopies) const {
+    const TPrinterChoice choice = StoredChoice();
+    if (choice.Port || choice.Spooler.isEmpty() || !FSpoolerCompose) {
+        const QByteArray bytes = PortPrinterBytes(LineFeed(), compose);
+        return orderCopies ? SplitAtFirstCut(bytes) : std::vector<TPrintCopy>{{TPrintJob::Whole, bytes}};
+    }
+    const std::vector<QByteArray> documents = FSpoolerCompose(choice.Spooler, compose);
+    std::vector<TPrintCopy> copies;
+    for (const QByteArray& document : documents)
+        copies.push_back({TPrintJob::Whole, document});
+    if (orderCopies && copies.size() == 2) {
+        copies[0].Copy = TPrintJob::Customer;
+        copies[1].Copy = TPrintJob::Store;
+    }
+    return copies;
+}
+
+std::vector<TPrintCopy> TPrintService::OrderCopies(const nlohmann::ordered_json& order,
+                                                   const TReceiptContext& ctx) const {
+    return CopiesFor([&](TPrinterHandler& printer) { PrintReceiptCopies(printer, order, ctx); }, true);
 }
 
 quint8 TPrintService::LineFeed() const {
@@ -92,15 +123,13 @@ QCoro::Task<TPrintOutcome> TPrintService::PrintOrder(nlohmann::ordered_json orde
     const bool reprint = ctx.ReprintCustomer || ctx.ReprintStore;
     if (reprint && reason == TPrintJob::CardPrint)
         reason = TPrintJob::Reprint;
-    QCoro::Task<TPrintOutcome> print =
-        FQueue.Print(ctx.TranId, reason, OrderCopyBytes(order, ctx, LineFeed()));
+    QCoro::Task<TPrintOutcome> print = FQueue.Print(ctx.TranId, reason, OrderCopies(order, ctx));
     co_return co_await std::move(print);
 }
 
 QCoro::Task<TPrintOutcome> TPrintService::PrintWhole(int reason,
                                                      std::function<void(TPrinterHandler&)> compose) {
-    std::vector<TPrintCopy> copies{{TPrintJob::Whole, PortPrinterBytes(LineFeed(), compose)}};
-    QCoro::Task<TPrintOutcome> print = FQueue.Print(QString(), reason, std::move(copies));
+    QCoro::Task<TPrintOutcome> print = FQueue.Print(QString(), reason, CopiesFor(compose, false));
     co_return co_await std::move(print);
 }
 
@@ -139,7 +168,7 @@ std::optional<QByteArray> TPrintService::RecomposeFromStore(const TPrintJob& job
         ctx.ActiveDomain = AppInfo ? AppInfo->UserInfo().ActiveDomain() : QString();
         ctx.ReprintCustomer = reprint;
         ctx.ReprintStore = reprint;
-        for (const TPrintCopy& copy : OrderCopyBytes(order, ctx, LineFeed()))
+        for (const TPrintCopy& copy : OrderCopies(order, ctx))
             if (copy.Copy == job.Copy)
                 return copy.Bytes;
         return std::nullopt;

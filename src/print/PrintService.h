@@ -15,8 +15,9 @@ namespace tav {
 class TSqliteDb;
 class TPrintJournal;
 
-// The desk's printing on port printers: the printer thread, the printer's state, the queue and
-// the owner's print journal (a connection of its own to the owner's database, opened at login).
+// The desk's printing on port and spooler printers: the printer thread, the printer's state, the
+// queue and the owner's print journal (a file of its own beside the owner's database, opened at
+// login).
 class TPrintService : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +31,14 @@ public:
 
     // The printer the stored set-up describes (read at every job).
     static TPrinterChoice StoredChoice();
-    // True when the stored set-up is a port printer: its prints go through the journal.
-    bool PrintsThroughJournal() const { return StoredChoice().Port.has_value(); }
+    // True when the stored set-up is a port printer, or a spooler printer and a spooler composer is
+    // set: its prints go through the journal.
+    bool PrintsThroughJournal() const;
+    // Renders what a composition prints on the named spooler printer as PDF documents, one per
+    // cut. Set by the desk (the rendering needs Qt Gui, which this library does not link).
+    using TSpoolerCompose = std::function<std::vector<QByteArray>(
+        const QString& printer, const std::function<void(TPrinterHandler&)>& compose)>;
+    void SetSpoolerCompose(TSpoolerCompose compose) { FSpoolerCompose = std::move(compose); }
 
     // The owner's database folder: the journal's file lives there. Empty closes it.
     void OpenJournal(const QString& databaseFolder);
@@ -54,6 +61,13 @@ Q_SIGNALS:
 
 private:
     quint8 LineFeed() const;
+    // The copies of what `compose` prints, for the stored printer: port bytes split at the cuts, or
+    // one PDF document per cut for a spooler printer. `orderCopies` names the first two copies
+    // customer and store.
+    std::vector<TPrintCopy> CopiesFor(const std::function<void(TPrinterHandler&)>& compose,
+                                      bool orderCopies) const;
+    std::vector<TPrintCopy> OrderCopies(const nlohmann::ordered_json& order,
+                                        const TReceiptContext& ctx) const;
 
     // In this order: the queue goes first, the thread (which waits for its last job) last.
     TPrinterThread FThread;
@@ -62,6 +76,7 @@ private:
     std::unique_ptr<TSqliteDb> FJournalDb;
     std::unique_ptr<TPrintJournal> FJournal;
     QString FJournalFile;
+    TSpoolerCompose FSpoolerCompose;
 };
 
 } // namespace tav

@@ -46,12 +46,12 @@ QCoro::Task<EPrinterState> TPrinterMonitor::AskPrinterState() {
         Report(EPrinterState::NotConfigured);
         co_return FState;
     }
-    // A spooler printer's state comes with its jobs.
-    if (!choice.Port || FBusy || FAsking)
+    if ((!choice.Port && choice.Spooler.isEmpty()) || FBusy || FAsking)
         co_return FState;
     FAsking = true;
     const QPointer<TPrinterMonitor> self(this);
-    QFuture<EPrinterState> asked = FThread.AskState(*choice.Port);
+    QFuture<EPrinterState> asked =
+        choice.Port ? FThread.AskState(*choice.Port) : FThread.Spooler().AskState(choice.Spooler);
     const EPrinterState state = co_await asked;
     if (!self)
         co_return state;

@@ -16,6 +16,8 @@ struct TPrinterChoice {
     bool Configured = false;
     // Set for a port printer; a configured printer without it is a spooler printer.
     std::optional<TPortTarget> Port;
+    // The spooler printer's name, for a spooler printer.
+    QString Spooler = {};
 };
 
 // The desk's knowledge of its receipt printer's state. Jobs report what the printer said before

@@ -3,12 +3,14 @@
 #include "controls/ControlResources.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
+#include "core/DiagnosticLog.h"
 #include "print/ComPortMon.h"
 #include "print/CurrentPrinter.h"
 #include "print/EscPosHandler.h"
 #include "print/PortList.h"
 #include "print/ReceiptFormat.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@ const QString TfrmPrinterTest::kMsgDetectFailed =
     QStringLiteral("자동설정 실패\r자동설정 버튼을 클릭하신 뒤 POS에서\r영수증 또는 주문표 재출력 해주세요.");
 const QString TfrmPrinterTest::kCaptionAutoTest = QStringLiteral("자동설정");
 const QString TfrmPrinterTest::kCaptionDetecting = QStringLiteral("설정 확인중...");
+const QString TfrmPrinterTest::kMsgNoStatusSupport = QStringLiteral("이 프린터는 상태를 알려 주지 않습니다.");
 
 namespace {
 
@@ -116,6 +119,10 @@ TfrmPrinterTest::TfrmPrinterTest(QWidget* parent)
     lbKernelName->setGeometry(30, kTitleHeight + 2, kWidth - 60, 16);
     lbKernelName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbKernelName->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
+    lbPrinterStatus = new QLabel(this);
+    lbPrinterStatus->setObjectName(QStringLiteral("lbPrinterStatus"));
+    lbPrinterStatus->setGeometry(150, kTitleHeight + 20 + 34, 220, 16);
+    lbPrinterStatus->setStyleSheet(QStringLiteral("color: #C0392B; font-size: 11px;"));
     cbBaudRate = AddList(this, "cbBaudRate", QStringLiteral("BaudRate"), 1);
     cbByteSize = AddList(this, "cbByteSize", QStringLiteral("Byte Size"), 2);
     cbParityBit = AddList(this, "cbParityBit", QStringLiteral("Parity Bit"), 3);
@@ -193,6 +200,7 @@ void TfrmPrinterTest::paintEvent(QPaintEvent* event) {
 
 void TfrmPrinterTest::FormShow() {
     FLoading = true;
+    lbPrinterStatus->clear();
     cbComPort->ClearItem();
     cbComPort->SetText(QString());
     for (const QString& port : SerialPortNames())
@@ -297,6 +305,7 @@ void TfrmPrinterTest::ApplyPortKind() {
 void TfrmPrinterTest::cbComPortChange() {
     if (FLoading)
         return;
+    lbPrinterStatus->clear();
     ApplyPortKind();
     SetSaveEnabled(true);
 }
@@ -350,6 +359,8 @@ void TfrmPrinterTest::btnSaveClick() {
     }
     if (AppInfo)
         AppInfo->PrintLog(7, logLine);
+    if (FHost.Saved)
+        FHost.Saved(setting);
     accept();
 }
 
@@ -361,8 +372,39 @@ void TfrmPrinterTest::btnTestPrintClick() {
         return;
     }
     QString failure;
-    if (!PrintTestPage(setting, &failure))
+    if (!PrintTestPage(setting, &failure)) {
         ShowStatus(failure);
+        return;
+    }
+    AskStatusOfShownPort();
+}
+
+void TfrmPrinterTest::AskStatusOfShownPort() {
+    const std::optional<TPortTarget> target = PortTargetOf(ShownSetting());
+    if (target && FHost.AskPortState)
+        AskStatusSupport(*target);
+}
+
+QCoro::Task<> TfrmPrinterTest::AskStatusSupport(TPortTarget target) {
+    const QPointer<TfrmPrinterTest> self(this);
+    try {
+        ++FStatusQuestions;
+        QFuture<EPrinterState> asked = FHost.AskPortState(target);
+        const EPrinterState state = co_await asked;
+        if (!self)
+            co_return;
+        --FStatusQuestions;
+        // Only while the same port is shown: a later choice has its own question.
+        if (cbComPort->Text().trimmed() != target.Port)
+            co_return;
+        lbPrinterStatus->setText(state == EPrinterState::NoStatusSupport ? kMsgNoStatusSupport
+                                 : IsPrinterFault(state)                 ? PrinterStateText(state)
+                                                                         : QString());
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrinterSetup.AskStatusSupport: ") + QString::fromLocal8Bit(e.what()));
+        if (self)
+            --FStatusQuestions;
+    }
 }
 
 bool PrintTestPage(const TPrintSetting& setting, QString* failure) {
@@ -419,8 +461,10 @@ void TfrmPrinterTest::DetectionEnded(bool detected) {
     cbComPort->setEnabled(true);
     btnAutoTest->setText(kCaptionAutoTest);
     // The detected values may equal those shown (no list changed): they can be saved all the same.
-    if (detected)
+    if (detected) {
         SetSaveEnabled(true);
+        AskStatusOfShownPort();
+    }
 }
 
 void TfrmPrinterTest::StopDetection() {

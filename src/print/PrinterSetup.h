@@ -2,8 +2,11 @@
 
 #include "core/AppInfo.h"
 #include "print/PortIo.h"
+#include "print/PrinterThread.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QFuture>
 #include <QPointer>
 #include <functional>
 
@@ -25,6 +28,11 @@ bool PrintTestPage(const TPrintSetting& setting, QString* failure = nullptr);
 // What the printer setup asks of the desk: the status popup over a window.
 struct TPrinterSetupHost {
     std::function<void(QWidget* over, const QString& text, int timeOut)> ShowStatus;
+    // Asks a port printer's status afresh, off the user-interface thread (after a test print or a
+    // detection: the setup then says whether the printer answers status questions at all).
+    std::function<QFuture<EPrinterState>(const TPortTarget& target)> AskPortState;
+    // A set-up was saved: what was known of the printer on that port is forgotten.
+    std::function<void(const TPrintSetting& saved)> Saved;
 };
 
 // "POS 인쇄설정": the choice of the receipt printer (serial port, device-file printer or print
@@ -41,6 +49,7 @@ public:
     static const QString kMsgDetectFailed;
     static const QString kCaptionAutoTest;
     static const QString kCaptionDetecting;
+    static const QString kMsgNoStatusSupport;
 
     explicit TfrmPrinterTest(QWidget* parent = nullptr);
     ~TfrmPrinterTest() override;
@@ -71,6 +80,10 @@ public:
     QLabel* imgClose = nullptr;
     // The kernel's short name beside a port chosen under its stable name ("ttyUSB0").
     QLabel* lbKernelName = nullptr;
+    // What the last status question to the shown port printer found out (empty: nothing to say).
+    QLabel* lbPrinterStatus = nullptr;
+    // Status questions asked by the setup and not answered yet.
+    int StatusQuestionsWaiting() const { return FStatusQuestions; }
 
     // The line settings the lists show, in the stored codings.
     TSerialLine ShownLine() const;
@@ -94,11 +107,14 @@ private:
     void StopDetection();
     void DetectionEnded(bool detected);
     void SetCloseImage(bool pressed);
+    QCoro::Task<> AskStatusSupport(TPortTarget target);
+    void AskStatusOfShownPort();
 
     TPrinterSetupHost FHost;
     QPointer<TComPortMon> FMonitor;
     int FDetectionDeadlineMs;
     bool FLoading = false;
+    int FStatusQuestions = 0;
 };
 
 // The program's one printer setup, set by its first creation.

@@ -1,5 +1,6 @@
 #include "print/PrinterState.h"
 
+#include <QStringList>
 #include <array>
 #include <utility>
 
@@ -45,6 +46,66 @@ EPrinterState PrinterStateFromKey(const QString& key) {
         if (key == QLatin1String(row.Key))
             return row.State;
     return EPrinterState::Unknown;
+}
+
+namespace {
+// What one state reason says; Ready when it says nothing that keeps a receipt from the paper.
+EPrinterState ReasonState(QString reason) {
+    bool fault = true;
+    for (const QLatin1String suffix :
+         {QLatin1String("-error"), QLatin1String("-warning"), QLatin1String("-report")}) {
+        if (reason.endsWith(suffix)) {
+            fault = suffix == QLatin1String("-error");
+            reason.chop(suffix.size());
+            break;
+        }
+    }
+    if (reason == QLatin1String("media-empty") || reason == QLatin1String("media-needed"))
+        return EPrinterState::PaperEnd;
+    if (reason == QLatin1String("media-low"))
+        return EPrinterState::PaperNearEnd;
+    if (reason == QLatin1String("door-open") || reason == QLatin1String("cover-open") ||
+        reason == QLatin1String("interlock-open"))
+        return EPrinterState::CoverOpen;
+    if (reason == QLatin1String("offline") || reason == QLatin1String("shutdown") ||
+        reason == QLatin1String("paused") || reason == QLatin1String("timed-out") ||
+        reason == QLatin1String("connecting-to-device"))
+        return EPrinterState::Offline;
+    if (reason.isEmpty() || reason == QLatin1String("none") || !fault)
+        return EPrinterState::Ready;
+    return EPrinterState::Error;
+}
+
+// Which of two states the owner hears of: the one that keeps the paper back most plainly.
+int Weight(EPrinterState state) {
+    switch (state) {
+    case EPrinterState::PaperEnd:
+        return 5;
+    case EPrinterState::CoverOpen:
+        return 4;
+    case EPrinterState::Offline:
+        return 3;
+    case EPrinterState::Error:
+        return 2;
+    case EPrinterState::PaperNearEnd:
+        return 1;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+EPrinterState SpoolerPrinterState(bool stopped, bool accepting, const QStringList& reasons) {
+    EPrinterState state = EPrinterState::Ready;
+    for (const QString& reason : reasons) {
+        const EPrinterState said = ReasonState(reason.trimmed());
+        if (Weight(said) > Weight(state))
+            state = said;
+    }
+    // A stopped queue, or one that refuses jobs, prints nothing whatever its reasons say.
+    if ((stopped || !accepting) && PrinterAcceptsJobs(state))
+        return EPrinterState::Offline;
+    return state;
 }
 
 bool PrinterAcceptsJobs(EPrinterState state) {

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace tav {
 
@@ -28,6 +29,9 @@ bool IsPrinterFault(EPrinterState state);
 // A short stable name for the log and the journal ("paper-end", ...).
 QString PrinterStateKey(EPrinterState state);
 EPrinterState PrinterStateFromKey(const QString& key);
+// A spooler printer's state from what the spooler says of it: stopped (paused by hand or by a
+// fault), accepting jobs, and its state reasons ("media-empty-error", "offline-report", ...).
+EPrinterState SpoolerPrinterState(bool stopped, bool accepting, const QStringList& reasons);
 
 } // namespace tav
 

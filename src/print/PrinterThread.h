@@ -4,6 +4,7 @@
 #include "print/PortIo.h"
 #include "print/PrinterHandler.h"
 #include "print/PrinterState.h"
+#include "print/SpoolerJobs.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -60,6 +61,8 @@ public:
     void ForgetPrinter(const QString& port);
     // For tests: the system calls behind the port (default: the real devices).
     void SetPortIoMaker(std::function<std::unique_ptr<TPortIo>()> maker);
+    // Spooler printers' jobs, on a thread of their own.
+    TSpoolerJobs& Spooler() { return FSpooler; }
 
 private:
     std::unique_ptr<TESCPOSHandler> OpenPort(const TPortTarget& target, EPrinterState* failure);
@@ -71,6 +74,7 @@ private:
     std::function<std::unique_ptr<TPortIo>()> FIoMaker;
     // The port between Begin and Finish (printer thread only).
     std::unique_ptr<TESCPOSHandler> FSession;
+    TSpoolerJobs FSpooler;
 };
 
 } // namespace tav

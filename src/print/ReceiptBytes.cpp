@@ -36,8 +36,11 @@ QByteArray PortPrinterBytes(quint8 lineFeed, const std::function<void(TPrinterHa
 
 std::vector<TPrintCopy> OrderCopyBytes(const nlohmann::ordered_json& order, const TReceiptContext& ctx,
                                        quint8 lineFeed) {
-    const QByteArray bytes = PortPrinterBytes(
-        lineFeed, [&](TPrinterHandler& printer) { PrintReceiptCopies(printer, order, ctx); });
+    return SplitAtFirstCut(PortPrinterBytes(
+        lineFeed, [&](TPrinterHandler& printer) { PrintReceiptCopies(printer, order, ctx); }));
+}
+
+std::vector<TPrintCopy> SplitAtFirstCut(const QByteArray& bytes) {
     // The customer copy ends with the first cut; the store copy is the rest.
     const qsizetype cut = bytes.indexOf(escpos::kCut);
     if (cut < 0)

@@ -1,9 +1,12 @@
 #include "print/StandardPosHandler.h"
 
 #include "core/DiagnosticLog.h"
+#include "print/SpoolerJobs.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
@@ -32,6 +35,10 @@ std::unique_ptr<QPrinter> PrinterFor(const QPrinterInfo& info) {
     return printer;
 }
 
+// The paper of a PDF receipt whose printer the system does not list (the spooler then refuses
+// the job and says so).
+const QPageSize kReceiptPaper(QSizeF(80, 200), QPageSize::Millimeter);
+
 QString WithoutLineEnds(QString text) {
     text.remove(QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
@@ -39,7 +46,7 @@ QString WithoutLineEnds(QString text) {
 }
 } // namespace
 
-const QString TStandardPosHandler::kDocumentTitle = QStringLiteral("모락 영수증");
+const QString TStandardPosHandler::kDocumentTitle = kSpoolerDocumentTitle;
 
 std::map<QString, TFontInfo>& TStandardPosHandler::FontTable() {
     static std::map<QString, TFontInfo> table;
@@ -104,6 +111,7 @@ void TStandardPosHandler::DrawText(const QString& msg) {
     // Wider text than the image is clipped at the right edge, never wrapped.
     painter.drawText(FLeft, FTop + metrics.ascent(), text);
     FLeft += width;
+    FDrawn = FDrawn || !text.trimmed().isEmpty();
 }
 
 bool TStandardPosHandler::PrintLine(const QString& msg) {
@@ -145,6 +153,7 @@ void TStandardPosHandler::DrawRule(int penWidth) {
     FLastRuleWidth = penWidth;
     if (FImg.isNull())
         return;
+    FDrawn = true;
     QPainter painter(&FImg);
     painter.setPen(QPen(Qt::black, penWidth));
     painter.drawLine(0, FTop, FImg.width(), FTop);
@@ -178,23 +187,52 @@ int TStandardPosHandler::GetMaxCharCnt() const {
     return std::clamp(pageWidth / space, 1, kReceiptColumns);
 }
 
-bool TStandardPosHandler::Open() {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
-    if (info.isNull()) {
-        PrintLog(1, QStringLiteral("TStandardPosHandler.Open: no printer named %1").arg(FPrinterName));
-        return false;
-    }
-    FPrinter = PrinterFor(info);
-    FPrinter->setDocName(kDocumentTitle);
-    FPrinter->setFullPage(true);
+bool TStandardPosHandler::BeginDocument() {
     FPrinterPainter = std::make_unique<QPainter>();
-    if (!FPrinterPainter->begin(FPrinter.get())) {
-        PrintLog(1, QStringLiteral("TStandardPosHandler.Open: the spooler refused a document on %1")
-                        .arg(FPrinterName));
-        FPrinterPainter.reset();
+    if (FPdfSink) {
+        FPdfBuffer = std::make_unique<QBuffer>();
+        FPdfBuffer->open(QIODevice::WriteOnly);
+        FPdfWriter = std::make_unique<QPdfWriter>(FPdfBuffer.get());
+        FPdfWriter->setTitle(kDocumentTitle);
+        FPdfWriter->setCreator(kDocumentTitle);
+        // The spooler is asked for the paper once per printer object, not once per copy.
+        if (!FPdfPaper.isValid()) {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
+            const QPageSize paper = info.isNull() ? QPageSize() : info.defaultPageSize();
+            FPdfPaper = paper.isValid() ? paper : kReceiptPaper;
+        }
+        FPdfWriter->setPageLayout(QPageLayout(FPdfPaper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        FPageWidth = FPdfWriter->pageLayout().fullRectPixels(FPdfWriter->resolution()).width();
+        if (FPrinterPainter->begin(FPdfWriter.get()))
+            return true;
+        FPdfWriter.reset();
+        FPdfBuffer.reset();
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
+        if (info.isNull()) {
+            PrintLog(1, QStringLiteral("TStandardPosHandler.Open: no printer named %1").arg(FPrinterName));
+            FPrinterPainter.reset();
+            return false;
+        }
+        FPrinter = PrinterFor(info);
+        FPrinter->setDocName(kDocumentTitle);
+        FPrinter->setFullPage(true);
+        FPageWidth = FPrinter->pageLayout().fullRectPixels(FPrinter->resolution()).width();
+        if (FPrinterPainter->begin(FPrinter.get()))
+            return true;
         FPrinter.reset();
-        return false;
     }
+    PrintLog(
+        1,
+        QStringLiteral("TStandardPosHandler.Open: the spooler refused a document on %1").arg(FPrinterName));
+    FPrinterPainter.reset();
+    return false;
+}
+
+bool TStandardPosHandler::Open() {
+    if (!BeginDocument())
+        return false;
+    FDrawn = false;
     FLeft = 0;
     FTop = 3;
     InitPrinter();
@@ -211,7 +249,7 @@ bool TStandardPosHandler::Open() {
 void TStandardPosHandler::Close() {
     if (!FPrinterPainter || !FPrinterPainter->isActive())
         return;
-    const int pageWidth = FPrinter->pageLayout().fullRectPixels(FPrinter->resolution()).width();
+    const int pageWidth = FPageWidth;
     // Only the drawn part of the image goes to the page; the blank rest would add nothing but
     // a larger picture to scale.
     const int used = std::clamp(FTop + SpaceHeight(), 1, FImg.height());
@@ -219,6 +257,17 @@ void TStandardPosHandler::Close() {
         FImg.copy(0, 0, FImg.width(), used).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     const int height = static_cast<int>(std::lround(static_cast<double>(pageWidth) * used / FImg.width()));
     FPrinterPainter->drawImage(QRect(0, 0, pageWidth, height), copy);
+    if (FPdfWriter) {
+        FPrinterPainter->end();
+        FPrinterPainter.reset();
+        FPdfWriter.reset();
+        if (FDrawn) {
+            FPdfSink(FPdfBuffer->data());
+            ++FDocuments;
+        }
+        FPdfBuffer.reset();
+        return;
+    }
     if (!FPrinterPainter->end())
         PrintLog(1, QStringLiteral("TStandardPosHandler.Close: the spooler did not take the page on %1")
                         .arg(FPrinterName));
@@ -231,6 +280,18 @@ void TStandardPosHandler::Close() {
 void TStandardPosHandler::Cut() {
     Close();
     Open();
+}
+
+std::vector<QByteArray> SpoolerDocuments(const QString& printerName,
+                                         const std::function<void(TPrinterHandler&)>& compose) {
+    std::vector<QByteArray> documents;
+    TStandardPosHandler printer(printerName);
+    printer.SetPdfSink([&documents](QByteArray pdf) { documents.push_back(std::move(pdf)); });
+    if (printer.Open()) {
+        compose(printer);
+        printer.Close();
+    }
+    return documents;
 }
 
 } // namespace tav

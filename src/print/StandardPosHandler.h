@@ -5,11 +5,16 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageSize>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+class QBuffer;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace tav {
@@ -32,6 +37,10 @@ public:
 
     explicit TStandardPosHandler(const QString& APrinterName);
     ~TStandardPosHandler() override;
+
+    // Each document (one per cut) becomes a PDF handed to `sink` instead of a spooler job, on the
+    // printer's default paper; a document in which nothing was drawn is left out.
+    void SetPdfSink(std::function<void(QByteArray)> sink) { FPdfSink = std::move(sink); }
 
     const QString& PrinterName() const { return FPrinterName; }
     bool IsOpened() const { return FIsOpened; }
@@ -66,6 +75,7 @@ private:
     int SpaceWidth() const;
     int SpaceHeight() const;
     void DrawRule(int penWidth);
+    bool BeginDocument();
 
     QString FPrinterName;
     int FTop = 0;
@@ -82,6 +92,17 @@ private:
     int FDocuments = 0;
     std::unique_ptr<QPrinter> FPrinter;
     std::unique_ptr<QPainter> FPrinterPainter;
+    // PDF output instead of the spooler.
+    std::function<void(QByteArray)> FPdfSink;
+    std::unique_ptr<QBuffer> FPdfBuffer;
+    std::unique_ptr<QPdfWriter> FPdfWriter;
+    QPageSize FPdfPaper;
+    int FPageWidth = 0;
+    bool FDrawn = false;
 };
+
+// What `compose` prints on the named spooler printer, as PDF documents (one per cut).
+std::vector<QByteArray> SpoolerDocuments(const QString& printerName,
+                                         const std::function<void(TPrinterHandler&)>& compose);
 
 } // namespace tav

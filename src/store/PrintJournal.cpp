@@ -21,8 +21,10 @@ std::unique_ptr<TSqliteDb> OpenPrintJournalFile(const QString& path) {
     auto db = std::make_unique<TSqliteDb>(path, TSqliteDb::TMode::ReadWriteCreate);
     db->SetBusyTimeout(2000);
     // Committed rows reach the file before the call returns (a killed process loses none); only a
-    // power cut can lose the newest ones, never the file.
-    db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    // power cut can lose the newest ones, never the file. The desk is the file's only user (one
+    // desk runs at a time): held exclusively from the first statement on, a state change needs no
+    // file locks of its own and no shared-memory index beside the log.
+    db->Exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     return db;
 }
 
@@ -35,6 +37,9 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
              // Unfinished jobs are a few among thousands: a partial index finds them at once.
              "CREATE INDEX IF NOT EXISTS PrintJournalOpen ON PrintJournal (State) WHERE State IN (0, 1, 3);"
              "CREATE INDEX IF NOT EXISTS PrintJournalOrder ON PrintJournal (TranId);");
+    FBegin = FDb.Prepare("BEGIN IMMEDIATE");
+    FCommit = FDb.Prepare("COMMIT");
+    FRollback = FDb.Prepare("ROLLBACK");
     FInsert =
         FDb.Prepare("INSERT INTO PrintJournal (TranId, Copy, Reason, State, Attempts, QueuedAt, ChangedAt) "
                     "VALUES (:TranId, :Copy, :Reason, 0, 0, :At, :At)");
@@ -51,11 +56,27 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
 
 TPrintJournal::~TPrintJournal() = default;
 
+template <typename F>
+void TPrintJournal::InTransaction(F&& change) {
+    {
+        auto use = FBegin->Use();
+        FBegin->Execute();
+    }
+    try {
+        change();
+        auto use = FCommit->Use();
+        FCommit->Execute();
+    } catch (...) {
+        auto use = FRollback->Use();
+        FRollback->Execute();
+        throw;
+    }
+}
+
 std::vector<qint64> TPrintJournal::Queue(const QString& tranId, const std::vector<int>& copies, int reason,
                                          const QDateTime& at) {
     std::vector<qint64> ids;
-    FDb.Exec("BEGIN IMMEDIATE");
-    try {
+    InTransaction([&] {
         for (const int copy : copies) {
             auto use = FInsert->Use();
             FInsert->Bind(":TranId", tranId);
@@ -65,11 +86,7 @@ std::vector<qint64> TPrintJournal::Queue(const QString& tranId, const std::vecto
             FInsert->Execute();
             ids.push_back(sqlite3_last_insert_rowid(FDb.Handle()));
         }
-        FDb.Exec("COMMIT");
-    } catch (...) {
-        FDb.Exec("ROLLBACK");
-        throw;
-    }
+    });
     return ids;
 }
 
@@ -90,6 +107,13 @@ void TPrintJournal::MarkSent(qint64 id, const QDateTime& at) {
 void TPrintJournal::MarkPrinted(qint64 id, const QDateTime& at) {
     SetState(id, TPrintJob::Printed, {}, 0, at);
 }
+void TPrintJournal::MarkPrintedThenSent(qint64 printed, qint64 sent, const QDateTime& at) {
+    InTransaction([&] {
+        SetState(printed, TPrintJob::Printed, {}, 0, at);
+        SetState(sent, TPrintJob::Sent, {}, 1, at);
+    });
+}
+
 void TPrintJournal::MarkFailed(qint64 id, const QString& reason, bool countAttempt, const QDateTime& at) {
     SetState(id, TPrintJob::Failed, reason, countAttempt ? 1 : 0, at);
 }

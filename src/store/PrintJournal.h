@@ -52,6 +52,10 @@ public:
     // Sent: one more attempt, written before the printer gets the bytes.
     void MarkSent(qint64 id, const QDateTime& at);
     void MarkPrinted(qint64 id, const QDateTime& at);
+    // One copy printed and the next one sent, in one transaction: written before the next copy's
+    // first byte goes out (a kill before it leaves the printed copy "sent": asked about, never
+    // printed again by itself).
+    void MarkPrintedThenSent(qint64 printed, qint64 sent, const QDateTime& at);
     // Failed before or after the bytes; `countAttempt` when nothing was sent (the try still counts).
     void MarkFailed(qint64 id, const QString& reason, bool countAttempt, const QDateTime& at);
     // The owner chose not to print it.
@@ -67,9 +71,15 @@ public:
 
 private:
     void SetState(qint64 id, int state, const QString& reason, int addAttempts, const QDateTime& at);
+    // Runs `change` inside one transaction.
+    template <typename F>
+    void InTransaction(F&& change);
     std::vector<TPrintJob> Read(TSqliteStatement& statement);
 
     TSqliteDb& FDb;
+    std::unique_ptr<TSqliteStatement> FBegin;
+    std::unique_ptr<TSqliteStatement> FCommit;
+    std::unique_ptr<TSqliteStatement> FRollback;
     std::unique_ptr<TSqliteStatement> FInsert;
     std::unique_ptr<TSqliteStatement> FUpdate;
     std::unique_ptr<TSqliteStatement> FUnfinished;

@@ -2,11 +2,13 @@
 // that answers status questions): a copy that fails at paper end is marked on its card and in a
 // tray note and printed once when the paper is back; copies left by an earlier run are asked
 // about; a printer without status support prints as before; accepting prints by itself when the
-// owner switched automatic printing on.
+// owner switched automatic printing on; on a spooler printer (the tests' private CUPS) the job is
+// followed to its end, and a stopped queue fails the copy with its reason.
 
 #include "DeskTestSupport.h"
 #include "OrderDocs.h"
 #include "OrderWindowSteps.h"
+#include "PrivateCups.h"
 #include "PseudoTerminalPrinter.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
@@ -101,6 +103,46 @@ struct PrintDesk {
     }
 };
 
+// The desk printing on a queue of the test's own CUPS scheduler.
+struct SpoolerDesk {
+    static inline const QString kQueue = u"POS80"_s;
+    test::TPrivateCups cups;
+    DeskSession s;
+    QString skip;
+    SpoolerDesk() {
+        if (!s.started)
+            skip = u"no simulator"_s;
+        else if (cups.Start(skip))
+            cups.AddPdfQueue(kQueue, 80, skip);
+    }
+    bool Open() {
+        s.Open();
+        AppInfo->SetPrintSetting(kQueue, 2, 9600, 8, 0, 0, 0);
+        TPrintSetting setting;
+        if (!AppInfo->GetPrintSetting(setting))
+            return false;
+        ReplaceCurrentPrinter(setting);
+        AppInfo->SetUsePrinter(true);
+        if (!s.Login())
+            return false;
+        StopTimers(s.main());
+        s.windows->printService().Queue().SetRetryInterval(200);
+        return true;
+    }
+    // Jobs the scheduler lists as `which` ("completed", "not-completed") on the queue.
+    int Jobs(const QString& which) const {
+        const QString listed = cups.Tool(u"lpstat"_s, {u"-W"_s, which, u"-o"_s, kQueue});
+        return static_cast<int>(listed.count(kQueue + u"-"_s));
+    }
+};
+
+std::vector<int> States(TPrintJournal* journal, const QString& tranId) {
+    std::vector<int> states;
+    for (const TPrintJob& job : journal->LastOfOrder(tranId))
+        states.push_back(job.State);
+    return states;
+}
+
 } // namespace
 
 class TestDeskPrintJournal : public QObject {
@@ -142,6 +184,9 @@ private Q_SLOTS:
         // A later click is a reprint and says so on both copies.
         ClickPrint(d.s.main(), tranId);
         QTRY_COMPARE_WITH_TIMEOUT(Count(FromEucKr(d.pty.Received()), u"[재출력]"_s), 2, 20000);
+        // Both reprints confirmed before the desk ends: none is left "sent" for the next login.
+        QTRY_COMPARE_WITH_TIMEOUT(States(d.s.windows->printService().Journal(), tranId),
+                                  (std::vector<int>{TPrintJob::Printed, TPrintJob::Printed}), 10000);
         d.s.windows.reset();
     }
 
@@ -213,6 +258,76 @@ private Q_SLOTS:
         QCOMPARE(PrinterStateRow(d.s.main()), PrinterStateText(EPrinterState::NoStatusSupport));
         QVERIFY(d.pty.WaitForQuiet(300, 5000));
         QCOMPARE(Count(FromEucKr(d.pty.Received()), u"[고객용]"_s), 1);
+        d.s.windows.reset();
+    }
+
+    // A card print on a spooler printer: both copies go to the spooler as PDF jobs, each followed
+    // until the spooler says it completed, and the journal says printed.
+    void spoolerJobCompletes() {
+        SpoolerDesk d;
+        if (!d.skip.isEmpty())
+            QSKIP(qPrintable(d.skip));
+        QVERIFY(d.Open());
+        const QString tranId = AcceptNewOrder(d.s, "85");
+        QVERIFY(!tranId.isEmpty());
+        const int before = d.s.main().OrderLink().PrintClicksEnded();
+        ClickPrint(d.s.main(), tranId);
+        QTRY_COMPARE_WITH_TIMEOUT(d.s.main().OrderLink().PrintClicksEnded(), before + 1, 60000);
+        QVERIFY2(d.s.main().OrderLink().LastPrintResult() == TOrderPrintResult::Printed,
+                 qPrintable(d.cups.ErrorLog()));
+        TPrintJournal* journal = d.s.windows->printService().Journal();
+        QCOMPARE(States(journal, tranId), (std::vector<int>{TPrintJob::Printed, TPrintJob::Printed}));
+        QCOMPARE(d.Jobs(u"completed"_s), 2);
+        QCOMPARE(CardMark(d.s.main(), tranId), 0);
+        QCOMPARE(PrinterStateRow(d.s.main()), u"정상"_s);
+        d.s.windows.reset();
+    }
+
+    // A stopped queue: the job waits until the limit, is cancelled and the copy fails with the
+    // printer's reason; the card shows it. When the queue runs again, each copy is printed once.
+    void stoppedSpoolerQueueFails() {
+        SpoolerDesk d;
+        if (!d.skip.isEmpty())
+            QSKIP(qPrintable(d.skip));
+        QVERIFY(d.Open());
+        const QString tranId = AcceptNewOrder(d.s, "86");
+        QVERIFY(!tranId.isEmpty());
+        bool ok = false;
+        d.cups.Tool(u"cupsdisable"_s, {SpoolerDesk::kQueue}, &ok);
+        QVERIFY(ok);
+        TSpoolerJobs& spooler = d.s.windows->printService().Thread().Spooler();
+        spooler.SetJobLimit(2000);
+        const int before = d.s.main().OrderLink().PrintClicksEnded();
+        ClickPrint(d.s.main(), tranId);
+        QTRY_COMPARE_WITH_TIMEOUT(d.s.main().OrderLink().PrintClicksEnded(), before + 1, 60000);
+        QCOMPARE(int(d.s.main().OrderLink().LastPrintResult()), int(TOrderPrintResult::Failed));
+        QTRY_COMPARE(CardMark(d.s.main(), tranId), 1);
+        const QString offline = PrinterStateText(EPrinterState::Offline);
+        bool noted = false;
+        for (alerts::TFrmTrayPopup* note : d.s.windows->trayPopups().Notes())
+            noted = noted || note->MessageText().contains(offline);
+        QVERIFY(noted);
+        QCOMPARE(PrinterStateRow(d.s.main()), offline);
+        TPrintJournal* journal = d.s.windows->printService().Journal();
+        const std::vector<TPrintJob> failed = journal->LastOfOrder(tranId);
+        QCOMPARE(failed.size(), size_t(2));
+        for (const TPrintJob& job : failed) {
+            QCOMPARE(job.State, int(TPrintJob::Failed));
+            QCOMPARE(job.FailReason, PrinterStateKey(EPrinterState::Offline));
+        }
+        // The cancelled jobs are not left in the queue to print a second time beside the retry.
+        QCOMPARE(d.Jobs(u"not-completed"_s), 0);
+
+        // A running queue has the full limit to print each copy.
+        spooler.SetJobLimit(TSpoolerJobs::kJobLimitMs);
+        d.cups.Tool(u"cupsenable"_s, {SpoolerDesk::kQueue}, &ok);
+        QVERIFY(ok);
+        QTRY_COMPARE_WITH_TIMEOUT(CardMark(d.s.main(), tranId), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(States(journal, tranId),
+                                  (std::vector<int>{TPrintJob::Printed, TPrintJob::Printed}), 30000);
+        QCOMPARE(d.Jobs(u"not-completed"_s), 0);
+        // Two cancelled at the limit, two printed by the retry: nothing else reached the queue.
+        QCOMPARE(d.Jobs(u"completed"_s), 4);
         d.s.windows.reset();
     }
 

@@ -26,7 +26,7 @@ done
 step "package $(basename "$deb")"
 [[ $(basename "$deb") == tavdesk_${version}_*.deb ]] || fail "package name $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | tee "$work/depends"
-for dep in libqt6gui6 libqt6multimedia6 fonts-nanum libsqlite3-0 libcurl4 libqt6keychain1 libsecret-1-0; do
+for dep in libqt6gui6 libqt6multimedia6 fonts-nanum libsqlite3-0 libcurl4 libqt6keychain1 libsecret-1-0 libcups2; do
   grep -q "$dep" "$work/depends" || fail "Depends lacks $dep"
 done
 dpkg-deb -f "$deb" Recommends | grep -q gnome-keyring || fail "Recommends lacks a keyring"

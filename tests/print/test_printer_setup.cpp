@@ -13,6 +13,7 @@
 #include "print/PortList.h"
 #include "print/PortProbe.h"
 #include "print/PrinterSetup.h"
+#include "print/PrinterThread.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -22,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +40,16 @@ QString HandleLine(const QString& queue, double widthMm) {
     const long pixels = std::lround(widthMm / 25.4 * 203);
     return queue + u" handle: "_s + QString::number(pixels, 16).toUpper().rightJustified(8, u'0');
 }
+
+// Counts the show events the window system sends (a restore from minimized).
+struct TSpontaneousShows : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && event->spontaneous())
+            ++count;
+        return false;
+    }
+};
 
 // A row of a picture with ink on it.
 bool RowHasInk(const QImage& image, int y) {
@@ -89,6 +101,19 @@ class TestPrinterSetup : public QObject {
             dialog->cbComPort->AddItem(caption, tag);
         dialog->cbComPort->SetText(caption);
         return caption;
+    }
+
+    // Another program (the restaurant's POS) takes the port, sets the line (stty's words), writes
+    // and lets go; what stty then says of the port, empty when the program failed.
+    QString PosProgramPrints(const QString& line) const {
+        QProcess pos;
+        pos.start(u"sh"_s, {u"-c"_s,
+                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" $2; printf 'POS' >&3; sleep 1; "
+                            "exec 3>&-; stty -F \"$1\" -a"_s,
+                            u"pos"_s, Port(), line});
+        if (!pos.waitForFinished(10000) || pos.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(pos.readAllStandardOutput());
     }
 
     QByteArray TestPrintBytes() {
@@ -296,13 +321,7 @@ private Q_SLOTS:
         // bits without parity (its driver forces them; stty says so), so those two are expected
         // as the port holds them; the mapping of 7 bits and parity is checked on terminal
         // attributes in lineSettingsOfTerminalAttributes.
-        QProcess pos;
-        pos.start(u"sh"_s, {u"-c"_s,
-                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 19200 cs7 parenb -parodd cstopb; "
-                            "printf 'POS' >&3; sleep 1; exec 3>&-; stty -F \"$1\" -a"_s,
-                            u"pos"_s, Port()});
-        QVERIFY(pos.waitForFinished(10000));
-        const QString held = QString::fromLocal8Bit(pos.readAllStandardOutput());
+        const QString held = PosProgramPrints(u"19200 cs7 parenb -parodd cstopb"_s);
         QVERIFY2(held.contains(u"speed 19200 baud"_s) && held.contains(u" cstopb"_s), qPrintable(held));
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
         QCOMPARE(dialog->cbBaudRate->Text(), u"19200"_s);
@@ -325,12 +344,7 @@ private Q_SLOTS:
         dialog->SetDetectionDeadlineMs(30000);
         dialog->btnAutoTest->click();
         QVERIFY(!dialog->btnSave->isEnabled());
-        QProcess pos;
-        pos.start(u"sh"_s, {u"-c"_s,
-                            u"exec 3<>\"$1\" || exit 1; stty -F \"$1\" 9600 cs8 -parenb -cstopb; "
-                            "printf 'POS' >&3; sleep 1; exec 3>&-"_s,
-                            u"pos"_s, Port()});
-        QVERIFY(pos.waitForFinished(10000));
+        QVERIFY(!PosProgramPrints(u"9600 cs8 -parenb -cstopb"_s).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
         QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
         QVERIFY(dialog->btnSave->isEnabled());
@@ -407,6 +421,63 @@ private Q_SLOTS:
         QCOMPARE(ProbePort(u"/dev/ttyGONE7"_s, &line), TPortState::Missing);
         printer.terminate();
         QVERIFY(printer.waitForFinished(5000));
+    }
+
+    // A port printer that never answers status questions, found by a test print or by the
+    // detection: the setup says so. Shown again by the system (the desk restored from minimized),
+    // the dialog keeps the choices not saved yet, the detection's result and that note; opened
+    // again, it starts from the stored set-up.
+    void noStatusSaidAndChoicesKept_data() {
+        QTest::addColumn<bool>("detect");
+        QTest::newRow("test print") << false;
+        QTest::newRow("detection") << true;
+    }
+    void noStatusSaidAndChoicesKept() {
+        QFETCH(bool, detect);
+        TPrinterThread thread;
+        TPrinterSetupHost host;
+        host.ShowStatus = [this](QWidget*, const QString& text, int) { statuses << text; };
+        host.AskPortState = [&thread](const TPortTarget& target) {
+            thread.ForgetPrinter(target.Port);
+            return thread.AskState(target);
+        };
+        dialog->SetHost(std::move(host));
+        TSpontaneousShows shows;
+        dialog->installEventFilter(&shows);
+        pty.SetMode(vprinter::TPseudoTerminalPrinter::TMode::NoStatus);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->cbComPort->SetText(Port());
+        if (detect) {
+            dialog->SetDetectionDeadlineMs(30000);
+            dialog->btnAutoTest->click();
+            QVERIFY(!PosProgramPrints(u"19200"_s).isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(statuses, QStringList{TfrmPrinterTest::kMsgDetected}, 10000);
+        } else {
+            dialog->cbBaudRate->SetText(u"19200"_s);
+            QVERIFY(!TestPrintBytes().isEmpty());
+        }
+        QCOMPARE(dialog->cbBaudRate->Text(), u"19200"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->lbPrinterStatus->text(), TfrmPrinterTest::kMsgNoStatusSupport,
+                                  5000);
+        QCOMPARE(dialog->StatusQuestionsWaiting(), 0);
+        QVERIFY(dialog->btnSave->isEnabled());
+
+        dialog->setWindowState(Qt::WindowMinimized);
+        dialog->setWindowState(Qt::WindowNoState);
+        QCOMPARE(shows.count, 1);
+        QCOMPARE(dialog->cbComPort->Text(), Port());
+        QCOMPARE(dialog->cbBaudRate->Text(), u"19200"_s);
+        QCOMPARE(dialog->lbPrinterStatus->text(), TfrmPrinterTest::kMsgNoStatusSupport);
+        QVERIFY(dialog->btnSave->isEnabled());
+
+        dialog->hide();
+        dialog->show();
+        QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
+        QCOMPARE(dialog->lbPrinterStatus->text(), QString());
+        dialog->hide();
+        QTRY_VERIFY(!dialog->IsDetecting());
+        pty.SetMode(vprinter::TPseudoTerminalPrinter::TMode::Ready);
     }
 
     void detectionFails_data() {

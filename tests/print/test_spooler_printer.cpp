@@ -3,9 +3,11 @@
 #include "PrivateCups.h"
 #include "ReceiptSamples.h"
 #include "print/OrderPrint.h"
+#include "print/SpoolerJobs.h"
 #include "print/StandardPosHandler.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinterInfo>
@@ -197,7 +199,8 @@ private Q_SLOTS:
             QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
             pages << QImage(base + QStringLiteral(".png"));
             if (qEnvironmentVariableIsSet("TAV_KEEP_PAGES"))
-                pages.last().save(qEnvironmentVariable("TAV_KEEP_PAGES") + QFileInfo(pdf).completeBaseName() + QStringLiteral(".png"));
+                pages.last().save(qEnvironmentVariable("TAV_KEEP_PAGES") + QFileInfo(pdf).completeBaseName() +
+                                  QStringLiteral(".png"));
             QVERIFY(!pages.last().isNull());
         }
         for (const QImage& page : pages) {
@@ -233,7 +236,102 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 of %2 cells agree").arg(agree).arg(cells)));
     }
 
+    // What the spooler says of a printer, as the owner reads it.
+    void printerStateFromReasons_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("accepting");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<EPrinterState>("state");
+        QTest::newRow("idle") << false << true << QStringList{QStringLiteral("none")} << EPrinterState::Ready;
+        QTest::newRow("paper out") << false << true << QStringList{QStringLiteral("media-empty-error")}
+                                   << EPrinterState::PaperEnd;
+        QTest::newRow("paper low") << false << true << QStringList{QStringLiteral("media-low-report")}
+                                   << EPrinterState::PaperNearEnd;
+        QTest::newRow("cover") << false << true << QStringList{QStringLiteral("door-open-error")}
+                               << EPrinterState::CoverOpen;
+        QTest::newRow("off line") << false << true << QStringList{QStringLiteral("offline-report")}
+                                  << EPrinterState::Offline;
+        QTest::newRow("stopped by hand")
+            << true << true << QStringList{QStringLiteral("paused")} << EPrinterState::Offline;
+        QTest::newRow("stopped, paper out")
+            << true << true << QStringList{QStringLiteral("paused"), QStringLiteral("media-empty-error")}
+            << EPrinterState::PaperEnd;
+        QTest::newRow("refusing jobs") << false << false << QStringList{} << EPrinterState::Offline;
+        QTest::newRow("a warning only")
+            << false << true << QStringList{QStringLiteral("toner-low-warning")} << EPrinterState::Ready;
+        QTest::newRow("jammed") << false << true << QStringList{QStringLiteral("media-jam-error")}
+                                << EPrinterState::Error;
+    }
+    void printerStateFromReasons() {
+        QFETCH(bool, stopped);
+        QFETCH(bool, accepting);
+        QFETCH(QStringList, reasons);
+        QFETCH(EPrinterState, state);
+        QCOMPARE(SpoolerPrinterState(stopped, accepting, reasons), state);
+    }
+
+    // A receipt given to the spooler through libcups is followed to its end: completed on a
+    // running queue; on a stopped one it waits until the limit, is cancelled there (so the queue
+    // cannot print it when it resumes) and fails with the printer's reason.
+    void jobFollowedToItsEnd() {
+        const std::vector<QByteArray> documents = SpoolerDocuments(kQueue, [](TPrinterHandler& printer) {
+            printer.PrintText(QStringLiteral("테스트를 완료했습니다."));
+            printer.PrintSingleLine();
+        });
+        QCOMPARE(documents.size(), size_t(1));
+        QVERIFY(documents[0].startsWith("%PDF-"));
+
+        TSpoolerJobs jobs(1500);
+        const TSpoolerJobResult printed = [&] {
+            QFuture<TSpoolerJobResult> job = jobs.Print(kQueue, documents[0]);
+            job.waitForFinished();
+            return job.result();
+        }();
+        QVERIFY2(printed.Printed, qPrintable(cups.ErrorLog()));
+        QVERIFY(printed.JobId > 0);
+        QCOMPARE(printed.State, EPrinterState::Ready);
+        QVERIFY(cups.Tool(QStringLiteral("lpstat"),
+                          {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), kQueue})
+                    .contains(QStringLiteral("%1-%2").arg(kQueue).arg(printed.JobId)));
+
+        bool ok = false;
+        cups.Tool(QStringLiteral("cupsdisable"), {kQueue}, &ok);
+        QVERIFY(ok);
+        QCOMPARE(Ask(jobs), EPrinterState::Offline);
+        QElapsedTimer waited;
+        waited.start();
+        QFuture<TSpoolerJobResult> job = jobs.Print(kQueue, documents[0]);
+        job.waitForFinished();
+        const TSpoolerJobResult stopped = job.result();
+        QVERIFY(waited.elapsed() >= 1500);
+        QVERIFY(!stopped.Printed);
+        QVERIFY(stopped.Cancelled);
+        QCOMPARE(stopped.State, EPrinterState::Offline);
+        QVERIFY(stopped.Reasons.contains(QStringLiteral("paused")));
+        // Nothing of it is left to print when the queue resumes.
+        QCOMPARE(cups.Tool(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue}).trimmed(), QString());
+        cups.Tool(QStringLiteral("cupsenable"), {kQueue}, &ok);
+        QVERIFY(ok);
+        QCOMPARE(Ask(jobs), EPrinterState::Ready);
+    }
+
+    // A queue the spooler does not have: the job is refused at once, off line.
+    void unknownQueueRefused() {
+        TSpoolerJobs jobs(1500);
+        QFuture<TSpoolerJobResult> job =
+            jobs.Print(QStringLiteral("NoSuchPrinter"), QByteArray("%PDF-1.4\n"));
+        job.waitForFinished();
+        QVERIFY(!job.result().Printed);
+        QCOMPARE(job.result().JobId, 0);
+        QCOMPARE(job.result().State, EPrinterState::Offline);
+    }
+
 private:
+    static EPrinterState Ask(TSpoolerJobs& jobs) {
+        QFuture<EPrinterState> state = jobs.AskState(kQueue);
+        state.waitForFinished();
+        return state.result();
+    }
     static int page_cell(const QImage& page) { return std::max(4, page.width() / 42); }
 };
 

@@ -136,6 +136,18 @@ public:
         return out;
     }
 
+    // Runs a CUPS client tool (cupsdisable, cupsenable, lpstat, ...) against this scheduler; its
+    // output, or nothing with `ok` false when it failed.
+    QString Tool(const QString& name, const QStringList& arguments, bool* ok = nullptr) const {
+        QProcess tool;
+        tool.start(FindTool(name), QStringList{QStringLiteral("-h"), FSocket} + arguments);
+        const bool done =
+            tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        if (ok)
+            *ok = done;
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+
     QString ErrorLog() const {
         QFile log(FDir ? FDir->path() + QStringLiteral("/log/error_log") : QString());
         return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();

@@ -2,7 +2,8 @@
 // logs in, and saves PNG screenshots of the login page, the orders tab, the settings tab, the
 // message boxes, the three order lists, the order window with its accept, deny and cancel pages
 // (accepting and finishing orders on the way), the order search, the day report, the printer setup with its
-// port list (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given), the shop
+// port list (printing an order on the port named first in TAV_EXTRA_SERIAL_PORTS when one is given, a
+// failed print at paper end and the question about receipts left unprinted after an outage), the shop
 // information dialog, the tutorial, the four pages of the delivery-agency tab and the branch chat. With
 // --tutorial-sources it also writes the four desk views the tutorial pages are drawn from
 // (tools/artwork/make-desk-artwork). Run it with QT_QPA_PLATFORM=offscreen; scripts/screenshots sets
@@ -21,6 +22,7 @@
 #include "delivery/RiderMain.h"
 #include "desk/BlackLayer.h"
 #include "desk/ConfirmMessage.h"
+#include "desk/DeskPrinting.h"
 #include "desk/DeskWatch.h"
 #include "desk/DeskWindows.h"
 #include "desk/ReadyCheck.h"
@@ -33,7 +35,9 @@
 #include "desk/orders/SearchOrderFrame.h"
 #include "platform/Paths.h"
 #include "print/PortList.h"
+#include "print/PrintService.h"
 #include "print/PrinterSetup.h"
+#include "store/PrintJournal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -255,6 +259,30 @@ int ShootPaperEnd(desk::TFrmTavdeskMain& main, const QString& out) {
     SwitchPrinter("ready");
     Wait(500);
     return ended && main.OrderLink().LastPrintResult() == TOrderPrintResult::Failed && saved ? 0 : 1;
+}
+
+// After an outage: two copies queued 45 minutes ago are not printed by themselves; the owner gets
+// the one question the desk asks after a login, and answers no.
+int ShootLeftoverQuestion(desk::TFrmTavdeskMain& main, TPrintService& service, const QString& out) {
+    if (qEnvironmentVariable("TAV_PRINTER_MODE").isEmpty())
+        return 0;
+    TPrintJournal* journal = service.Journal();
+    main.SelectList(desk::TFrmTavdeskMain::ListProcessing);
+    Wait(200);
+    const auto cards = main.OrdersFrame()->Cards();
+    if (!journal || cards.empty())
+        return 1;
+    journal->Queue(cards.front()->TranId(), {TPrintJob::Customer, TPrintJob::Store}, TPrintJob::Automatic,
+                   QDateTime::currentDateTime().addSecs(-45 * 60));
+    desk::ResumeLeftoverPrints(&main, &service);
+    if (!WaitFor([] { return desk::FrmBConfirmMessage->isVisible(); }))
+        return 1;
+    Wait(300);
+    const bool saved = Save(Compose(main, {desk::frmBlackLayer, desk::FrmBConfirmMessage}), out,
+                            QStringLiteral("30-print-leftovers-question.png"));
+    desk::FrmBConfirmMessage->done(desk::TFrmBConfirmMessage::mrCancel);
+    Wait(300);
+    return saved ? 0 : 1;
 }
 
 int ShootPrinting(desk::TFrmTavdeskMain& main, const QString& out) {
@@ -507,6 +535,7 @@ int main(int argc, char* argv[]) {
 
     failures += ShootOrders(main, out, sources);
     failures += ShootPrinting(main, out);
+    failures += ShootLeftoverQuestion(main, windows.printService(), out);
     failures += ShootDelivery(main, out);
     failures += ShootBranchChat(main, windows.branchChat(), out);
 

@@ -1,0 +1,200 @@
+#include "print/SpoolerJobs.h"
+
+#include "core/DiagnosticLog.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cups/cups.h>
+#include <memory>
+
+namespace tav {
+
+namespace {
+
+struct THttpClose {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+struct TIppDelete {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using THttp = std::unique_ptr<http_t, THttpClose>;
+using TIpp = std::unique_ptr<ipp_t, TIppDelete>;
+
+constexpr int kConnectLimitMs = 5000;
+
+QString LastError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// A connection of this job's own to the scheduler CUPS_SERVER (or the client configuration) names.
+THttp Connect() {
+    // Read the server again: the thread outlives a change of CUPS_SERVER (tests, a new session).
+    cupsSetServer(nullptr);
+    return THttp(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              kConnectLimitMs, nullptr));
+}
+
+QByteArray PrinterUri(const QString& printer) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printer.toUtf8().constData());
+    return QByteArray(uri);
+}
+
+QStringList Keywords(ipp_t* response, const char* name) {
+    QStringList words;
+    ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_KEYWORD);
+    for (int i = 0; attr && i < ippGetCount(attr); ++i)
+        words << QString::fromUtf8(ippGetString(attr, i, nullptr));
+    return words;
+}
+
+struct TPrinterFacts {
+    bool Known = false;
+    EPrinterState State = EPrinterState::Offline;
+    QStringList Reasons;
+};
+
+TPrinterFacts AskPrinter(http_t* http, const QString& printer) {
+    TPrinterFacts facts;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterUri(printer).constData());
+    static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
+                                          "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
+    const TIpp response(cupsDoRequest(http, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        PrintLog(1, QStringLiteral("SpoolerJobs: %1 cannot be asked: %2").arg(printer, LastError()));
+        return facts;
+    }
+    facts.Known = true;
+    const int state = ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0);
+    ipp_attribute_t* accepting =
+        ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    facts.Reasons = Keywords(response.get(), "printer-state-reasons");
+    facts.State = SpoolerPrinterState(state == IPP_PSTATE_STOPPED, !accepting || ippGetBoolean(accepting, 0),
+                                      facts.Reasons);
+    return facts;
+}
+
+// The job's state (IPP_JSTATE_...), 0 when it cannot be read.
+int JobState(http_t* http, int jobId) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    const TIpp response(cupsDoRequest(http, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        return 0;
+    return ippGetInteger(ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM), 0);
+}
+
+bool Submit(http_t* http, const QString& printer, const QByteArray& pdf, int* jobId) {
+    const QByteArray name = printer.toUtf8();
+    *jobId = cupsCreateJob(http, name.constData(), kSpoolerDocumentTitle.toUtf8().constData(), 0, nullptr);
+    if (*jobId <= 0)
+        return false;
+    if (cupsStartDocument(http, name.constData(), *jobId, "receipt.pdf", CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(http, pdf.constData(), static_cast<size_t>(pdf.size())) !=
+            HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(http, name.constData());
+        return false;
+    }
+    return cupsFinishDocument(http, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+}
+
+} // namespace
+
+TSpoolerJobs::TSpoolerJobs(int limitMs) : FLimitMs(limitMs) {
+    FPool.setMaxThreadCount(1);
+    FPool.setExpiryTimeout(-1);
+}
+
+TSpoolerJobs::~TSpoolerJobs() {
+    FEnding = true;
+    FPool.waitForDone();
+}
+
+QFuture<TSpoolerJobResult> TSpoolerJobs::Print(QString printer, QByteArray pdf) {
+    return QtConcurrent::run(&FPool, [this, printer, pdf] { return Run(printer, pdf); });
+}
+
+QFuture<EPrinterState> TSpoolerJobs::AskState(QString printer) {
+    return QtConcurrent::run(&FPool, [printer] {
+        const THttp http = Connect();
+        if (!http) {
+            PrintLog(1, QStringLiteral("SpoolerJobs: no connection to the spooler: ") + LastError());
+            return EPrinterState::Offline;
+        }
+        return AskPrinter(http.get(), printer).State;
+    });
+}
+
+TSpoolerJobResult TSpoolerJobs::Run(const QString& printer, const QByteArray& pdf) {
+    TSpoolerJobResult result;
+    const THttp http = Connect();
+    if (!http) {
+        PrintLog(1, QStringLiteral("SpoolerJobs: no connection to the spooler: ") + LastError());
+        result.State = EPrinterState::Offline;
+        return result;
+    }
+    if (!Submit(http.get(), printer, pdf, &result.JobId)) {
+        PrintLog(1, QStringLiteral("SpoolerJobs: %1 did not take the receipt: %2").arg(printer, LastError()));
+        const TPrinterFacts facts = AskPrinter(http.get(), printer);
+        result.Reasons = facts.Reasons;
+        // A printer that takes no jobs although it says nothing against them is still not usable.
+        result.State = facts.Known && !PrinterAcceptsJobs(facts.State) ? facts.State : EPrinterState::Offline;
+        if (result.JobId > 0)
+            cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0);
+        return result;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    int state = 0;
+    for (;;) {
+        state = JobState(http.get(), result.JobId);
+        const bool ended = state == IPP_JSTATE_COMPLETED || state == IPP_JSTATE_CANCELED ||
+                           state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED;
+        if (ended || FEnding || waited.elapsed() >= FLimitMs)
+            break;
+        QThread::msleep(kFollowStepMs);
+    }
+    const TPrinterFacts facts = AskPrinter(http.get(), printer);
+    result.Reasons = facts.Reasons;
+    if (state == IPP_JSTATE_COMPLETED) {
+        result.Printed = true;
+        result.State = facts.Known && !IsPrinterFault(facts.State) ? facts.State : EPrinterState::Ready;
+        return result;
+    }
+    const bool ended = state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    // The desk is ending: a job already printing is left to end; one still waiting is taken back
+    // (its journal row stays "sent", and the owner is asked after the next login).
+    const bool printing = state == IPP_JSTATE_PROCESSING;
+    if (!ended && !(FEnding && printing)) {
+        if (cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0) >
+            IPP_STATUS_OK_CONFLICTING)
+            PrintLog(1, QStringLiteral("SpoolerJobs: job %1 on %2 could not be cancelled: %3")
+                            .arg(result.JobId)
+                            .arg(printer, LastError()));
+        else
+            result.Cancelled = true;
+    }
+    // Why it did not print: the printer's own reasons, else a printer that did not take it in time.
+    result.State = facts.Known && IsPrinterFault(facts.State) ? facts.State
+                   : ended                                    ? EPrinterState::Error
+                                                              : EPrinterState::Offline;
+    PrintLog(1, QStringLiteral("SpoolerJobs: job %1 on %2 not printed (state %3, reasons %4)%5")
+                    .arg(result.JobId)
+                    .arg(printer)
+                    .arg(state)
+                    .arg(result.Reasons.join(QLatin1Char(',')),
+                         result.Cancelled ? QStringLiteral(", cancelled") : QString()));
+    return result;
+}
+
+} // namespace tav
