@@ -23,7 +23,7 @@ int RunDesk(int argc, char* argv[]) {
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
 
     platform::SingleInstance instance(QLatin1String(desk::kInstanceLockName));
-    if (!instance.tryAcquire()) {
+    if (!instance.tryLock()) {
         platform::SingleInstance::RequestFront(QLatin1String(desk::kInstanceLockName));
         return 0; // quietly: no window, no log
     }
@@ -47,6 +47,8 @@ int RunDesk(int argc, char* argv[]) {
                      &desk::TFrmTavdeskMain::BringToFront);
     app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
     windows.AfterFirstPaint([&networkLibrary] { networkLibrary = std::jthread(&PreloadCurlLibrary); });
+    // A second start asks through the instance's socket; it waits for it while this start paints.
+    windows.AfterFirstPaint([&instance] { instance.listen(); });
     ArmStartupProbe(&windows.main(), windows.main().IdEdit());
     windows.main().show();
     return app.exec();

@@ -384,8 +384,16 @@ void DeskWindows::LinkFloatingButton() {
     platform::FloatingLinkServer* link = m_floatingLink.get();
     QObject::connect(link, &platform::FloatingLinkServer::Problem, link,
                      [](const QString& text) { PrintLog(9, QStringLiteral("FloatingLink: ") + text); });
-    // Listens under the two numbers the desk starts the button with.
-    link->Listen(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    // Listens under the two numbers the desk starts the button with: once the login page is painted,
+    // or before the button is started if that comes first.
+    const auto listen = [link, main] {
+        link->Listen(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    };
+    AfterFirstPaint(listen);
+    main->Links().StartFloatingButton = [listen, main] {
+        listen();
+        StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    };
     QObject::connect(link, &platform::FloatingLinkServer::ButtonShown, main, [main](qint64 id) {
         main->OnFloatingWinActivated(id);
         // A button that reports itself after the switch went off was started before: it goes.
@@ -408,7 +416,7 @@ void DeskWindows::LinkFloatingButton() {
             if (!restarted->isValid() || restarted->elapsed() > 60000) {
                 restarted->start();
                 PrintLog(9, QStringLiteral("FloatingLink: the floating button ended; started again"));
-                StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+                main->StartFloatingButton();
                 return;
             }
             PrintLog(9, QStringLiteral("FloatingLink: the floating button ended again; switched off"));
