@@ -23,7 +23,7 @@ int RunDesk(int argc, char* argv[]) {
     QApplication::setFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
 
     platform::SingleInstance instance(QLatin1String(desk::kInstanceLockName));
-    if (!instance.tryAcquire()) {
+    if (!instance.tryLock()) {
         platform::SingleInstance::RequestFront(QLatin1String(desk::kInstanceLockName));
         return 0; // quietly: no window, no log
     }
@@ -36,14 +36,19 @@ int RunDesk(int argc, char* argv[]) {
     if (update > 0)
         return 0; // the updater has taken over
 
-    // The notice check at the auto-login tick is the first request; the HTTP library and the TLS
-    // libraries it pulls in load meanwhile on a thread of their own instead of on that tick.
-    std::jthread networkLibrary(&PreloadCurlLibrary);
     fonts.Wait();
+    // The HTTP library and the TLS libraries it pulls in load on a thread of their own once the login
+    // page is painted, so that the first request finds them loaded; a request before that loads them
+    // itself. Loading them during the start would hold the dynamic loader (and a core) from the
+    // window's own start.
+    std::jthread networkLibrary;
     desk::DeskWindows windows;
     QObject::connect(&instance, &platform::SingleInstance::frontRequested, &windows.main(),
                      &desk::TFrmTavdeskMain::BringToFront);
     app.SetErrorHandler([&windows](const QString& message) { windows.main().aeMouseDownException(message); });
+    windows.AfterFirstPaint([&networkLibrary] { networkLibrary = std::jthread(&PreloadCurlLibrary); });
+    // A second start asks through the instance's socket; it waits for it while this start paints.
+    windows.AfterFirstPaint([&instance] { instance.listen(); });
     ArmStartupProbe(&windows.main(), windows.main().IdEdit());
     windows.main().show();
     return app.exec();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tav::app {
 
@@ -15,6 +16,9 @@ namespace {
 void Report() {
     std::fputs("login page ready\n", stderr);
     std::fflush(stderr);
+    // For tracing the start alone (perf, strace): the program ends right at the measuring point.
+    if (qgetenv("TAV_STARTUP_PROBE") == "exit")
+        std::_Exit(0);
 }
 
 class TFirstPaint : public QObject {

@@ -10,6 +10,7 @@ namespace tav::app {
 // typed into `edit`
 // (through the event queue, behind whatever the program has queued by then), and when the edit has
 // taken it, "login page ready" goes to standard error. Without an edit the line follows the paint.
+// With TAV_STARTUP_PROBE=exit the program ends right after that line (for tracing the start alone).
 // Otherwise it does nothing.
 void ArmStartupProbe(QWidget* window, QLineEdit* edit);
 

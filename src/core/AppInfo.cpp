@@ -300,6 +300,10 @@ void TAppInfo::SetVolume(quint16 v) {
 }
 
 void TAppInfo::SetServiceType(int v) {
+    // Every start selects the login kind it has just read: the same kind is not written again, which
+    // would sync the settings file to the disk (twice, with its lock) before the login page shows.
+    if (v == FServiceType)
+        return;
     FServiceType = v;
     WriteParam("ServiceType", v);
 }

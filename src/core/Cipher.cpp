@@ -1,7 +1,11 @@
 #include "core/Cipher.h"
 
+#include "core/DiagnosticLog.h"
+#include "platform/SharedLibrary.h"
+
 #include <array>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -14,39 +18,82 @@ constexpr int kSaltSize = 8;
 constexpr int kBlock = 16;
 constexpr int kKeySize = 32;
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+// libcrypto, opened with the dynamic loader at the first use of the cipher rather than at program
+// start, where its loading and relocation weighed on every start before the first window. Only the
+// functions the cipher calls are looked up; the headers give their types.
+struct TCrypto {
+    decltype(&::SHA256) Sha256 = nullptr;
+    decltype(&::RAND_bytes) RandBytes = nullptr;
+    decltype(&::EVP_CIPHER_CTX_new) CtxNew = nullptr;
+    decltype(&::EVP_CIPHER_CTX_free) CtxFree = nullptr;
+    decltype(&::EVP_CIPHER_CTX_set_padding) CtxSetPadding = nullptr;
+    decltype(&::EVP_CipherInit_ex) CipherInit = nullptr;
+    decltype(&::EVP_CipherUpdate) CipherUpdate = nullptr;
+    decltype(&::EVP_CipherFinal_ex) CipherFinal = nullptr;
+    decltype(&::EVP_aes_256_cbc) Aes256Cbc = nullptr;
+    decltype(&::EVP_aes_256_ecb) Aes256Ecb = nullptr;
+    bool Loaded = false;
+};
 
-std::array<unsigned char, kKeySize> DeriveKey(const QByteArray& salt, const QByteArray& key) {
+constexpr char kCryptoLibraryFile[] = "libcrypto.so.3";
+
+// The process's libcrypto, opened at the first call from any thread; a failure is logged once and
+// every cipher call fails from then on.
+const TCrypto& Crypto() {
+    static std::once_flag once;
+    static TCrypto crypto;
+    std::call_once(once, [] {
+        platform::TSharedLibrary library(QString::fromLatin1(kCryptoLibraryFile));
+        TCrypto found;
+        found.Loaded = library.Find(found.Sha256, "SHA256") && library.Find(found.RandBytes, "RAND_bytes") &&
+                       library.Find(found.CtxNew, "EVP_CIPHER_CTX_new") &&
+                       library.Find(found.CtxFree, "EVP_CIPHER_CTX_free") &&
+                       library.Find(found.CtxSetPadding, "EVP_CIPHER_CTX_set_padding") &&
+                       library.Find(found.CipherInit, "EVP_CipherInit_ex") &&
+                       library.Find(found.CipherUpdate, "EVP_CipherUpdate") &&
+                       library.Find(found.CipherFinal, "EVP_CipherFinal_ex") &&
+                       library.Find(found.Aes256Cbc, "EVP_aes_256_cbc") &&
+                       library.Find(found.Aes256Ecb, "EVP_aes_256_ecb");
+        if (found.Loaded)
+            crypto = found;
+        else
+            PrintLog(13, QStringLiteral("Cipher: ") + library.Error());
+    });
+    return crypto;
+}
+
+std::array<unsigned char, kKeySize> DeriveKey(const TCrypto& crypto, const QByteArray& salt,
+                                              const QByteArray& key) {
     std::array<unsigned char, kKeySize> digest{};
     const QByteArray material = salt + key;
-    SHA256(reinterpret_cast<const unsigned char*>(material.constData()), static_cast<size_t>(material.size()),
-           digest.data());
+    crypto.Sha256(reinterpret_cast<const unsigned char*>(material.constData()),
+                  static_cast<size_t>(material.size()), digest.data());
     return digest;
 }
 
 // Runs AES-256 over whole blocks without padding, in CBC (encrypt or decrypt) or as one ECB block.
-bool RunAes(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key, const unsigned char* iv,
-            const unsigned char* in, int length, unsigned char* out) {
+bool RunAes(const TCrypto& crypto, const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key,
+            const unsigned char* iv, const unsigned char* in, int length, unsigned char* out) {
     if (length == 0)
         return true;
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1)
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(crypto.CtxFree)> ctx(crypto.CtxNew(), crypto.CtxFree);
+    if (!ctx || crypto.CipherInit(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1)
         return false;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    crypto.CtxSetPadding(ctx.get(), 0);
     int written = 0;
     int final = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &written, in, length) != 1)
+    if (crypto.CipherUpdate(ctx.get(), out, &written, in, length) != 1)
         return false;
-    if (EVP_CipherFinal_ex(ctx.get(), out + written, &final) != 1)
+    if (crypto.CipherFinal(ctx.get(), out + written, &final) != 1)
         return false;
     return written + final == length;
 }
 
 // The final partial block: the chaining value is encrypted once more and XORed with the bytes.
-bool XorTail(const unsigned char* key, const unsigned char* chain, const unsigned char* in, int n,
-             unsigned char* out) {
+bool XorTail(const TCrypto& crypto, const unsigned char* key, const unsigned char* chain,
+             const unsigned char* in, int n, unsigned char* out) {
     std::array<unsigned char, kBlock> stream{};
-    if (!RunAes(EVP_aes_256_ecb(), true, key, nullptr, chain, kBlock, stream.data()))
+    if (!RunAes(crypto, crypto.Aes256Ecb(), true, key, nullptr, chain, kBlock, stream.data()))
         return false;
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<unsigned char>(in[i] ^ stream[static_cast<size_t>(i)]);
@@ -77,19 +124,22 @@ unsigned char* U(QByteArray& bytes) {
 QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key) {
     if (plain.isEmpty())
         return {};
+    const TCrypto& crypto = Crypto();
+    if (!crypto.Loaded)
+        return {};
     QByteArray salt(kSaltSize, '\0');
     QByteArray iv(kBlock, '\0');
-    if (RAND_bytes(U(salt), kSaltSize) != 1 || RAND_bytes(U(iv), kBlock) != 1)
+    if (crypto.RandBytes(U(salt), kSaltSize) != 1 || crypto.RandBytes(U(iv), kBlock) != 1)
         return {};
-    const auto aesKey = DeriveKey(salt, key);
+    const auto aesKey = DeriveKey(crypto, salt, key);
     const int length = static_cast<int>(plain.size());
     const int whole = length / kBlock * kBlock;
     QByteArray cipher(length, '\0');
-    if (!RunAes(EVP_aes_256_cbc(), true, aesKey.data(), U(iv), U(plain), whole, U(cipher)))
+    if (!RunAes(crypto, crypto.Aes256Cbc(), true, aesKey.data(), U(iv), U(plain), whole, U(cipher)))
         return {};
     if (whole < length) {
         const unsigned char* chain = whole == 0 ? U(iv) : U(cipher) + whole - kBlock;
-        if (!XorTail(aesKey.data(), chain, U(plain) + whole, length - whole, U(cipher) + whole))
+        if (!XorTail(crypto, aesKey.data(), chain, U(plain) + whole, length - whole, U(cipher) + whole))
             return {};
     }
     return WrapBase64(salt + iv + cipher);
@@ -114,18 +164,21 @@ QByteArray DecryptBytes(const QByteArray& base64, const QByteArray& key) {
     const QByteArray raw = *decoded;
     if (raw.size() <= kSaltSize + kBlock)
         return {};
+    const TCrypto& crypto = Crypto();
+    if (!crypto.Loaded)
+        return {};
     const QByteArray salt = raw.left(kSaltSize);
     const QByteArray iv = raw.mid(kSaltSize, kBlock);
     const QByteArray cipher = raw.mid(kSaltSize + kBlock);
-    const auto aesKey = DeriveKey(salt, key);
+    const auto aesKey = DeriveKey(crypto, salt, key);
     const int length = static_cast<int>(cipher.size());
     const int whole = length / kBlock * kBlock;
     QByteArray plain(length, '\0');
-    if (!RunAes(EVP_aes_256_cbc(), false, aesKey.data(), U(iv), U(cipher), whole, U(plain)))
+    if (!RunAes(crypto, crypto.Aes256Cbc(), false, aesKey.data(), U(iv), U(cipher), whole, U(plain)))
         return {};
     if (whole < length) {
         const unsigned char* chain = whole == 0 ? U(iv) : U(cipher) + whole - kBlock;
-        if (!XorTail(aesKey.data(), chain, U(cipher) + whole, length - whole, U(plain) + whole))
+        if (!XorTail(crypto, aesKey.data(), chain, U(cipher) + whole, length - whole, U(plain) + whole))
             return {};
     }
     return plain;

@@ -231,7 +231,7 @@ void TFrmTavdeskMain::BuildConfigTab(QWidget* tab) {
             const bool on = side == floatOn;
             if (SetFloatingMenuFlag(on)) {
                 if (on)
-                    StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(winId()));
+                    StartFloatingButton();
                 else
                     CloseFloatingMenu();
             }

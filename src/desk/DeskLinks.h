@@ -41,8 +41,10 @@ struct TDeskLinks {
     std::function<QString()> CurrentPrinterPort;
     std::function<void(bool on)> SetUsePrinterAsking;
 
-    // Floating button: asks the window it reported to close and waits for it.
+    // Floating button: asks the window it reported to close and waits for it; starts the button once
+    // the desk's end of their link listens.
     std::function<void(qint64 handle)> CloseFloatingWindow;
+    std::function<void()> StartFloatingButton;
 
     // Branch chat: the owner's chat client made at login, a step of its own the desk does not wait for
     // (true when the installation has a chat service, the owner is registered and the desk's message
@@ -81,6 +83,7 @@ struct TDeskLinks {
                 {"CurrentPrinterPort", bool(CurrentPrinterPort)},
                 {"SetUsePrinterAsking", bool(SetUsePrinterAsking)},
                 {"CloseFloatingWindow", bool(CloseFloatingWindow)},
+                {"StartFloatingButton", bool(StartFloatingButton)},
                 {"ChatLogin", bool(ChatLogin)},
                 {"ChatLogout", bool(ChatLogout)},
                 {"CheckNewMessage", bool(CheckNewMessage)},
@@ -95,6 +98,6 @@ struct TDeskLinks {
 };
 
 // A link added above must be listed in Entries() too.
-static_assert(sizeof(TDeskLinks) == 23 * sizeof(std::function<void()>), "list the new link in Entries()");
+static_assert(sizeof(TDeskLinks) == 24 * sizeof(std::function<void()>), "list the new link in Entries()");
 
 } // namespace tav::desk

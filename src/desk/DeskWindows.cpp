@@ -38,6 +38,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tav::desk {
 
@@ -159,6 +160,8 @@ struct DeskWindows::Deferred : QObject {
                 [&holder] { return static_cast<QWidget*>(holder.get()); }};
     }
     std::vector<TEntry> InOrder;
+    // Pages of the main window the login page does not show, made after the windows.
+    std::vector<TEntry> Frames;
     QTimer IdleTimer;
     std::function<void()> OnIdle;
 
@@ -167,11 +170,14 @@ struct DeskWindows::Deferred : QObject {
         if (IdleStarted)
             return;
         IdleStarted = true;
+        for (std::function<void()>& work : std::exchange(AfterPaint, {}))
+            work();
         IdleTimer.setInterval(0);
         QObject::connect(&IdleTimer, &QTimer::timeout, this, [this] { OnIdle(); });
         IdleTimer.start();
     }
     bool IdleStarted = false;
+    std::vector<std::function<void()>> AfterPaint;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The login page's first paint (watched on its id box, which a shown page always paints: the
@@ -234,10 +240,15 @@ DeskWindows::DeskWindows()
     links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
     LinkPrinting();
     // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
-    auto* reportPage = new TFrSalesReport(
-        [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, main->OrdersFrame());
-    reportPage->SetPrintService(m_printService.get());
-    main->OrdersFrame()->SetReportPage(reportPage);
+    main->OrdersFrame()->SetReportPageMaker([main, service = m_printService.get()] {
+        auto* page =
+            new TFrSalesReport([main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); },
+                               main->OrdersFrame());
+        page->SetPrintService(service);
+        return page;
+    });
+    d.Frames.push_back({[main] { return main->OrdersFrame()->ReportPageBuilt(); },
+                        [main] { return main->OrdersFrame()->ReportPage(); }});
     LinkFloatingButton();
     LinkChat();
     LinkStatus();
@@ -272,19 +283,29 @@ void DeskWindows::LinkStatus() {
 }
 
 bool DeskWindows::BuildNextDeferred() const {
-    for (const Deferred::TEntry& entry : m_deferred->InOrder) {
-        if (!entry.Built()) {
-            entry.Get();
-            return true;
+    for (const auto* list : {&m_deferred->InOrder, &m_deferred->Frames}) {
+        for (const Deferred::TEntry& entry : *list) {
+            if (!entry.Built()) {
+                entry.Get();
+                return true;
+            }
         }
     }
     return false;
 }
 
+void DeskWindows::AfterFirstPaint(std::function<void()> work) {
+    if (m_deferred->IdleStarted)
+        work();
+    else
+        m_deferred->AfterPaint.push_back(std::move(work));
+}
+
 int DeskWindows::deferredLeft() const {
-    const auto& all = m_deferred->InOrder;
-    return static_cast<int>(
-        std::count_if(all.begin(), all.end(), [](const auto& entry) { return !entry.Built(); }));
+    const auto notBuilt = [](const std::vector<Deferred::TEntry>& list) {
+        return std::count_if(list.begin(), list.end(), [](const auto& entry) { return !entry.Built(); });
+    };
+    return static_cast<int>(notBuilt(m_deferred->InOrder) + notBuilt(m_deferred->Frames));
 }
 
 void DeskWindows::LinkChat() {
@@ -365,8 +386,16 @@ void DeskWindows::LinkFloatingButton() {
     platform::FloatingLinkServer* link = m_floatingLink.get();
     QObject::connect(link, &platform::FloatingLinkServer::Problem, link,
                      [](const QString& text) { PrintLog(9, QStringLiteral("FloatingLink: ") + text); });
-    // Listens under the two numbers the desk starts the button with.
-    link->Listen(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    // Listens under the two numbers the desk starts the button with: once the login page is painted,
+    // or before the button is started if that comes first.
+    const auto listen = [link, main] {
+        link->Listen(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    };
+    AfterFirstPaint(listen);
+    main->Links().StartFloatingButton = [listen, main] {
+        listen();
+        StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+    };
     QObject::connect(link, &platform::FloatingLinkServer::ButtonShown, main, [main](qint64 id) {
         main->OnFloatingWinActivated(id);
         // A button that reports itself after the switch went off was started before: it goes.
@@ -389,7 +418,7 @@ void DeskWindows::LinkFloatingButton() {
             if (!restarted->isValid() || restarted->elapsed() > 60000) {
                 restarted->start();
                 PrintLog(9, QStringLiteral("FloatingLink: the floating button ended; started again"));
-                StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(main->winId()));
+                main->StartFloatingButton();
                 return;
             }
             PrintLog(9, QStringLiteral("FloatingLink: the floating button ended again; switched off"));

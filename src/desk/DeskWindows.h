@@ -3,6 +3,7 @@
 #include "desk/MainWindow.h"
 #include "platform/FloatingLink.h"
 
+#include <functional>
 #include <memory>
 
 namespace tav::alerts {
@@ -39,8 +40,11 @@ public:
     TFrmTavdeskMain& main() { return *m_main; }
     // Class names in creation order, for checks and support; makes the windows not made yet.
     QStringList classNames() const;
-    // How many windows are still to be made.
+    // How many windows (and pages of the main window the login page does not show) are still to be
+    // made.
     int deferredLeft() const;
+    // Runs `work` once the login page's first paint is done, when the rest starts being made.
+    void AfterFirstPaint(std::function<void()> work);
 
     alerts::TTrayPopupList& trayPopups() { return *m_trayPopups; }
     // The desk's end of the floating button's link.

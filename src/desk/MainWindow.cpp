@@ -198,6 +198,13 @@ void TFrmTavdeskMain::OnFloatingWinActivated(qint64 handle) {
     FFloatingWindowHandle = handle;
 }
 
+void TFrmTavdeskMain::StartFloatingButton() {
+    if (FLinks.StartFloatingButton)
+        FLinks.StartFloatingButton();
+    else
+        StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(winId()));
+}
+
 void TFrmTavdeskMain::CloseFloatingMenu() {
     if (FFloatingWindowHandle == -1)
         return;
@@ -290,7 +297,7 @@ void TFrmTavdeskMain::FormShow() {
     pcMain->SetActivePageIndex(LoginPage);
     ArrangeLayout();
     if (FAppInfo->UseFloatingMenu())
-        StartFloatingMenu(QCoreApplication::applicationPid(), static_cast<qint64>(winId()));
+        StartFloatingButton();
     tmAutoLogin.start();
 }
 

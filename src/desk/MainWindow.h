@@ -109,6 +109,9 @@ public:
     void GraveNetworkError(int kind);           // $07EE
     void OnFloatingWinActivated(qint64 handle); // $07F2
     void OnSetActiveWindow();                   // $07F3
+    // Starts the floating button (through the link, which first makes the desk's end of their link
+    // listen) and closes it.
+    void StartFloatingButton();
     void CloseFloatingMenu();
     qint64 FloatingWindowHandle() const { return FFloatingWindowHandle; }
     // The handler of errors nothing else caught on the user-interface thread.

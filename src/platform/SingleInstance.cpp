@@ -4,8 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@ namespace tav::platform {
 
 namespace {
 const QByteArray kFrontRequest = QByteArrayLiteral("FRONT\n");
+constexpr int kFrontRetryMs = 25;
 
 // The instance name may hold characters that are not welcome in file or socket names.
 QString SafeToken(const QString& name) {
@@ -39,6 +43,13 @@ QString SingleInstance::SocketName(const QString& name) {
 }
 
 bool SingleInstance::tryAcquire() {
+    if (!tryLock())
+        return false;
+    listen();
+    return true;
+}
+
+bool SingleInstance::tryLock() {
     if (m_owner)
         return true;
     // A plain flock, not QLockFile: that one writes the lock file through to the disk (fdatasync),
@@ -48,23 +59,40 @@ bool SingleInstance::tryAcquire() {
         return false; // another descriptor, in this process or another, holds it
     MakePrivateFile(lock->fileName());
     m_lock = std::move(lock);
-    const QString socketName = SocketName(m_name);
-    QLocalServer::removeServer(socketName); // a socket left behind by a crash; we hold the lock now
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.listen(socketName);
     m_owner = true;
     return true;
 }
 
-bool SingleInstance::RequestFront(const QString& name, int waitMs) {
-    QLocalSocket socket;
-    socket.connectToServer(SocketName(name));
-    if (!socket.waitForConnected(waitMs))
+bool SingleInstance::listen() {
+    if (!m_owner)
         return false;
-    socket.write(kFrontRequest);
-    const bool written = socket.waitForBytesWritten(waitMs);
-    socket.disconnectFromServer();
-    return written;
+    if (m_server.isListening())
+        return true;
+    const QString socketName = SocketName(m_name);
+    QLocalServer::removeServer(socketName); // a socket left behind by a crash; we hold the lock now
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    return m_server.listen(socketName);
+}
+
+bool SingleInstance::RequestFront(const QString& name, int waitMs) {
+    // The holder listens a moment after it took the lock: until then there is no socket, or the one
+    // a crashed holder left, which refuses.
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        QLocalSocket socket;
+        socket.connectToServer(SocketName(name));
+        const int left = static_cast<int>(std::max<qint64>(0, waitMs - waited.elapsed()));
+        if (socket.waitForConnected(left)) {
+            socket.write(kFrontRequest);
+            const bool written = socket.waitForBytesWritten(left);
+            socket.disconnectFromServer();
+            return written;
+        }
+        if (waited.elapsed() + kFrontRetryMs >= waitMs)
+            return false;
+        QThread::msleep(kFrontRetryMs);
+    }
 }
 
 bool SingleInstance::IsRunning(const QString& name) {

@@ -18,9 +18,14 @@ public:
 
     // True when this process now holds the lock (and listens for front requests).
     bool tryAcquire();
+    // The two halves of tryAcquire: the lock, which decides; then listening for front requests, which
+    // may come later (the desk listens once its first window is painted). listen() is for the holder.
+    bool tryLock();
+    bool listen();
     bool isOwner() const { return m_owner; }
 
-    // Asks the holder of the lock to come to the front; true when it was reached.
+    // Asks the holder of the lock to come to the front; true when it was reached within `waitMs`
+    // (a holder that does not listen yet is asked again until then).
     static bool RequestFront(const QString& name, int waitMs = 2000);
     // Whether a process holds the lock of that name and listens (it is reached, and asked nothing).
     static bool IsRunning(const QString& name);

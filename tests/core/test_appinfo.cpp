@@ -209,6 +209,21 @@ private Q_SLOTS:
         QCOMPARE(StoredParam(env, u"Volume"_s).toInt(), 170);
     }
 
+    // The start selects the login kind it read: that writes nothing (no settings file at the first
+    // start); another kind is written at once.
+    void unchangedServiceTypeIsNotWritten() {
+        test::TestEnvironment env;
+        auto info = env.makeAppInfo();
+        info->SetServiceType(1);
+        QVERIFY(!QFile::exists(env.userSettingsFile()));
+        info->SetServiceType(2);
+        QCOMPARE(info->ServiceType(), 2);
+        QCOMPARE(StoredParam(env, u"ServiceType"_s).toInt(), 2);
+        info->SetServiceType(1); // a change back within the second: written at the end at the latest
+        info.reset();
+        QCOMPARE(StoredParam(env, u"ServiceType"_s).toInt(), 1);
+    }
+
     void wrongTypedUserValuesGiveDefaults() {
         test::TestEnvironment env;
         WriteParams(env,

@@ -6,6 +6,7 @@
 #include "desk/ConfirmMessage.h"
 #include "desk/DeskWindows.h"
 #include "desk/StatusPopup.h"
+#include "desk/orders/OrdersTab.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -49,16 +50,25 @@ private Q_SLOTS:
     void windowsNotShownAreMadeAfterTheFirstPaint() {
         test::TestEnvironment env;
         desk::DeskWindows windows;
-        QCOMPARE(windows.deferredLeft(), 11);
+        // Eleven windows and the orders tab's report page.
+        QCOMPARE(windows.deferredLeft(), 12);
+        bool afterPaintRan = false;
+        windows.AfterFirstPaint([&] { afterPaintRan = true; });
         windows.main().show();
-        QCOMPARE(windows.deferredLeft(), 11);
+        QCOMPARE(windows.deferredLeft(), 12);
+        QVERIFY(!afterPaintRan);
+        QVERIFY(!windows.main().OrdersFrame()->ReportPageBuilt());
         windows.main().ShowStatus(u"주문을 확인하세요"_s, 5);
         QVERIFY(desk::FrmStatusPopup.IsBuilt());
         QVERIFY(desk::FrmStatusPopup->isVisible());
         QCOMPARE(desk::FrmStatusPopup->Text(), u"주문을 확인하세요"_s);
-        QCOMPARE(windows.deferredLeft(), 10);
+        QCOMPARE(windows.deferredLeft(), 11);
         QTRY_COMPARE(windows.deferredLeft(), 0);
+        QVERIFY(afterPaintRan);
         QCOMPARE(windows.main().findChildren<desk::TFrmStatusPopup*>().size(), 1);
+        QWidget* report = windows.main().OrdersFrame()->ReportPage();
+        QVERIFY(report && report->parentWidget() == windows.main().OrdersFrame());
+        QVERIFY(report->isHidden());
         QCOMPARE(windows.classNames(),
                  (QStringList{u"TFrmTavdeskMain"_s, u"TfrmBlackLayer"_s, u"TFrmBConfirmMessage"_s,
                               u"TfrmPrinterTest"_s, u"TFrmStatusPopup"_s, u"TFrmMediaInfo"_s,

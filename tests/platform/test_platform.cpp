@@ -7,13 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -107,6 +110,33 @@ private Q_SLOTS:
         QSignalSpy front(&first, &platform::SingleInstance::frontRequested);
         QVERIFY(platform::SingleInstance::RequestFront(name));
         QVERIFY(front.wait(5000));
+    }
+
+    // The desk takes the lock first and listens once its window is painted: a second start's front
+    // request made in between is asked again until the holder listens, and arrives.
+    void frontRequestWaitsForTheHolderToListen() {
+        const QString name = u"test-late-listen-%1"_s.arg(QCoreApplication::applicationPid());
+        platform::SingleInstance first(name);
+        QVERIFY(first.tryLock());
+        platform::SingleInstance second(name);
+        QVERIFY(!second.tryLock());
+        QSignalSpy front(&first, &platform::SingleInstance::frontRequested);
+        std::atomic<int> reached{-1};
+        std::thread asking(
+            [&name, &reached] { reached = platform::SingleInstance::RequestFront(name, 5000); });
+        QTest::qWait(200);
+        QCOMPARE(reached.load(), -1); // still asking
+        QVERIFY(first.listen());
+        QVERIFY(front.wait(5000));
+        asking.join();
+        QCOMPARE(reached.load(), 1);
+        // Nobody listening at all: the request gives up after its wait.
+        platform::SingleInstance silent(name + u"-silent"_s);
+        QVERIFY(silent.tryLock());
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!platform::SingleInstance::RequestFront(name + u"-silent"_s, 300));
+        QVERIFY(waited.elapsed() >= 250);
     }
 
     // A lock file left behind by a desk that ended (a crash, or an older version's lock file with its

@@ -98,15 +98,18 @@ void TFrOrdersTab::LayoutArea() {
     PlaceOrderSearch();
 }
 
-void TFrOrdersTab::SetReportPage(QWidget* page) {
-    FReportPage = page;
-    page->setParent(this);
-    page->hide();
-    PlaceOrderSearch();
+void TFrOrdersTab::SetReportPageMaker(std::function<QWidget*()> make) {
+    FReportPage.SetMaker([this, make = std::move(make)] {
+        QWidget* page = make();
+        page->setParent(this);
+        page->hide();
+        page->setGeometry(OrderSearchPlace());
+        return page;
+    });
 }
 
 void TFrOrdersTab::ShowReportPage() {
-    QWidget* page = FReportPage.data();
+    QWidget* page = FReportPage.get();
     if (!page)
         return;
     FreeOrderSearch();
@@ -118,8 +121,8 @@ void TFrOrdersTab::ShowReportPage() {
 }
 
 void TFrOrdersTab::ShowOrderSearch() {
-    if (FReportPage)
-        FReportPage->hide();
+    if (QWidget* report = FReportPage.IfBuilt())
+        report->hide();
     if (TFrSearchOrder* shown = FSearchOrder.data()) {
         if (shown->HasSearched())
             shown->btnSearchClick();
@@ -151,13 +154,16 @@ void TFrOrdersTab::FreeOrderSearch() {
     search->deleteLater(); // a row's own click may have led here
 }
 
+QRect TFrOrdersTab::OrderSearchPlace() const {
+    return {kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth, height()};
+}
+
 void TFrOrdersTab::PlaceOrderSearch() {
-    const QRect place(kButtonColumnWidth, 0, TFrSearchOrder::kWidth + TFrSearchOrder::kScrollBarWidth,
-                      height());
+    const QRect place = OrderSearchPlace();
     if (TFrSearchOrder* search = FSearchOrder.data())
         search->setGeometry(place);
-    if (FReportPage)
-        FReportPage->setGeometry(place);
+    if (QWidget* report = FReportPage.IfBuilt())
+        report->setGeometry(place);
 }
 
 void TFrOrdersTab::pnBtnWaitClick(int tag) {
@@ -203,8 +209,8 @@ void TFrOrdersTab::RebuildList(TListKind kind) {
                                        QStringLiteral("GetDoneList:")};
     PrintLog(3, logNames[int(kind)]);
     FreeOrderSearch();
-    if (FReportPage)
-        FReportPage->hide();
+    if (QWidget* report = FReportPage.IfBuilt())
+        report->hide();
     FListBox->show();
     FListBar->show();
     if (kind != TListKind::Waiting)

@@ -66,10 +66,13 @@ public:
     void SearchDetailClick(TFrSearchItem* row);
     // The search frame while list index 4 shows it in place of the order list; else null.
     TFrSearchOrder* SearchFrame() const;
-    // The page list index 5 shows in place of the order list (the desk's day report); kept hidden
+    // How to make the page list index 5 shows in place of the order list (the desk's day report):
+    // made when it is first shown or asked for (the desk makes it after its start), kept hidden
     // until then. The tab takes it as a child.
-    void SetReportPage(QWidget* page);
-    QWidget* ReportPage() const { return FReportPage.data(); }
+    void SetReportPageMaker(std::function<QWidget*()> make);
+    // The page, made now when it was not yet.
+    QWidget* ReportPage() const { return FReportPage.get(); }
+    bool ReportPageBuilt() const { return FReportPage.IsBuilt(); }
     void ShowOrderDetail(const QString& ATranId);
     void ShowOrderDetail(const QString& ATranId, int AOrderStatus, const nlohmann::ordered_json& AOrderInfo,
                          const QString& AStatusJson, const QString& ARiderJson);
@@ -113,6 +116,8 @@ private:
     void ShowOrderSearch();
     void FreeOrderSearch();
     void PlaceOrderSearch();
+    // Where the search frame and the report page stand: beside the list buttons, over the list.
+    QRect OrderSearchPlace() const;
     void ShowReportPage();
     // The cancellation check for open orders, then the order window. The tab is disabled and the
     // busy cursor shows while the check waits.
@@ -142,7 +147,7 @@ private:
     int FBusySteps = 0; // steps of the tab that wait now (TTabBusy)
     controls::TLazyWindow<TFrmOrderDetail> FOrderWindow;
     QPointer<TFrSearchOrder> FSearchOrder;
-    QPointer<QWidget> FReportPage;
+    controls::TLazyWindow<QWidget> FReportPage;
 };
 
 } // namespace tav::orders
