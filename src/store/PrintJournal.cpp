@@ -38,8 +38,9 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
              // them at once. Its condition is evaluated by every insert and state change: written as
              // comparisons, not as an IN list, which SQLite evaluates through a temporary b-tree
              // made and freed each time (a heap grown and trimmed per state change, costing
-             // milliseconds while the printer thread runs). The lookup repeats the same condition,
-             // so that the index serves it; the index of the IN list, made by earlier versions, goes.
+             // milliseconds while the printer thread runs). The lookup repeats the same condition
+             // and names the index (without statistics the planner would read the whole table in
+             // its order instead); the index of the IN list, made by earlier versions, goes.
              "DROP INDEX IF EXISTS PrintJournalOpen;"
              "CREATE INDEX IF NOT EXISTS PrintJournalUnfinished ON PrintJournal (State) "
              "WHERE State < 2 OR State = 3;"
@@ -52,9 +53,9 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
                     "VALUES (:TranId, :Copy, :Reason, 0, 0, :At, :At)");
     FUpdate = FDb.Prepare("UPDATE PrintJournal SET State = :State, FailReason = :FailReason, "
                           "Attempts = Attempts + :Add, ChangedAt = :At WHERE Id = :Id");
-    FUnfinished = FDb.Prepare(
-        std::string("SELECT ") + kColumns +
-        " FROM PrintJournal WHERE (State < 2 OR State = 3) AND (State <> 3 OR Attempts < 2) ORDER BY Id");
+    FUnfinished = FDb.Prepare(std::string("SELECT ") + kColumns +
+                              " FROM PrintJournal INDEXED BY PrintJournalUnfinished"
+                              " WHERE (State < 2 OR State = 3) AND (State <> 3 OR Attempts < 2) ORDER BY Id");
     FById = FDb.Prepare(std::string("SELECT ") + kColumns + " FROM PrintJournal WHERE Id = :Id");
     FOfOrder = FDb.Prepare(std::string("SELECT ") + kColumns +
                            " FROM PrintJournal WHERE Id IN (SELECT MAX(Id) FROM PrintJournal "
