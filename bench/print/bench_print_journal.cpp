@@ -16,6 +16,7 @@
 #include "store/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -50,6 +51,18 @@ double MedianMs(int rounds, F&& once) {
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return Median(ms);
+}
+
+// Waits here for a future of the printer thread, as a coroutine awaiting it would.
+template <typename T>
+QCoro::Task<T> Awaited(QFuture<T> future) {
+    co_return co_await future;
+}
+
+template <typename T>
+void WaitFor(QFuture<T> future) {
+    QCoro::Task<T> task = Awaited(std::move(future));
+    QCoro::waitFor(task);
 }
 
 } // namespace
@@ -144,6 +157,19 @@ int main(int argc, char** argv) {
         journal.MarkPrinted(ids[1], at);
     });
     std::printf("  the journal's writes alone (4 transactions): %.2f ms\n", writesMs);
+    // Where the rest of the queue's figure goes: both copies written through the printer thread
+    // without status questions (opening, writing and closing as today, plus the hand-overs to the
+    // thread and back), and one status question set on its own (open, DLE EOT 1, 2, 4, close).
+    const std::vector<tav::TPrintCopy> copies = tav::OrderCopyBytes(order, ctx, 3);
+    const double handOverMs = MedianMs(kRounds, [&] {
+        for (const tav::TPrintCopy& copy : copies)
+            WaitFor(thread.WriteOnce(target, copy.Bytes));
+        pty.TakeReceived();
+    });
+    const double askMs = MedianMs(kRounds, [&] { WaitFor(thread.AskState(target)); });
+    std::printf("  both copies through the printer thread without questions: %.2f ms; one status question "
+                "set: %.2f ms\n",
+                handOverMs, askMs);
     const double ratio = statusMedian / todayMedian;
     std::printf("card print on a pseudo-terminal: today %.2f ms, with status questions and journal %.2f ms; "
                 "ratio %.2f, target 1.2: %s\n",

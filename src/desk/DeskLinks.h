@@ -62,11 +62,11 @@ struct TDeskLinks {
     std::function<int()> BranchUnread;
 
     // The status line and the ready-for-service check: the one tray note about the order server;
-    // the printer's state now (asked, not cached); the existing test print of the current printer
-    // (false when it could not be sent).
+    // the printer's state now (asked, not cached); the test print of the current printer, awaited
+    // (empty when printed, else why not).
     std::function<void(const QString& message)> ShowServerNote;
     std::function<QCoro::Task<TPrinterLine>()> PrinterLine;
-    std::function<bool()> TestPrint;
+    std::function<QCoro::Task<QString>()> TestPrint;
 
     // Every link by name and whether it is set; an unset link is a button that silently does nothing.
     std::vector<std::pair<const char*, bool>> Entries() const {

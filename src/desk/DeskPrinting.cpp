@@ -72,8 +72,17 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
     printing->Monitor().StartIdleAsks([] { return AppInfo && AppInfo->UsePrinter(); });
 }
 
+QCoro::Task<QString> TestPrintStored(TPrinterThread& thread) {
+    TPrintSetting setting;
+    if (!AppInfo || !AppInfo->GetPrintSetting(setting) || setting.Port.isEmpty())
+        co_return TfrmPrinterTest::kMsgCannotTestPrint;
+    QCoro::Task<QString> print = PrintTestPage(setting, thread);
+    co_return co_await std::move(print);
+}
+
 void LinkPrinterSetup(TPrinterSetupHost& host, TPrintService& service) {
     TPrinterThread* thread = &service.Thread();
+    host.Printer = thread;
     host.AskPortState = [thread](const TPortTarget& target) {
         thread->ForgetPrinter(target.Port);
         return thread->AskState(target);

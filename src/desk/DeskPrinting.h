@@ -4,6 +4,7 @@
 #include <QPointer>
 
 namespace tav {
+class TPrinterThread;
 class TPrintService;
 struct TPrinterSetupHost;
 } // namespace tav
@@ -24,6 +25,10 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
 // the port printer afresh whether it answers status questions, and a saved set-up makes the
 // thread forget what it knew of that port (a replaced printer is asked again).
 void LinkPrinterSetup(TPrinterSetupHost& host, TPrintService& service);
+
+// The test print of the stored set-up through the desk's printer thread (the ready-for-service
+// check's "시험 인쇄"); empty when printed, else why not.
+QCoro::Task<QString> TestPrintStored(TPrinterThread& thread);
 
 // After a login: copies an earlier run left unprinted are printed again, or asked about with one
 // question (copies left "sent", or older than 30 minutes).

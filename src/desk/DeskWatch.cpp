@@ -277,6 +277,29 @@ void TDeskWatch::TestSound() {
     FTestPlayer.Play(alerts::NewOrderSoundName());
 }
 
+QCoro::Task<> TDeskWatch::TestPrint() {
+    const QPointer<TDeskWatch> self(this);
+    const QPointer<QPushButton> button = FReady ? FReady->TestPrintButton() : nullptr;
+    QString failure = QStringLiteral("no printer link");
+    try {
+        if (FMain.Links().TestPrint) {
+            if (button)
+                button->setEnabled(false);
+            QCoro::Task<QString> print = FMain.Links().TestPrint();
+            failure = co_await std::move(print);
+        }
+    } catch (const std::exception& e) {
+        PrintLog(13, QStringLiteral("DeskWatch: test print failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (button)
+        button->setEnabled(true);
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        FMain.ShowStatus(QStringLiteral("시험 인쇄를 할 수 없습니다.\r프린터 설정을 확인해주세요."), 5);
+    CheckPrinter();
+}
+
 TStatusItem TDeskWatch::ServerReadyItem() const {
     const QDateTime now = platform::Now();
     if (!FServer.Running())
@@ -336,13 +359,7 @@ void TDeskWatch::ShowReadyCheck() {
     if (!FReady) {
         FReady = new TFrmReadyCheck(&FMain);
         connect(FReady, &TFrmReadyCheck::TestSoundClicked, this, &TDeskWatch::TestSound);
-        connect(FReady, &TFrmReadyCheck::TestPrintClicked, this, [this] {
-            const bool sent = FMain.Links().TestPrint && FMain.Links().TestPrint();
-            if (!sent)
-                FMain.ShowStatus(QStringLiteral("시험 인쇄를 할 수 없습니다.\r프린터 설정을 확인해주세요."),
-                                 5);
-            CheckPrinter();
-        });
+        connect(FReady, &TFrmReadyCheck::TestPrintClicked, this, [this] { TestPrint(); });
         connect(FReady, &TFrmReadyCheck::AutoStartClicked, this, [this] {
             PrintLog(3, QStringLiteral("btnAutoStart is Clicked"));
             SetAutoRun(!IsAutoRunSet());

@@ -53,6 +53,9 @@ public:
     void ShowPrinter(const TPrinterLine& line);
     // "알림음 시험": the chosen new-order sound once at the chosen volume.
     void TestSound();
+    // "시험 인쇄": the test page through the printer link, its button disabled until it ended; a
+    // failure is shown, and the printer is asked again.
+    QCoro::Task<> TestPrint();
 
     // The ready-for-service window, made at its first use, filled and shown over the main window.
     void ShowReadyCheck();

@@ -270,11 +270,8 @@ void DeskWindows::LinkStatus() {
         const EPrinterState state = co_await std::move(asked);
         co_return PrinterLineOf(state);
     };
-    links.TestPrint = [] {
-        TPrintSetting setting;
-        return AppInfo && AppInfo->GetPrintSetting(setting) && !setting.Port.isEmpty() &&
-               PrintTestPage(setting);
-    };
+    TPrinterThread* printerThread = &m_printService->Thread();
+    links.TestPrint = [printerThread] { return TestPrintStored(*printerThread); };
     m_watch = new TDeskWatch(*main, line, main);
     QObject::connect(monitor, &TPrinterMonitor::PrinterStateChanged, m_watch,
                      [watch = m_watch](EPrinterState state) { watch->ShowPrinter(PrinterLineOf(state)); });

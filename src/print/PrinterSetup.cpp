@@ -8,7 +8,9 @@
 #include "print/CurrentPrinter.h"
 #include "print/EscPosHandler.h"
 #include "print/PortList.h"
+#include "print/ReceiptBytes.h"
 #include "print/ReceiptFormat.h"
+#include "print/StandardPosHandler.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 namespace tav {
@@ -371,10 +374,41 @@ void TfrmPrinterTest::btnTestPrintClick() {
         ShowStatus(kMsgCannotTestPrint);
         return;
     }
-    QString failure;
-    if (!PrintTestPage(setting, &failure)) {
-        ShowStatus(failure);
+    if (FTestPrinting)
         return;
+    RunTestPrint(setting);
+}
+
+TPrinterThread& TfrmPrinterTest::PrinterThread() {
+    if (FHost.Printer)
+        return *FHost.Printer;
+    if (!FOwnThread)
+        FOwnThread = std::make_unique<TPrinterThread>();
+    return *FOwnThread;
+}
+
+QCoro::Task<> TfrmPrinterTest::RunTestPrint(TPrintSetting setting) {
+    const QPointer<TfrmPrinterTest> self(this);
+    // While the printer takes the page, nothing else may open its port from here.
+    FTestPrinting = true;
+    btnTestPrint->setEnabled(false);
+    btnAutoTest->setEnabled(false);
+    QString failure;
+    try {
+        QCoro::Task<QString> print = PrintTestPage(setting, PrinterThread());
+        failure = co_await std::move(print);
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrinterSetup.TestPrint: ") + QString::fromLocal8Bit(e.what()));
+        failure = kMsgCannotTestPrint;
+    }
+    if (!self)
+        co_return;
+    FTestPrinting = false;
+    btnTestPrint->setEnabled(true);
+    btnAutoTest->setEnabled(true);
+    if (!failure.isEmpty()) {
+        ShowStatus(failure);
+        co_return;
     }
     AskStatusOfShownPort();
 }
@@ -407,29 +441,57 @@ QCoro::Task<> TfrmPrinterTest::AskStatusSupport(TPortTarget target) {
     }
 }
 
-bool PrintTestPage(const TPrintSetting& setting, QString* failure) {
-    std::unique_ptr<TPrinterHandler> printer = CreatePrinter(setting);
-    if (!printer || !printer->Open()) {
-        // A port this user may not open says so, with the groups that open it.
-        const auto* port = dynamic_cast<const TESCPOSHandler*>(printer.get());
-        if (failure)
-            *failure = port && port->OpenDenied() ? PrinterStateText(EPrinterState::NoPermission)
-                                                  : TfrmPrinterTest::kMsgCannotTestPrint;
-        return false;
+namespace {
+
+void ComposeTestPage(TPrinterHandler& printer, int lineFeed) {
+    printer.InitPrinter();
+    printer.PrintDoubleLine();
+    printer.PrintBoldText(QStringLiteral("Bold Text Test - 굵은 글자 테스트") + kLineEnd);
+    printer.PrintText(QStringLiteral("Normal Size Text - 일반 글자 테스트"));
+    printer.PrintText(QStringLiteral("CP949 Test - 똠쐥뀈뷹샾"));
+    printer.PrintText(QStringLiteral("테스트를 완료했습니다."));
+    printer.PrintSingleLine();
+    for (int i = 0; i < lineFeed; ++i)
+        printer.PrintText(QString());
+    if (printer.PrintType() != TPrintType::ptDriver)
+        printer.Cut();
+}
+
+QString FailureText(EPrinterState state) {
+    return state == EPrinterState::NoPermission || IsPrinterFault(state)
+               ? PrinterStateText(state)
+               : TfrmPrinterTest::kMsgCannotTestPrint;
+}
+
+} // namespace
+
+QCoro::Task<QString> PrintTestPage(TPrintSetting setting, TPrinterThread& thread) {
+    const int lineFeed = setting.LineFeed;
+    const auto compose = [lineFeed](TPrinterHandler& printer) { ComposeTestPage(printer, lineFeed); };
+    const std::optional<TPortTarget> target = PortTargetOf(setting);
+    if (target) {
+        const QByteArray bytes = PortPrinterBytes(static_cast<quint8>(std::clamp(lineFeed, 0, 255)), compose);
+        QFuture<TPortJobResult> written = thread.WriteOnce(*target, bytes);
+        const TPortJobResult result = co_await written;
+        // A port that opened but took no bytes says only that nothing could be printed.
+        if (result.Written)
+            co_return QString();
+        co_return result.After == EPrinterState::NoPermission ? PrinterStateText(EPrinterState::NoPermission)
+                                                              : TfrmPrinterTest::kMsgCannotTestPrint;
     }
-    printer->InitPrinter();
-    printer->PrintDoubleLine();
-    printer->PrintBoldText(QStringLiteral("Bold Text Test - 굵은 글자 테스트") + kLineEnd);
-    printer->PrintText(QStringLiteral("Normal Size Text - 일반 글자 테스트"));
-    printer->PrintText(QStringLiteral("CP949 Test - 똠쐥뀈뷹샾"));
-    printer->PrintText(QStringLiteral("테스트를 완료했습니다."));
-    printer->PrintSingleLine();
-    for (int i = 0; i < setting.LineFeed; ++i)
-        printer->PrintText(QString());
-    if (printer->PrintType() != TPrintType::ptDriver)
-        printer->Cut();
-    printer->Close();
-    return true;
+    if (setting.PrintType != static_cast<int>(TPrintType::ptDriver))
+        co_return TfrmPrinterTest::kMsgCannotTestPrint;
+    const QString printer = setting.Port.trimmed();
+    const std::vector<QByteArray> documents = SpoolerDocuments(printer, compose);
+    if (documents.empty())
+        co_return TfrmPrinterTest::kMsgCannotTestPrint;
+    for (const QByteArray& document : documents) {
+        QFuture<TSpoolerJobResult> job = thread.Spooler().Print(printer, document);
+        const TSpoolerJobResult result = co_await job;
+        if (!result.Printed)
+            co_return FailureText(result.State);
+    }
+    co_return QString();
 }
 
 void TfrmPrinterTest::btnAutoTestClick() {

@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -21,9 +22,11 @@ namespace tav {
 
 class TComPortMon;
 
-// The set-up's test print (both text sizes, Korean, a cut) on the printer of `setting`; false when
-// that printer cannot be made or opened (`failure`, when given, then says why in Korean).
-bool PrintTestPage(const TPrintSetting& setting, QString* failure = nullptr);
+// The set-up's test print (both text sizes, Korean, a cut) on the printer of `setting`: a port
+// printer is written on `thread`, a spooler printer gets a PDF document through the spooler's job
+// path and is followed to the job's end. Empty when printed (or written); otherwise why not, in
+// Korean.
+QCoro::Task<QString> PrintTestPage(TPrintSetting setting, TPrinterThread& thread);
 
 // What the printer setup asks of the desk: the status popup over a window.
 struct TPrinterSetupHost {
@@ -33,6 +36,8 @@ struct TPrinterSetupHost {
     std::function<QFuture<EPrinterState>(const TPortTarget& target)> AskPortState;
     // A set-up was saved: what was known of the printer on that port is forgotten.
     std::function<void(const TPrintSetting& saved)> Saved;
+    // The thread the test print goes through (unset: one of the setup's own).
+    TPrinterThread* Printer = nullptr;
 };
 
 // "POS 인쇄설정": the choice of the receipt printer (serial port, device-file printer or print
@@ -84,6 +89,8 @@ public:
     QLabel* lbPrinterStatus = nullptr;
     // Status questions asked by the setup and not answered yet.
     int StatusQuestionsWaiting() const { return FStatusQuestions; }
+    // A test print was started and has not ended yet.
+    bool IsTestPrinting() const { return FTestPrinting; }
 
     // The line settings the lists show, in the stored codings.
     TSerialLine ShownLine() const;
@@ -109,12 +116,16 @@ private:
     void SetCloseImage(bool pressed);
     QCoro::Task<> AskStatusSupport(TPortTarget target);
     void AskStatusOfShownPort();
+    QCoro::Task<> RunTestPrint(TPrintSetting setting);
+    TPrinterThread& PrinterThread();
 
     TPrinterSetupHost FHost;
     QPointer<TComPortMon> FMonitor;
     int FDetectionDeadlineMs;
     bool FLoading = false;
     int FStatusQuestions = 0;
+    bool FTestPrinting = false;
+    std::unique_ptr<TPrinterThread> FOwnThread;
 };
 
 // The program's one printer setup, set by its first creation.

@@ -123,6 +123,19 @@ QFuture<TPortJobResult> TPrinterThread::Finish(QByteArray bytes) {
     });
 }
 
+QFuture<TPortJobResult> TPrinterThread::WriteOnce(TPortTarget target, QByteArray bytes) {
+    return QtConcurrent::run(&FPool, [this, target, bytes] {
+        TPortJobResult result;
+        result.After = EPrinterState::Offline;
+        std::unique_ptr<TESCPOSHandler> printer = OpenPort(target, &result.After);
+        if (!printer)
+            return result;
+        result.Written = printer->WriteAll(bytes);
+        result.After = result.Written ? EPrinterState::Unknown : EPrinterState::Offline;
+        return result;
+    });
+}
+
 QFuture<void> TPrinterThread::Abandon() {
     return QtConcurrent::run(&FPool, [this] { FSession.reset(); });
 }

@@ -57,6 +57,9 @@ public:
     QFuture<TPortJobResult> Finish(QByteArray bytes);
     // Closes a port Begin left open without writing.
     QFuture<void> Abandon();
+    // Opens the port, writes and closes, asking nothing (the set-up's test print). Not written:
+    // `After` says why (no permission, or off line when the port cannot be opened or written).
+    QFuture<TPortJobResult> WriteOnce(TPortTarget target, QByteArray bytes);
     // Forgets what a port's printer was known to answer (a new set-up).
     void ForgetPrinter(const QString& port);
     // For tests: the system calls behind the port (default: the real devices).

@@ -34,8 +34,16 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
              "Copy INTEGER NOT NULL, Reason INTEGER NOT NULL, State INTEGER NOT NULL, "
              "Attempts INTEGER NOT NULL DEFAULT 0, FailReason TEXT NOT NULL DEFAULT '', "
              "QueuedAt TEXT NOT NULL, ChangedAt TEXT NOT NULL);"
-             // Unfinished jobs are a few among thousands: a partial index finds them at once.
-             "CREATE INDEX IF NOT EXISTS PrintJournalOpen ON PrintJournal (State) WHERE State IN (0, 1, 3);"
+             // Unfinished jobs (queued, sent, failed) are a few among thousands: a partial index finds
+             // them at once. Its condition is evaluated by every insert and state change: written as
+             // comparisons, not as an IN list, which SQLite evaluates through a temporary b-tree
+             // made and freed each time (a heap grown and trimmed per state change, costing
+             // milliseconds while the printer thread runs). The lookup repeats the same condition
+             // and names the index (without statistics the planner would read the whole table in
+             // its order instead); the index of the IN list, made by earlier versions, goes.
+             "DROP INDEX IF EXISTS PrintJournalOpen;"
+             "CREATE INDEX IF NOT EXISTS PrintJournalUnfinished ON PrintJournal (State) "
+             "WHERE State < 2 OR State = 3;"
              "CREATE INDEX IF NOT EXISTS PrintJournalOrder ON PrintJournal (TranId);");
     FBegin = FDb.Prepare("BEGIN IMMEDIATE");
     FCommit = FDb.Prepare("COMMIT");
@@ -45,9 +53,9 @@ TPrintJournal::TPrintJournal(TSqliteDb& db) : FDb(db) {
                     "VALUES (:TranId, :Copy, :Reason, 0, 0, :At, :At)");
     FUpdate = FDb.Prepare("UPDATE PrintJournal SET State = :State, FailReason = :FailReason, "
                           "Attempts = Attempts + :Add, ChangedAt = :At WHERE Id = :Id");
-    FUnfinished = FDb.Prepare(
-        std::string("SELECT ") + kColumns +
-        " FROM PrintJournal WHERE State IN (0, 1, 3) AND (State <> 3 OR Attempts < 2) ORDER BY Id");
+    FUnfinished = FDb.Prepare(std::string("SELECT ") + kColumns +
+                              " FROM PrintJournal INDEXED BY PrintJournalUnfinished"
+                              " WHERE (State < 2 OR State = 3) AND (State <> 3 OR Attempts < 2) ORDER BY Id");
     FById = FDb.Prepare(std::string("SELECT ") + kColumns + " FROM PrintJournal WHERE Id = :Id");
     FOfOrder = FDb.Prepare(std::string("SELECT ") + kColumns +
                            " FROM PrintJournal WHERE Id IN (SELECT MAX(Id) FROM PrintJournal "

@@ -9,6 +9,7 @@
 #include "desk/DeskWatch.h"
 #include "desk/ReadyCheck.h"
 #include "desk/StatusLine.h"
+#include "print/EucKr.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -290,6 +291,12 @@ private Q_SLOTS:
         QCOMPARE(ready->Line(TFrmReadyCheck::lnSound).Light, TLight::Unknown);
         QCOMPARE(StatusLine(s).Item(TFrDeskStatusLine::Sound).Light, TLight::Unknown);
         QVERIFY(!ready->AutoCloseArmed());
+
+        // "시험 인쇄" writes the test page on the desk's printer thread; the button is back afterwards.
+        pty.TakeReceived();
+        QTest::mouseClick(ready->TestPrintButton(), Qt::LeftButton);
+        QTRY_VERIFY(pty.Received().contains(ToEucKr(QStringLiteral("테스트를 완료했습니다."))));
+        QTRY_VERIFY(ready->TestPrintButton()->isEnabled());
 
         // The pseudo-terminal goes: the printer's line turns red when asked again.
         pty.Stop();

@@ -23,10 +23,14 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QShowEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -51,6 +55,20 @@ struct TSpontaneousShows : QObject {
     }
 };
 
+// The real port, recording the thread of every write; while `gate` is held by the test, a write
+// waits for it (at most 5 s).
+struct TWriterThreadPort : TPortIo {
+    std::atomic<QThread*>& writer;
+    QSemaphore& gate;
+    TWriterThreadPort(std::atomic<QThread*>& w, QSemaphore& g) : writer(w), gate(g) {}
+    bool Write(int handle, const QByteArray& bytes) override {
+        writer = QThread::currentThread();
+        if (gate.tryAcquire(1, 5000))
+            gate.release();
+        return TPortIo::Write(handle, bytes);
+    }
+};
+
 // A row of a picture with ink on it.
 bool RowHasInk(const QImage& image, int y) {
     int dark = 0;
@@ -67,6 +85,9 @@ class TestPrinterSetup : public QObject {
     QString cupsSkip;
     vprinter::TPseudoTerminalPrinter pty;
     std::unique_ptr<TAppInfo> settings;
+    std::atomic<QThread*> writer{nullptr};
+    QSemaphore gate{1};
+    TPrinterThread printerThread;
     std::unique_ptr<TfrmPrinterTest> dialog;
     QStringList statuses;
 
@@ -80,6 +101,7 @@ class TestPrinterSetup : public QObject {
             QCOMPARE(timeOut, 5);
             statuses << text;
         };
+        host.Printer = &printerThread;
         dialog->SetHost(std::move(host));
     }
 
@@ -133,6 +155,7 @@ private Q_SLOTS:
         QVERIFY2(pty.Start(&error), qPrintable(error));
         SetExtraSerialPortSource([this] { return QStringList{Port()}; });
         InstallPrinterLoader();
+        printerThread.SetPortIoMaker([this] { return std::make_unique<TWriterThreadPort>(writer, gate); });
     }
     void init() {
         statuses.clear();
@@ -305,7 +328,36 @@ private Q_SLOTS:
         dialog->cbComPort->AddItem(u"/dev/ttyGONE7"_s, 0);
         dialog->cbComPort->SetText(u"/dev/ttyGONE7"_s);
         dialog->btnTestPrintClick();
-        QCOMPARE(statuses, QStringList{TfrmPrinterTest::kMsgCannotTestPrint});
+        QTRY_COMPARE(statuses, QStringList{TfrmPrinterTest::kMsgCannotTestPrint});
+        QVERIFY(dialog->btnTestPrint->isEnabled());
+    }
+
+    // The page is written on the printer thread; the window keeps running, its test print and
+    // detection disabled, while the port has not taken the bytes.
+    void testPrintWaitsOffTheWindowThread() {
+        dialog->FormShow();
+        dialog->cbComPort->SetText(Port());
+        writer = nullptr;
+        pty.TakeReceived();
+        gate.acquire();
+        auto open = qScopeGuard([this] { gate.release(); });
+        dialog->btnTestPrint->click();
+        const bool waiting = dialog->IsTestPrinting();
+        const bool buttonsOff = !dialog->btnTestPrint->isEnabled() && !dialog->btnAutoTest->isEnabled();
+        QTRY_VERIFY(writer.load() != nullptr);
+        const bool stillWaiting = dialog->IsTestPrinting();
+        open.dismiss();
+        gate.release();
+        QVERIFY(waiting);
+        QVERIFY(buttonsOff);
+        QVERIFY(stillWaiting);
+        QVERIFY(writer.load() != QThread::currentThread());
+        QTRY_VERIFY(!dialog->IsTestPrinting());
+        QVERIFY(dialog->btnTestPrint->isEnabled());
+        QVERIFY(dialog->btnAutoTest->isEnabled());
+        pty.WaitForQuiet(300, 5000);
+        QVERIFY(pty.TakeReceived().contains(ToEucKr(u"테스트를 완료했습니다."_s)));
+        QVERIFY(statuses.isEmpty());
     }
 
     void detectionReadsTheOtherProgramsSettings() {
