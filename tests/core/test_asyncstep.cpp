@@ -80,13 +80,16 @@ private Q_SLOTS:
         ResetDeepestWaitLoopLevel();
         std::optional<int> answer;
         Qt::HANDLE workerThread = nullptr;
-        [&]() -> QCoro::Task<> {
+        // A named closure: a coroutine lambda reaches its captures through the closure object, which
+        // must outlive the step (a temporary one dies at its first suspension).
+        const auto step = [&]() -> QCoro::Task<> {
             auto work = RunOnWorker([&workerThread] {
                 workerThread = QThread::currentThreadId();
                 return 42;
             });
             answer = co_await work;
-        }();
+        };
+        step();
         QTRY_COMPARE(answer, std::optional<int>(42));
         QVERIFY(workerThread != QThread::currentThreadId());
         QCOMPARE(DeepestWaitLoopLevel(), 0);
