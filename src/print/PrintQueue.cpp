@@ -76,13 +76,20 @@ QCoro::Task<> TPrintQueue::Pump() {
     FRunning = false;
 }
 
-void TPrintQueue::RecordPrinted() {
+bool TPrintQueue::RecordPrinted(std::optional<qint64> thenSent) {
     if (!FPrintedUnrecorded)
-        return;
-    const auto [id, state] = *FPrintedUnrecorded;
+        return false;
+    const qint64 printed = FPrintedUnrecorded->first;
+    const EPrinterState state = FPrintedUnrecorded->second;
     FPrintedUnrecorded.reset();
-    Record("RunOne", [&](TPrintJournal& j) { j.MarkPrinted(id, platform::Now()); });
-    End(id, true, state);
+    Record("RunOne", [&](TPrintJournal& j) {
+        if (thenSent)
+            j.MarkPrintedThenSent(printed, *thenSent, platform::Now());
+        else
+            j.MarkPrinted(printed, platform::Now());
+    });
+    End(printed, true, state);
+    return true;
 }
 
 QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
@@ -121,14 +128,8 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     }
     // Written before the first byte leaves: a kill from here on leaves "sent". The copy printed
     // just before goes into the same transaction.
-    if (FPrintedUnrecorded) {
-        const auto [printed, state] = *FPrintedUnrecorded;
-        FPrintedUnrecorded.reset();
-        Record("RunOne", [&](TPrintJournal& j) { j.MarkPrintedThenSent(printed, id, platform::Now()); });
-        End(printed, true, state);
-    } else {
+    if (!RecordPrinted(id))
         Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
-    }
     QFuture<TPortJobResult> finish = FThread.Finish(FBytes[id]);
     const TPortJobResult result = co_await finish;
     if (!self)

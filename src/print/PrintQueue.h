@@ -79,8 +79,9 @@ private:
     QCoro::Task<> RunOnSpooler(qint64 id, QString printer);
     QCoro::Task<> RetryTick();
     void End(qint64 id, bool printed, EPrinterState state);
-    // Records and ends a printed copy whose state waits for the next copy's "sent".
-    void RecordPrinted();
+    // Records and ends a printed copy whose state waits for the next copy's "sent"; with
+    // `thenSent`, that copy's "sent" goes into the same transaction. False when none waited.
+    bool RecordPrinted(std::optional<qint64> thenSent = std::nullopt);
     void StartPump();
     template <typename F>
     void Record(const char* what, F&& change);
