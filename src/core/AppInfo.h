@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace tav {
@@ -111,11 +112,13 @@ public:
     void SetReAlarmMinutes(int v);
 
     // Session values.
-    qint64 ServerTimeGap() const { return FServerTimeGap; }
-    void SetServerTimeGap(qint64 v) { FServerTimeGap = v < 0 ? -v : v; }
-    // False when the last login answer gave no readable server time: the gap is then not known.
-    bool ServerTimeKnown() const { return FServerTimeKnown; }
-    void SetServerTimeKnown(bool v) { FServerTimeKnown = v; }
+    // Seconds between this PC's clock and the server's; 0 while not known.
+    qint64 ServerTimeGap() const { return FServerTimeGap.value_or(0); }
+    // Empty when the last login answer gave no readable server time.
+    void SetServerTimeGap(std::optional<qint64> v) {
+        FServerTimeGap = v ? std::optional<qint64>(*v < 0 ? -*v : *v) : std::nullopt;
+    }
+    bool ServerTimeKnown() const { return FServerTimeGap.has_value(); }
     const QString& AuthKey() const { return FAuthKey; }
     void SetAuthKey(const QString& v) { FAuthKey = v; }
     int AutoCancelWarn() const { return FAutoCancelWarn; }
@@ -152,8 +155,7 @@ private:
     int FOrderCheckTerm = 30;
     QString FTavupdateUrl;
     bool FAutoLogin = false;
-    qint64 FServerTimeGap = 0;
-    bool FServerTimeKnown = false;
+    std::optional<qint64> FServerTimeGap;
     QString FUserId;
     QString FPassword;
     std::unique_ptr<TUserInfo> FUserInfo;

@@ -245,8 +245,8 @@ QCoro::Task<bool> TFrmTavdeskMain::ProcessLoginProcess(QString answer, bool refr
         server = *login.ServerTime;
     else
         PrintLog(5, QStringLiteral("ProcessLoginProcess: bad Server_Time - ") + login.ServerTimeError);
-    AppInfo->SetServerTimeGap(SecondsBetween(now, server));
-    AppInfo->SetServerTimeKnown(login.ServerTime.has_value());
+    AppInfo->SetServerTimeGap(login.ServerTime ? std::optional<qint64>(SecondsBetween(now, server))
+                                               : std::nullopt);
     const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     PrintLog(5, QStringLiteral("AppInfo.ServerTimeGap: [%1] %2, %3")
                     .arg(AppInfo->ServerTimeGap())
