@@ -15,7 +15,6 @@ namespace tav::delivery {
 
 namespace {
 
-const QColor kText(0x33, 0x33, 0x33);
 const QColor kHint(0xAD, 0xAD, 0xAD);
 
 QLineEdit* AddressField(QWidget* parent, const QString& name, const QString& hint, const QRect& at) {
