@@ -73,6 +73,8 @@ QCoro::Task<> TPrintQueue::Pump() {
             co_return;
     }
     RecordPrinted();
+    // A port kept open for a copy that is no longer waiting.
+    FThread.Abandon();
     FRunning = false;
 }
 
@@ -130,7 +132,8 @@ QCoro::Task<> TPrintQueue::RunOne(qint64 id) {
     // just before goes into the same transaction.
     if (!RecordPrinted(id))
         Record("RunOne", [&](TPrintJournal& j) { j.MarkSent(id, platform::Now()); });
-    QFuture<TPortJobResult> finish = FThread.Finish(FBytes[id]);
+    // With another copy waiting, the port stays open and this answer stands for that copy's first.
+    QFuture<TPortJobResult> finish = FThread.Finish(FBytes[id], !FWaiting.empty());
     const TPortJobResult result = co_await finish;
     if (!self)
         co_return;

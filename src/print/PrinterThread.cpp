@@ -12,6 +12,12 @@ namespace {
 quint8 Byte(int value) {
     return static_cast<quint8>(std::clamp(value, 0, 255));
 }
+
+bool SameTarget(const TPortTarget& a, const TPortTarget& b) {
+    return a.Type == b.Type && a.Port == b.Port && a.Line.BaudRate == b.Line.BaudRate &&
+           a.Line.ByteSize == b.Line.ByteSize && a.Line.Parity == b.Line.Parity &&
+           a.Line.StopBits == b.Line.StopBits;
+}
 } // namespace
 
 std::optional<TPortTarget> PortTargetOf(const TPrintSetting& setting) {
@@ -34,7 +40,12 @@ TPrinterThread::TPrinterThread() {
 
 TPrinterThread::~TPrinterThread() {
     FPool.waitForDone();
+    CloseSession();
+}
+
+void TPrinterThread::CloseSession() {
     FSession.reset();
+    FKept.reset();
 }
 
 void TPrinterThread::SetPortIoMaker(std::function<std::unique_ptr<TPortIo>()> maker) {
@@ -89,6 +100,7 @@ EPrinterState TPrinterThread::Ask(TESCPOSHandler& printer) {
 
 QFuture<EPrinterState> TPrinterThread::AskState(TPortTarget target) {
     return QtConcurrent::run(&FPool, [this, target] {
+        CloseSession();
         EPrinterState failure = EPrinterState::Offline;
         std::unique_ptr<TESCPOSHandler> printer = OpenPort(target, &failure);
         return printer ? Ask(*printer) : failure;
@@ -97,21 +109,30 @@ QFuture<EPrinterState> TPrinterThread::AskState(TPortTarget target) {
 
 QFuture<EPrinterState> TPrinterThread::Begin(TPortTarget target) {
     return QtConcurrent::run(&FPool, [this, target] {
-        FSession.reset();
+        if (FSession && FKept && SameTarget(FSessionTarget, target) &&
+            FKept->Since.elapsed() <= kKeptOpenMs) {
+            const EPrinterState after = FKept->After;
+            FKept.reset();
+            return after;
+        }
+        CloseSession();
         EPrinterState failure = EPrinterState::Offline;
         std::unique_ptr<TESCPOSHandler> printer = OpenPort(target, &failure);
         if (!printer)
             return failure;
         const EPrinterState state = Ask(*printer);
-        if (PrinterAcceptsJobs(state))
+        if (PrinterAcceptsJobs(state)) {
             FSession = std::move(printer);
+            FSessionTarget = target;
+        }
         return state;
     });
 }
 
-QFuture<TPortJobResult> TPrinterThread::Finish(QByteArray bytes) {
-    return QtConcurrent::run(&FPool, [this, bytes] {
+QFuture<TPortJobResult> TPrinterThread::Finish(QByteArray bytes, bool keepOpen) {
+    return QtConcurrent::run(&FPool, [this, bytes, keepOpen] {
         TPortJobResult result;
+        FKept.reset();
         std::unique_ptr<TESCPOSHandler> printer = std::move(FSession);
         if (!printer) {
             result.After = EPrinterState::Offline;
@@ -119,12 +140,19 @@ QFuture<TPortJobResult> TPrinterThread::Finish(QByteArray bytes) {
         }
         result.Written = printer->WriteAll(bytes);
         result.After = result.Written ? Ask(*printer) : EPrinterState::Offline;
+        if (keepOpen && result.Printed()) {
+            FSession = std::move(printer);
+            FKept.emplace();
+            FKept->After = result.After;
+            FKept->Since.start();
+        }
         return result;
     });
 }
 
 QFuture<TPortJobResult> TPrinterThread::WriteOnce(TPortTarget target, QByteArray bytes) {
     return QtConcurrent::run(&FPool, [this, target, bytes] {
+        CloseSession();
         TPortJobResult result;
         result.After = EPrinterState::Offline;
         std::unique_ptr<TESCPOSHandler> printer = OpenPort(target, &result.After);
@@ -137,7 +165,7 @@ QFuture<TPortJobResult> TPrinterThread::WriteOnce(TPortTarget target, QByteArray
 }
 
 QFuture<void> TPrinterThread::Abandon() {
-    return QtConcurrent::run(&FPool, [this] { FSession.reset(); });
+    return QtConcurrent::run(&FPool, [this] { CloseSession(); });
 }
 
 } // namespace tav

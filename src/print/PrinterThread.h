@@ -7,6 +7,7 @@
 #include "print/SpoolerJobs.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QThreadPool>
 #include <map>
@@ -52,9 +53,14 @@ public:
     // Opens the port, asks, closes.
     QFuture<EPrinterState> AskState(TPortTarget target);
     // Opens the port and asks; the port stays open for Finish when the printer may take a job.
+    // Right after a Finish that kept the same port open, its answer after that job stands for
+    // this one's: nothing reached the printer in between.
     QFuture<EPrinterState> Begin(TPortTarget target);
-    // Writes the job on the port Begin opened, asks again and closes.
-    QFuture<TPortJobResult> Finish(QByteArray bytes);
+    // Writes the job on the port Begin opened and asks again. The port closes, unless `keepOpen`
+    // and the printer took the job: the next copy's Begin then goes on from here.
+    QFuture<TPortJobResult> Finish(QByteArray bytes, bool keepOpen = false);
+    // How long a port kept open by Finish stays usable for the next Begin.
+    static constexpr int kKeptOpenMs = 1000;
     // Closes a port Begin left open without writing.
     QFuture<void> Abandon();
     // Opens the port, writes and closes, asking nothing (the set-up's test print). Not written:
@@ -70,13 +76,21 @@ public:
 private:
     std::unique_ptr<TESCPOSHandler> OpenPort(const TPortTarget& target, EPrinterState* failure);
     EPrinterState Ask(TESCPOSHandler& printer);
+    void CloseSession();
 
     QThreadPool FPool;
     std::mutex FLock;
     std::map<QString, bool> FAnswers;
     std::function<std::unique_ptr<TPortIo>()> FIoMaker;
-    // The port between Begin and Finish (printer thread only).
+    // The port between Begin and Finish, or kept open by Finish for the next copy (printer thread
+    // only).
     std::unique_ptr<TESCPOSHandler> FSession;
+    struct TKept {
+        EPrinterState After = EPrinterState::Unknown;
+        QElapsedTimer Since;
+    };
+    std::optional<TKept> FKept;
+    TPortTarget FSessionTarget;
     TSpoolerJobs FSpooler;
 };
 

@@ -213,6 +213,34 @@ private Q_SLOTS:
         QCOMPARE(f.queue->WaitingRetries(), 0);
     }
 
+    // A copy's answer after its last byte stands for the next copy's first, on the port kept open:
+    // a card print of two copies asks three sets of questions, not four. A port kept past its limit
+    // is asked again.
+    void nextCopyGoesOnFromTheLastAnswer() {
+        QueueFixture f;
+        if (!f.started)
+            QSKIP("no pseudo-terminal");
+        std::vector<TPrintCopy> copies{{TPrintJob::Customer, QByteArrayLiteral("customer copy\n\r")},
+                                       {TPrintJob::Store, QByteArrayLiteral("store copy\n\r")}};
+        const int before = f.pty.StatusQuestions();
+        auto print = testing::Started(f.queue->Print(QStringLiteral("T1"), TPrintJob::CardPrint, copies));
+        QTRY_VERIFY_WITH_TIMEOUT(print->Done, 10000);
+        QVERIFY(print->Value->Printed);
+        QCOMPARE(f.pty.StatusQuestions() - before, 9);
+        QVERIFY(f.pty.WaitForQuiet(100, 3000));
+        QCOMPARE(f.pty.Received(), QByteArrayLiteral("customer copy\n\rstore copy\n\r"));
+        for (const TPrintJob& row : f.journal->LastOfOrder(QStringLiteral("T1")))
+            QCOMPARE(row.State, int(TPrintJob::Printed));
+
+        const int kept = f.pty.StatusQuestions();
+        QCOMPARE(Result(f.thread.Begin(TargetOf(f.pty))), EPrinterState::Ready);
+        QVERIFY(Result(f.thread.Finish(QByteArrayLiteral("a\n\r"), true)).Printed());
+        QTest::qWait(TPrinterThread::kKeptOpenMs + 300);
+        QCOMPARE(Result(f.thread.Begin(TargetOf(f.pty))), EPrinterState::Ready);
+        QCOMPARE(f.pty.StatusQuestions() - kept, 9);
+        f.thread.Abandon().waitForFinished();
+    }
+
     void leftoversAfterRestart_data() {
         QTest::addColumn<bool>("answer");
         QTest::newRow("owner says print") << true;
