@@ -261,10 +261,12 @@ void DeskWindows::LinkStatus() {
     main->SetStatusLine(line);
     TDeskLinks& links = main->Links();
     links.ShowServerNote = [tray](const QString& message) { tray->ShowServerState(message); };
-    // A port printer in use is asked on the printer thread; otherwise the stored set-up tells.
+    // A printer in use is asked off the user-interface thread (a port printer on the printer
+    // thread, a print queue on the spooler's); otherwise the stored set-up tells.
     TPrinterMonitor* monitor = &m_printService->Monitor();
     links.PrinterLine = [monitor]() -> QCoro::Task<TPrinterLine> {
-        if (!AppInfo || !AppInfo->UsePrinter() || !monitor->Choice().Port)
+        const TPrinterChoice choice = monitor->Choice();
+        if (!AppInfo || !AppInfo->UsePrinter() || (!choice.Port && choice.Spooler.isEmpty()))
             co_return ConfiguredPrinterLine();
         QCoro::Task<EPrinterState> asked = monitor->AskPrinterState();
         const EPrinterState state = co_await std::move(asked);

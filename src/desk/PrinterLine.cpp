@@ -5,7 +5,6 @@
 #include "print/PrinterHandler.h"
 
 #include <QFileInfo>
-#include <QPrinterInfo>
 
 namespace tav::desk {
 
@@ -25,8 +24,7 @@ TPrinterLine ConfiguredPrinterLine() {
         return {TLight::Green, configured};
     }
     case TPrintType::ptDriver:
-        if (QPrinterInfo::printerInfo(setting.Port).isNull())
-            return {TLight::Red, QStringLiteral("프린터 대기열 없음 · ") + setting.Port};
+        // Whether the queue is there is the spooler's answer to the printer monitor's question.
         return {TLight::Green, configured};
     case TPrintType::ptText:
         break;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <QPrinterInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cmath>
@@ -89,24 +88,32 @@ QStringList DeviceFilePrinters(const QString& root) {
 }
 
 int ReceiptPixelWidth(const QPageSize& page) {
-    return static_cast<int>(std::lround(page.size(QPageSize::Inch).width() * kReceiptDpi));
+    return static_cast<int>(std::lround(page.size(QPageSize::Millimeter).width() / 25.4 * kReceiptDpi));
 }
 
 bool IsReceiptWidth(const QPageSize& page) {
     return page.isValid() && ReceiptPixelWidth(page) < kReceiptWidthLimit;
 }
 
-QStringList ReceiptSpoolerPrinters(const std::function<void(const QString&)>& log) {
+QPageSize PaperPage(const QSizeF& paperMm) {
+    if (paperMm.isEmpty())
+        return {};
+    // Exactly the spooler's size: a near standard size would change the width a little.
+    return QPageSize(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+QStringList ReceiptSpoolerPrinters(const std::vector<TSpoolerQueue>& queues,
+                                   const std::function<void(const QString&)>& log) {
     QStringList names;
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        const QPageSize page = info.defaultPageSize();
+    for (const TSpoolerQueue& queue : queues) {
+        const QPageSize page = PaperPage(queue.PaperMm);
         const int width = page.isValid() ? ReceiptPixelWidth(page) : 0;
         if (log)
             log(QStringLiteral("%1 handle: %2")
-                    .arg(info.printerName(),
+                    .arg(queue.Name,
                          QString::number(width, 16).toUpper().rightJustified(8, QLatin1Char('0'))));
         if (IsReceiptWidth(page))
-            names.append(info.printerName());
+            names.append(queue.Name);
     }
     return names;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/SpoolerJobs.h"
+
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -36,8 +38,13 @@ inline constexpr int kReceiptWidthLimit = 1000;
 int ReceiptPixelWidth(const QPageSize& page);
 bool IsReceiptWidth(const QPageSize& page);
 
-// The system's print queues in the spooler's order whose default page is receipt-width. `log`
-// gets one line per queue looked at: "<name> handle: <width in receipt pixels as %08X>".
-QStringList ReceiptSpoolerPrinters(const std::function<void(const QString&)>& log);
+// A queue's default paper as a page size (invalid when the spooler names none).
+QPageSize PaperPage(const QSizeF& paperMm);
+
+// The print queues, in the spooler's order, whose default page is receipt-width (the list is asked
+// off the user-interface thread: TSpoolerJobs::ListQueues). `log` gets one line per queue looked
+// at: "<name> handle: <width in receipt pixels as %08X>".
+QStringList ReceiptSpoolerPrinters(const std::vector<TSpoolerQueue>& queues,
+                                   const std::function<void(const QString&)>& log);
 
 } // namespace tav

@@ -11,6 +11,7 @@
 #include "store/PrintJournal.h"
 #include "store/Sqlite.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QPointer>
 #include <algorithm>
@@ -54,7 +55,9 @@ std::vector<TPrintCopy> TPrintService::CopiesFor(const std::function<void(TPrint
         const QByteArray bytes = PortPrinterBytes(LineFeed(), compose);
         return orderCopies ? SplitAtFirstCut(bytes) : std::vector<TPrintCopy>{{TPrintJob::Whole, bytes}};
     }
-    const std::vector<QByteArray> documents = FSpoolerCompose(choice.Spooler, compose);
+    const auto paper = FSpoolerPaper.find(choice.Spooler);
+    const std::vector<QByteArray> documents =
+        FSpoolerCompose(choice.Spooler, paper == FSpoolerPaper.end() ? QSizeF() : paper->second, compose);
     std::vector<TPrintCopy> copies;
     for (const QByteArray& document : documents)
         copies.push_back({TPrintJob::Whole, document});
@@ -68,6 +71,18 @@ std::vector<TPrintCopy> TPrintService::CopiesFor(const std::function<void(TPrint
 std::vector<TPrintCopy> TPrintService::OrderCopies(const nlohmann::ordered_json& order,
                                                    const TReceiptContext& ctx) const {
     return CopiesFor([&](TPrinterHandler& printer) { PrintReceiptCopies(printer, order, ctx); }, true);
+}
+
+QCoro::Task<> TPrintService::LearnSpoolerPaper() {
+    const TPrinterChoice choice = StoredChoice();
+    if (choice.Port || choice.Spooler.isEmpty() || !FSpoolerCompose)
+        co_return;
+    const QPointer<TPrintService> self(this);
+    QFuture<QSizeF> asked = FThread.Spooler().AskPaper(choice.Spooler);
+    const QSizeF paper = co_await asked;
+    // Unknown now (no answer): the size learnt before, if any, stays.
+    if (self && !paper.isEmpty())
+        FSpoolerPaper[choice.Spooler] = paper;
 }
 
 quint8 TPrintService::LineFeed() const {
@@ -123,12 +138,22 @@ QCoro::Task<TPrintOutcome> TPrintService::PrintOrder(nlohmann::ordered_json orde
     const bool reprint = ctx.ReprintCustomer || ctx.ReprintStore;
     if (reprint && reason == TPrintJob::CardPrint)
         reason = TPrintJob::Reprint;
+    const QPointer<TPrintService> self(this);
+    QCoro::Task<> paper = LearnSpoolerPaper();
+    co_await std::move(paper);
+    if (!self)
+        co_return TPrintOutcome{};
     QCoro::Task<TPrintOutcome> print = FQueue.Print(ctx.TranId, reason, OrderCopies(order, ctx));
     co_return co_await std::move(print);
 }
 
 QCoro::Task<TPrintOutcome> TPrintService::PrintWhole(int reason,
                                                      std::function<void(TPrinterHandler&)> compose) {
+    const QPointer<TPrintService> self(this);
+    QCoro::Task<> paper = LearnSpoolerPaper();
+    co_await std::move(paper);
+    if (!self)
+        co_return TPrintOutcome{};
     QCoro::Task<TPrintOutcome> print = FQueue.Print(QString(), reason, CopiesFor(compose, false));
     co_return co_await std::move(print);
 }

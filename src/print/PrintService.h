@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSizeF>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -35,9 +37,10 @@ public:
     // set: its prints go through the journal.
     bool PrintsThroughJournal() const;
     // Renders what a composition prints on the named spooler printer as PDF documents, one per
-    // cut. Set by the desk (the rendering needs Qt Gui, which this library does not link).
+    // cut, on the printer's default paper (millimetres; empty when unknown). Set by the desk (the
+    // rendering needs Qt Gui, which this library does not link).
     using TSpoolerCompose = std::function<std::vector<QByteArray>(
-        const QString& printer, const std::function<void(TPrinterHandler&)>& compose)>;
+        const QString& printer, const QSizeF& paperMm, const std::function<void(TPrinterHandler&)>& compose)>;
     void SetSpoolerCompose(TSpoolerCompose compose) { FSpoolerCompose = std::move(compose); }
 
     // The owner's database folder: the journal's file lives there. Empty closes it.
@@ -61,9 +64,12 @@ Q_SIGNALS:
 
 private:
     quint8 LineFeed() const;
+    // For a spooler printer: asks the spooler for its default paper on the spooler's thread and
+    // remembers it for the printer's later compositions (a retry recomposed from the store).
+    QCoro::Task<> LearnSpoolerPaper();
     // The copies of what `compose` prints, for the stored printer: port bytes split at the cuts, or
-    // one PDF document per cut for a spooler printer. `orderCopies` names the first two copies
-    // customer and store.
+    // one PDF document per cut for a spooler printer, on the paper last learnt for it. `orderCopies`
+    // names the first two copies customer and store.
     std::vector<TPrintCopy> CopiesFor(const std::function<void(TPrinterHandler&)>& compose,
                                       bool orderCopies) const;
     std::vector<TPrintCopy> OrderCopies(const nlohmann::ordered_json& order,
@@ -77,6 +83,8 @@ private:
     std::unique_ptr<TPrintJournal> FJournal;
     QString FJournalFile;
     TSpoolerCompose FSpoolerCompose;
+    // The default paper of each spooler printer as the spooler last said it.
+    std::map<QString, QSizeF> FSpoolerPaper;
 };
 
 } // namespace tav

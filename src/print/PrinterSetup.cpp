@@ -3,6 +3,7 @@
 #include "controls/ControlResources.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
+#include "core/AsyncStep.h"
 #include "core/DiagnosticLog.h"
 #include "print/ComPortMon.h"
 #include "print/CurrentPrinter.h"
@@ -35,6 +36,8 @@ const QString TfrmPrinterTest::kMsgDetectFailed =
 const QString TfrmPrinterTest::kCaptionAutoTest = QStringLiteral("자동설정");
 const QString TfrmPrinterTest::kCaptionDetecting = QStringLiteral("설정 확인중...");
 const QString TfrmPrinterTest::kMsgNoStatusSupport = QStringLiteral("이 프린터는 상태를 알려 주지 않습니다.");
+const QString TfrmPrinterTest::kMsgQueuesNotListed =
+    QStringLiteral("시스템 프린터 목록을 불러오지 못했습니다.");
 
 namespace {
 
@@ -210,12 +213,6 @@ void TfrmPrinterTest::FormShow() {
         cbComPort->AddItem(port, static_cast<qintptr>(TPrintType::ptComPort));
     for (const QString& port : DeviceFilePrinters())
         cbComPort->AddItem(port, static_cast<qintptr>(TPrintType::ptLPT));
-    const auto log = [](const QString& line) {
-        if (AppInfo)
-            AppInfo->PrintLog(1, line);
-    };
-    for (const QString& queue : ReceiptSpoolerPrinters(log))
-        cbComPort->AddItem(queue, static_cast<qintptr>(TPrintType::ptDriver));
 
     const auto fill = [](controls::TFrQvCombo* list, const QStringList& captions, int chosen) {
         list->ClearItem();
@@ -236,26 +233,82 @@ void TfrmPrinterTest::FormShow() {
     fill(cbLineFeed, kLineFeedCaptions, 3);
     SetSaveEnabled(false);
 
+    FStored.reset();
     TPrintSetting stored;
-    const bool haveStored = AppInfo && AppInfo->IsPrinterSetted() && AppInfo->GetPrintSetting(stored);
-    bool portFound = false;
-    if (haveStored) {
-        const int portIndex = cbComPort->IndexOf(stored.Port);
-        portFound = portIndex >= 0;
-        if (portFound)
-            cbComPort->SetItemIndex(portIndex);
+    if (AppInfo && AppInfo->IsPrinterSetted() && AppInfo->GetPrintSetting(stored)) {
+        FStored = stored;
         ShowLine({stored.BaudRate, static_cast<quint8>(std::clamp(stored.ByteSize, 0, 255)),
                   static_cast<quint8>(std::clamp(stored.ParityBit, 0, 255)),
                   static_cast<quint8>(std::clamp(stored.StopBit, 0, 255))});
         cbLineFeed->SetItemIndex(IndexInRange(stored.LineFeed, static_cast<int>(kLineFeedCaptions.size())));
     }
-    if (!portFound && cbComPort->ItemCount() > 0)
+    // A stored print queue is shown by name and chosen when the spooler lists it; until then it
+    // can be neither saved nor test printed.
+    FStoredQueueAwaited = FStored && FStored->PrintType == static_cast<int>(TPrintType::ptDriver) &&
+                          cbComPort->IndexOf(FStored->Port) < 0;
+    if (FStoredQueueAwaited) {
+        cbComPort->SetText(FStored->Port);
+        btnAutoTest->setEnabled(false);
+        btnTestPrint->setEnabled(false);
+        FLoading = false;
+    } else {
+        FLoading = false;
+        ChoosePort();
+    }
+    FShownWhileListing = cbComPort->Text();
+    ListSpoolerQueues(++FListRound);
+}
+
+void TfrmPrinterTest::ChoosePort() {
+    FLoading = true;
+    const int portIndex = FStored ? cbComPort->IndexOf(FStored->Port) : -1;
+    const bool portFound = portIndex >= 0;
+    if (portFound)
+        cbComPort->SetItemIndex(portIndex);
+    else if (cbComPort->ItemCount() > 0)
         cbComPort->SetItemIndex(0);
     ApplyPortKind();
+    btnTestPrint->setEnabled(!FTestPrinting);
     FLoading = false;
     // A stored port that is gone (or nothing stored) leaves a choice that differs from the store.
     if (!portFound && cbComPort->ItemCount() > 0)
         cbComPortChange();
+}
+
+QCoro::Task<> TfrmPrinterTest::ListSpoolerQueues(int round) {
+    const QPointer<TfrmPrinterTest> self(this);
+    FListingQueues = true;
+    std::optional<TSpoolerQueues> answer;
+    try {
+        QFuture<TSpoolerQueues> asked = PrinterThread().Spooler().ListQueues();
+        QCoro::Task<std::optional<TSpoolerQueues>> within =
+            AwaitWithin(asked, std::chrono::milliseconds(FQueueListLimitMs));
+        answer = co_await std::move(within);
+    } catch (const std::exception& e) {
+        PrintLog(1, QStringLiteral("PrinterSetup.ListSpoolerQueues: ") + QString::fromLocal8Bit(e.what()));
+    }
+    // Closed meanwhile, or shown again (that show asked afresh).
+    if (!self || round != FListRound)
+        co_return;
+    FListingQueues = false;
+    if (answer && answer->Answered) {
+        const auto log = [](const QString& line) {
+            if (AppInfo)
+                AppInfo->PrintLog(1, line);
+        };
+        for (const QString& queue : ReceiptSpoolerPrinters(answer->Queues, log))
+            cbComPort->AddItem(queue, static_cast<qintptr>(TPrintType::ptDriver));
+    }
+    // The owner's choice made meanwhile stands.
+    if (FStoredQueueAwaited && cbComPort->Text() == FShownWhileListing)
+        ChoosePort();
+    FStoredQueueAwaited = false;
+    // No spooler on this machine at all is no fault: there are just no print queues to offer.
+    if (!answer || (answer->Reached && !answer->Answered)) {
+        PrintLog(1, QStringLiteral("PrinterSetup: the spooler did not list its print queues%1")
+                        .arg(answer ? QString() : QStringLiteral(" within %1 ms").arg(FQueueListLimitMs)));
+        lbPrinterStatus->setText(kMsgQueuesNotListed);
+    }
 }
 
 void TfrmPrinterTest::ShowLine(const TSerialLine& line) {
@@ -310,6 +363,7 @@ void TfrmPrinterTest::cbComPortChange() {
         return;
     lbPrinterStatus->clear();
     ApplyPortKind();
+    btnTestPrint->setEnabled(!FTestPrinting);
     SetSaveEnabled(true);
 }
 
@@ -482,7 +536,10 @@ QCoro::Task<QString> PrintTestPage(TPrintSetting setting, TPrinterThread& thread
     if (setting.PrintType != static_cast<int>(TPrintType::ptDriver))
         co_return TfrmPrinterTest::kMsgCannotTestPrint;
     const QString printer = setting.Port.trimmed();
-    const std::vector<QByteArray> documents = SpoolerDocuments(printer, compose);
+    // The paper is the spooler's answer, asked on its own thread; the page is drawn here.
+    QFuture<QSizeF> asked = thread.Spooler().AskPaper(printer);
+    const QSizeF paper = co_await asked;
+    const std::vector<QByteArray> documents = SpoolerDocuments(printer, paper, compose);
     if (documents.empty())
         co_return TfrmPrinterTest::kMsgCannotTestPrint;
     for (const QByteArray& document : documents) {

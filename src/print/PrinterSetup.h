@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -55,6 +56,9 @@ public:
     static const QString kCaptionAutoTest;
     static const QString kCaptionDetecting;
     static const QString kMsgNoStatusSupport;
+    static const QString kMsgQueuesNotListed;
+    // How long the spooler has to list its print queues.
+    static constexpr int kQueueListLimitMs = 10000;
 
     explicit TfrmPrinterTest(QWidget* parent = nullptr);
     ~TfrmPrinterTest() override;
@@ -63,7 +67,9 @@ public:
     // Shows the dialog modally, centred over `over`; true when it ended with a save.
     bool ShowSetup(QWidget* over = nullptr);
 
-    // Fills the lists and selects the stored set-up (done on every show).
+    // Fills the lists and selects the stored set-up (done on every show). The port printers are
+    // there at once; the spooler's print queues are asked on the spooler's thread and added when
+    // it answers (a stored print queue is chosen then).
     void FormShow();
     void btnAutoTestClick();
     void btnTestPrintClick();
@@ -72,6 +78,9 @@ public:
     // Deadline of the automatic detection (3 minutes unless a test shortens it).
     void SetDetectionDeadlineMs(int ms) { FDetectionDeadlineMs = ms; }
     bool IsDetecting() const { return !FMonitor.isNull(); }
+    // The spooler's print queues were asked and have not come yet.
+    bool IsListingQueues() const { return FListingQueues; }
+    void SetQueueListLimitMs(int ms) { FQueueListLimitMs = ms; }
 
     controls::TFrQvCombo* cbComPort = nullptr;
     controls::TFrQvCombo* cbBaudRate = nullptr;
@@ -107,6 +116,9 @@ protected:
 
 private:
     void cbComPortChange();
+    // Chooses the stored port when listed, else the first one (a choice that differs from the store).
+    void ChoosePort();
+    QCoro::Task<> ListSpoolerQueues(int round);
     void ComboBoxChanged();
     void ApplyPortKind();
     void SetSaveEnabled(bool enabled);
@@ -125,6 +137,15 @@ private:
     bool FLoading = false;
     int FStatusQuestions = 0;
     bool FTestPrinting = false;
+    // The stored set-up as the last show read it.
+    std::optional<TPrintSetting> FStored;
+    // The print queue list asked by the latest show (earlier answers are dropped).
+    int FListRound = 0;
+    bool FListingQueues = false;
+    int FQueueListLimitMs = kQueueListLimitMs;
+    // The stored printer is a print queue not listed yet; the port shown when the list was asked.
+    bool FStoredQueueAwaited = false;
+    QString FShownWhileListing;
     std::unique_ptr<TPrinterThread> FOwnThread;
 };
 

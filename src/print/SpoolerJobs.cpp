@@ -27,12 +27,41 @@ QString LastError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// Gives up an exchange the scheduler leaves unanswered past the connection's limit.
+int GiveUp(http_t*, void*) {
+    return 0;
+}
+
 // A connection of this job's own to the scheduler CUPS_SERVER (or the client configuration) names.
+// A scheduler that takes the connection and never answers (restarting, or stuck on a network
+// queue) holds an exchange at most kAnswerLimitMs.
 THttp Connect() {
     // Read the server again: the thread outlives a change of CUPS_SERVER (tests, a new session).
     cupsSetServer(nullptr);
-    return THttp(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectLimitMs, nullptr));
+    THttp http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectLimitMs,
+                            nullptr));
+    if (http)
+        httpSetTimeout(http.get(), TSpoolerJobs::kAnswerLimitMs / 1000.0, &GiveUp, nullptr);
+    return http;
+}
+
+// A media name as the spooler gives it (PWG "iso_a4_210x297mm", "om_r80_80x200mm", or a legacy
+// or PPD name) as width and length in millimetres; empty when it names no size.
+QSizeF PaperOf(const char* media) {
+    if (!media || !*media)
+        return {};
+    const pwg_media_t* pwg = pwgMediaForPWG(media);
+    if (!pwg)
+        pwg = pwgMediaForLegacy(media);
+    if (!pwg)
+        pwg = pwgMediaForPPD(media);
+    if (!pwg || pwg->width <= 0 || pwg->length <= 0)
+        return {};
+    return QSizeF(pwg->width / 100.0, pwg->length / 100.0);
+}
+
+QSizeF MediaDefault(ipp_attribute_t* attr) {
+    return attr ? PaperOf(ippGetString(attr, 0, nullptr)) : QSizeF();
 }
 
 QByteArray PrinterUri(const QString& printer) {
@@ -108,6 +137,63 @@ bool Submit(http_t* http, const QString& printer, const QByteArray& pdf, int* jo
     return cupsFinishDocument(http, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
 }
 
+TSpoolerQueues ListQueuesOn(http_t* http) {
+    TSpoolerQueues list;
+    list.Reached = true;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    static const char* const kWanted[] = {"printer-name", "media-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+    const TIpp response(cupsDoRequest(http, request, "/"));
+    // "Not found" is the answer of a spooler without print queues.
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        list.Answered = true;
+        return list;
+    }
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        PrintLog(1, QStringLiteral("SpoolerJobs: the print queues cannot be listed: ") + LastError());
+        return list;
+    }
+    list.Answered = true;
+    // One group of attributes per queue, parted by separators (attributes without a name).
+    TSpoolerQueue queue;
+    const auto take = [&list, &queue] {
+        if (!queue.Name.isEmpty())
+            list.Queues.push_back(queue);
+        queue = {};
+    };
+    for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr;
+         attr = ippNextAttribute(response.get())) {
+        const char* name = ippGetName(attr);
+        if (!name) {
+            take();
+            continue;
+        }
+        if (ippGetGroupTag(attr) != IPP_TAG_PRINTER)
+            continue;
+        if (qstrcmp(name, "printer-name") == 0)
+            queue.Name = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+        else if (qstrcmp(name, "media-default") == 0)
+            queue.PaperMm = MediaDefault(attr);
+    }
+    take();
+    return list;
+}
+
+QSizeF PaperOn(http_t* http, const QString& printer) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterUri(printer).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "media-default");
+    const TIpp response(cupsDoRequest(http, request, "/"));
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        PrintLog(
+            1, QStringLiteral("SpoolerJobs: the paper of %1 cannot be asked: %2").arg(printer, LastError()));
+        return {};
+    }
+    return MediaDefault(ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO));
+}
+
 } // namespace
 
 TSpoolerJobs::TSpoolerJobs(int limitMs) : FLimitMs(limitMs) {
@@ -132,6 +218,28 @@ QFuture<EPrinterState> TSpoolerJobs::AskState(QString printer) {
             return EPrinterState::Offline;
         }
         return AskPrinter(http.get(), printer).State;
+    });
+}
+
+QFuture<TSpoolerQueues> TSpoolerJobs::ListQueues() {
+    return QtConcurrent::run(&FPool, [] {
+        const THttp http = Connect();
+        if (!http) {
+            PrintLog(3, QStringLiteral("SpoolerJobs: no spooler to list print queues of: ") + LastError());
+            return TSpoolerQueues{};
+        }
+        return ListQueuesOn(http.get());
+    });
+}
+
+QFuture<QSizeF> TSpoolerJobs::AskPaper(QString printer) {
+    return QtConcurrent::run(&FPool, [printer] {
+        const THttp http = Connect();
+        if (!http) {
+            PrintLog(1, QStringLiteral("SpoolerJobs: no connection to the spooler: ") + LastError());
+            return QSizeF();
+        }
+        return PaperOn(http.get(), printer);
     });
 }
 

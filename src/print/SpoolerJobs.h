@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <vector>
 
 namespace tav {
 
@@ -23,6 +25,19 @@ struct TSpoolerJobResult {
     QStringList Reasons;                          // the printer's state reasons, as the spooler gives them
 };
 
+// A print queue as the spooler lists it.
+struct TSpoolerQueue {
+    QString Name;
+    QSizeF PaperMm; // its default paper in millimetres; empty when the spooler names none
+};
+
+// The spooler's print queues, in its order.
+struct TSpoolerQueues {
+    bool Reached = false;  // a connection to the spooler was made
+    bool Answered = false; // and it answered the question
+    std::vector<TSpoolerQueue> Queues;
+};
+
 // Receipts on spooler (CUPS) printers, off the user-interface thread: a PDF document is submitted
 // through libcups and its job followed until it completed, stopped, was cancelled or aborted, at
 // most `limitMs`. A job not printed by then (or stopped) is cancelled before it counts as failed,
@@ -32,6 +47,8 @@ class TSpoolerJobs {
 public:
     static constexpr int kJobLimitMs = 60000;
     static constexpr int kFollowStepMs = 200;
+    // How long one exchange with the spooler may stay unanswered before libcups gives it up.
+    static constexpr int kAnswerLimitMs = 10000;
 
     explicit TSpoolerJobs(int limitMs = kJobLimitMs);
     ~TSpoolerJobs();
@@ -45,6 +62,11 @@ public:
     QFuture<TSpoolerJobResult> Print(QString printer, QByteArray pdf);
     // The printer's state as the spooler reports it.
     QFuture<EPrinterState> AskState(QString printer);
+    // Every print queue with its default paper.
+    QFuture<TSpoolerQueues> ListQueues();
+    // The printer's default paper in millimetres; empty when it is unknown or the spooler does not
+    // answer.
+    QFuture<QSizeF> AskPaper(QString printer);
 
 private:
     TSpoolerJobResult Run(const QString& printer, const QByteArray& pdf);

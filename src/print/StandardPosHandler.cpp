@@ -1,6 +1,7 @@
 #include "print/StandardPosHandler.h"
 
 #include "core/DiagnosticLog.h"
+#include "print/PortList.h"
 #include "print/SpoolerJobs.h"
 
 #include <QBuffer>
@@ -177,7 +178,22 @@ bool TStandardPosHandler::PrintDoubleLine() {
     return true;
 }
 
+void TStandardPosHandler::SetPdfPaper(const QSizeF& paperMm) {
+    FPdfPaper = PaperPage(paperMm);
+}
+
+QPageSize TStandardPosHandler::PdfPaper() const {
+    return FPdfPaper.isValid() ? FPdfPaper : kReceiptPaper;
+}
+
 int TStandardPosHandler::GetMaxCharCnt() const {
+    if (FPdfSink) {
+        // The paper's width in points over a space's width at 72 dots per inch.
+        const QImage surface = MeasureSurface();
+        const int pageWidth = static_cast<int>(std::lround(PdfPaper().size(QPageSize::Point).width()));
+        const int space = std::max(1, QFontMetrics(QFont(), &surface).horizontalAdvance(QLatin1Char(' ')));
+        return std::clamp(pageWidth / space, 1, kReceiptColumns);
+    }
     const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
     if (info.isNull())
         return kReceiptColumns;
@@ -195,13 +211,7 @@ bool TStandardPosHandler::BeginDocument() {
         FPdfWriter = std::make_unique<QPdfWriter>(FPdfBuffer.get());
         FPdfWriter->setTitle(kDocumentTitle);
         FPdfWriter->setCreator(kDocumentTitle);
-        // The spooler is asked for the paper once per printer object, not once per copy.
-        if (!FPdfPaper.isValid()) {
-            const QPrinterInfo info = QPrinterInfo::printerInfo(FPrinterName);
-            const QPageSize paper = info.isNull() ? QPageSize() : info.defaultPageSize();
-            FPdfPaper = paper.isValid() ? paper : kReceiptPaper;
-        }
-        FPdfWriter->setPageLayout(QPageLayout(FPdfPaper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        FPdfWriter->setPageLayout(QPageLayout(PdfPaper(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         FPageWidth = FPdfWriter->pageLayout().fullRectPixels(FPdfWriter->resolution()).width();
         if (FPrinterPainter->begin(FPdfWriter.get()))
             return true;
@@ -282,11 +292,12 @@ void TStandardPosHandler::Cut() {
     Open();
 }
 
-std::vector<QByteArray> SpoolerDocuments(const QString& printerName,
+std::vector<QByteArray> SpoolerDocuments(const QString& printerName, const QSizeF& paperMm,
                                          const std::function<void(TPrinterHandler&)>& compose) {
     std::vector<QByteArray> documents;
     TStandardPosHandler printer(printerName);
     printer.SetPdfSink([&documents](QByteArray pdf) { documents.push_back(std::move(pdf)); });
+    printer.SetPdfPaper(paperMm);
     if (printer.Open()) {
         compose(printer);
         printer.Close();

@@ -39,8 +39,11 @@ public:
     ~TStandardPosHandler() override;
 
     // Each document (one per cut) becomes a PDF handed to `sink` instead of a spooler job, on the
-    // printer's default paper; a document in which nothing was drawn is left out.
+    // paper SetPdfPaper names (asked of the spooler beforehand, off the user-interface thread; an
+    // 80 x 200 mm receipt when it is unknown); a document in which nothing was drawn is left out.
+    // Nothing here asks the spooler then.
     void SetPdfSink(std::function<void(QByteArray)> sink) { FPdfSink = std::move(sink); }
+    void SetPdfPaper(const QSizeF& paperMm);
 
     const QString& PrinterName() const { return FPrinterName; }
     bool IsOpened() const { return FIsOpened; }
@@ -76,6 +79,7 @@ private:
     int SpaceHeight() const;
     void DrawRule(int penWidth);
     bool BeginDocument();
+    QPageSize PdfPaper() const;
 
     QString FPrinterName;
     int FTop = 0;
@@ -101,8 +105,9 @@ private:
     bool FDrawn = false;
 };
 
-// What `compose` prints on the named spooler printer, as PDF documents (one per cut).
-std::vector<QByteArray> SpoolerDocuments(const QString& printerName,
+// What `compose` prints on the named spooler printer, as PDF documents (one per cut) on its default
+// paper `paperMm` (TSpoolerJobs::AskPaper).
+std::vector<QByteArray> SpoolerDocuments(const QString& printerName, const QSizeF& paperMm,
                                          const std::function<void(TPrinterHandler&)>& compose);
 
 } // namespace tav

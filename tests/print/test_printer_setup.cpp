@@ -30,7 +30,11 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -66,6 +70,32 @@ struct TWriterThreadPort : TPortIo {
         if (gate.tryAcquire(1, 5000))
             gate.release();
         return TPortIo::Write(handle, bytes);
+    }
+};
+
+// A loopback socket that takes connections (the system completes them) and never answers.
+struct TSilentServer {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    TSilentServer() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+                        ::listen(fd, 16) != 0)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~TSilentServer() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Listening() const { return fd >= 0; }
+    quint16 Port() const {
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        return ntohs(address.sin_port);
     }
 };
 
@@ -177,10 +207,15 @@ private Q_SLOTS:
         dialog->FormShow();
         QVERIFY(dialog->cbComPort->IndexOf(Port()) >= 0);
         QCOMPARE(dialog->cbComPort->Text(), dialog->cbComPort->ItemCaption(0));
+        // The print queues come from the spooler's thread after the port printers.
+        QTRY_VERIFY(!dialog->IsListingQueues());
         QStringList serial;
         for (int i = 0; i < dialog->cbComPort->ItemCount(); ++i)
             serial << dialog->cbComPort->ItemCaption(i);
-        QCOMPARE(serial, SerialPortNames() + DeviceFilePrinters() + ReceiptSpoolerPrinters({}));
+        QCOMPARE(serial,
+                 SerialPortNames() + DeviceFilePrinters() +
+                     ReceiptSpoolerPrinters(printerThread.Spooler().ListQueues().result().Queues, {}));
+        QCOMPARE(dialog->lbPrinterStatus->text(), QString());
         QCOMPARE(dialog->cbBaudRate->ItemCount(), 16);
         QCOMPARE(dialog->cbBaudRate->ItemCaption(0), u"Custom"_s);
         QCOMPARE(dialog->cbBaudRate->Text(), u"9600"_s);
@@ -613,6 +648,45 @@ private Q_SLOTS:
         QCOMPARE(settings->IsPrinterSetted(), printerSet || (asked && answer && saveInSetup));
     }
 
+    // A spooler that takes the connection and never answers (restarting, or stuck on a network
+    // queue): the window shows its port printers, keeps running its own timers and the owner's
+    // choice while the list is asked, says after the bound that the system printers could not be
+    // listed, and a port printer can still be saved.
+    void silentSpoolerKeepsTheWindowResponsive() {
+        TSilentServer silent;
+        QVERIFY2(silent.Listening(), "no loopback socket to listen on");
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.Port()));
+        const auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        settings->SetPrintSetting(kQueue, 2, 9600, 8, 0, 0, 3);
+        dialog->SetQueueListLimitMs(2000);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(20);
+
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(dialog->IsListingQueues());
+        QVERIFY(dialog->cbComPort->IndexOf(Port()) >= 0);
+        QCOMPARE(dialog->cbComPort->Text(), kQueue);
+        QVERIFY(!dialog->btnSave->isEnabled());
+        QTRY_VERIFY(ticks >= 10);
+        QVERIFY(dialog->IsListingQueues());
+        dialog->cbComPort->SetText(Port());
+        QVERIFY(dialog->btnSave->isEnabled());
+        QVERIFY(dialog->btnTestPrint->isEnabled());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->IsListingQueues(), 5000);
+        QCOMPARE(dialog->lbPrinterStatus->text(), TfrmPrinterTest::kMsgQueuesNotListed);
+        QCOMPARE(dialog->cbComPort->Text(), Port());
+        QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+        TPrintSetting stored;
+        QVERIFY(settings->GetPrintSetting(stored));
+        QCOMPARE(stored.Port, Port());
+        QCOMPARE(stored.PrintType, 0);
+    }
+
     void receiptWidth_data() {
         QTest::addColumn<QPageSize>("page");
         QTest::addColumn<bool>("receipt");
@@ -634,13 +708,28 @@ private Q_SLOTS:
 
         // Only the receipt-width queue is offered; every queue is logged with its width.
         QStringList logged;
-        QCOMPARE(ReceiptSpoolerPrinters([&](const QString& line) { logged << line; }), QStringList{kQueue});
+        const TSpoolerQueues listed = printerThread.Spooler().ListQueues().result();
+        QCOMPARE(ReceiptSpoolerPrinters(listed.Queues, [&](const QString& line) { logged << line; }),
+                 QStringList{kQueue});
         QVERIFY2(logged.contains(HandleLine(kQueue, 80)), qPrintable(logged.join(u'\n')));
-        // A4 as the queue reports it: 8.26 inches, far beyond the limit.
-        QVERIFY2(logged.contains(u"OFFICEA4 handle: 0000068D"_s), qPrintable(logged.join(u'\n')));
+        // A4 as the spooler reports it: 210 mm, far beyond the limit.
+        QVERIFY2(logged.contains(HandleLine(u"OFFICEA4"_s, 210)), qPrintable(logged.join(u'\n')));
+
+        // A stored print queue is shown by name at once and chosen when the list comes; until then
+        // it can be neither saved nor test printed.
+        settings->SetPrintSetting(kQueue, 2, 9600, 8, 0, 0, 2);
         dialog->FormShow();
+        QCOMPARE(dialog->cbComPort->Text(), kQueue);
+        QVERIFY(dialog->IsListingQueues());
+        QVERIFY(!dialog->btnSave->isEnabled());
+        QVERIFY(!dialog->btnTestPrint->isEnabled());
+        QTRY_VERIFY(!dialog->IsListingQueues());
         QCOMPARE(int(dialog->cbComPort->IndexOf(u"OFFICEA4"_s)), -1);
-        QVERIFY(dialog->cbComPort->IndexOf(kQueue) >= 0);
+        QCOMPARE(dialog->cbComPort->ItemIndex(), dialog->cbComPort->IndexOf(kQueue));
+        QCOMPARE(int(dialog->cbComPort->CurrentTag()), 2);
+        QVERIFY(dialog->btnTestPrint->isEnabled());
+        QVERIFY(!dialog->btnAutoTest->isEnabled());
+        QVERIFY(!dialog->btnSave->isEnabled());
         QVERIFY(test::TodayLogLines().contains(HandleLine(kQueue, 80)));
 
         // The test print makes one page with the six printed lines and two empty ones.

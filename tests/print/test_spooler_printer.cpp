@@ -262,6 +262,39 @@ private Q_SLOTS:
         QTest::newRow("jammed") << false << true << QStringList{QStringLiteral("media-jam-error")}
                                 << EPrinterState::Error;
     }
+    // The spooler's own answers, asked through libcups on the spooler's thread: every queue with
+    // its default paper, and one queue's paper; PDF receipts are laid out on that paper.
+    void queuesAndPaperFromTheSpooler_data() {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::addColumn<bool>("fullWidth");
+        QTest::newRow("80 mm") << kQueue << QSizeF(80, 200) << true;
+        QTest::newRow("30 mm") << kNarrowQueue << QSizeF(30, 200) << false;
+        QTest::newRow("no such queue") << QStringLiteral("NoSuchPrinter") << QSizeF() << true;
+    }
+    void queuesAndPaperFromTheSpooler() {
+        QFETCH(QString, queue);
+        QFETCH(QSizeF, paper);
+        QFETCH(bool, fullWidth);
+        TSpoolerJobs jobs;
+        QFuture<TSpoolerQueues> listed = jobs.ListQueues();
+        QFuture<QSizeF> asked = jobs.AskPaper(queue);
+        const TSpoolerQueues list = listed.result();
+        QVERIFY(list.Reached && list.Answered);
+        const auto found = std::find_if(list.Queues.begin(), list.Queues.end(),
+                                        [&](const TSpoolerQueue& q) { return q.Name == queue; });
+        QCOMPARE(found != list.Queues.end(), !paper.isEmpty());
+        if (found != list.Queues.end())
+            QCOMPARE(found->PaperMm, paper);
+        QCOMPARE(asked.result(), paper);
+
+        // An unknown paper is laid out as an 80 mm receipt.
+        TStandardPosHandler pdf(queue);
+        pdf.SetPdfSink([](QByteArray) {});
+        pdf.SetPdfPaper(asked.result());
+        QCOMPARE(pdf.MaxCharCnt() == 42, fullWidth);
+    }
+
     void printerStateFromReasons() {
         QFETCH(bool, stopped);
         QFETCH(bool, accepting);
@@ -274,10 +307,11 @@ private Q_SLOTS:
     // running queue; on a stopped one it waits until the limit, is cancelled there (so the queue
     // cannot print it when it resumes) and fails with the printer's reason.
     void jobFollowedToItsEnd() {
-        const std::vector<QByteArray> documents = SpoolerDocuments(kQueue, [](TPrinterHandler& printer) {
-            printer.PrintText(QStringLiteral("테스트를 완료했습니다."));
-            printer.PrintSingleLine();
-        });
+        const std::vector<QByteArray> documents =
+            SpoolerDocuments(kQueue, QSizeF(80, 200), [](TPrinterHandler& printer) {
+                printer.PrintText(QStringLiteral("테스트를 완료했습니다."));
+                printer.PrintSingleLine();
+            });
         QCOMPARE(documents.size(), size_t(1));
         QVERIFY(documents[0].startsWith("%PDF-"));
 
