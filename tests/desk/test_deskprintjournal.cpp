@@ -10,10 +10,13 @@
 #include "OrderWindowSteps.h"
 #include "PrivateCups.h"
 #include "PseudoTerminalPrinter.h"
+#include "SilentServer.h"
 #include "alerts/TrayPopup.h"
 #include "alerts/TrayPopupList.h"
 #include "desk/DeskPrinting.h"
+#include "desk/DeskWatch.h"
 #include "desk/SalesReportPage.h"
+#include "desk/StatusLine.h"
 #include "desk/orders/OrderDeskLink.h"
 #include "desk/orders/OrderItemFrame.h"
 #include "desk/orders/OrdersTab.h"
@@ -24,6 +27,8 @@
 #include "store/PrintJournal.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 using namespace tav;
@@ -280,6 +285,43 @@ private Q_SLOTS:
         QCOMPARE(d.Jobs(u"completed"_s), 2);
         QCOMPARE(CardMark(d.s.main(), tranId), 0);
         QCOMPARE(PrinterStateRow(d.s.main()), u"정상"_s);
+        d.s.windows.reset();
+    }
+
+    // The status line's printer item for a print queue is the spooler's answer, asked on the
+    // spooler's thread: the running queue is "정상"; a spooler that takes the connection and never
+    // answers leaves the window running (its timers fire while the answer is awaited) and the item
+    // red once the exchange is given up.
+    void spoolerQueueLineAskedOffTheWindowThread() {
+        SpoolerDesk d;
+        if (!d.skip.isEmpty())
+            QSKIP(qPrintable(d.skip));
+        QVERIFY(d.Open());
+        desk::TDeskWatch& watch = d.s.windows->watch();
+        auto* line = d.s.main().findChild<desk::TFrDeskStatusLine*>(u"pnDeskStatus"_s);
+        QVERIFY(line);
+        QSignalSpy checked(&watch, &desk::TDeskWatch::PrinterChecked);
+        watch.CheckPrinter();
+        QTRY_VERIFY(checked.count() > 0);
+        QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Text, u"프린터 정상"_s);
+        QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Light, desk::TLight::Green);
+
+        test::TSilentServer silent;
+        QVERIFY2(silent.Listening(), "no loopback socket to listen on");
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", silent.Address());
+        const auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(20);
+        checked.clear();
+        watch.CheckPrinter();
+        QTRY_VERIFY(ticks >= 25);
+        QCOMPARE(checked.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(checked.count() > 0, TSpoolerJobs::kAnswerLimitMs * 3);
+        QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Light, desk::TLight::Red);
+        QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Text, PrinterStateText(EPrinterState::Offline));
         d.s.windows.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "EscPosDecoder.h"
 #include "PrivateCups.h"
 #include "PseudoTerminalPrinter.h"
+#include "SilentServer.h"
 #include "controls/QvCombo.h"
 #include "core/AppInfo.h"
 #include "platform/UserSettings.h"
@@ -30,11 +31,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tav;
 using namespace Qt::StringLiterals;
@@ -70,32 +67,6 @@ struct TWriterThreadPort : TPortIo {
         if (gate.tryAcquire(1, 5000))
             gate.release();
         return TPortIo::Write(handle, bytes);
-    }
-};
-
-// A loopback socket that takes connections (the system completes them) and never answers.
-struct TSilentServer {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    TSilentServer() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-                        ::listen(fd, 16) != 0)) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~TSilentServer() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool Listening() const { return fd >= 0; }
-    quint16 Port() const {
-        sockaddr_in address{};
-        socklen_t size = sizeof(address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        return ntohs(address.sin_port);
     }
 };
 
@@ -653,10 +624,10 @@ private Q_SLOTS:
     // choice while the list is asked, says after the bound that the system printers could not be
     // listed, and a port printer can still be saved.
     void silentSpoolerKeepsTheWindowResponsive() {
-        TSilentServer silent;
+        test::TSilentServer silent;
         QVERIFY2(silent.Listening(), "no loopback socket to listen on");
         const QByteArray server = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(silent.Port()));
+        qputenv("CUPS_SERVER", silent.Address());
         const auto restore = qScopeGuard([&] { qputenv("CUPS_SERVER", server); });
         settings->SetPrintSetting(kQueue, 2, 9600, 8, 0, 0, 3);
         dialog->SetQueueListLimitMs(2000);
