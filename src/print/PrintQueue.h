@@ -34,7 +34,8 @@ struct TPrintOutcome {
 
 // Every job on a port or spooler printer goes through here: its copies are written into the
 // journal, sent one after the other on the printer thread with a status question before and after
-// (on a spooler printer: submitted and followed to the job's end), and marked printed or failed. A failed
+// (the answer after a copy stands for the next copy's first, on the port kept open; on a spooler
+// printer: submitted and followed to the job's end), and marked printed or failed. A failed
 // copy is tried once more when the printer says it is ready again (asked every 10 s while copies wait, less
 // often while it does not answer). A copy whose last state is "sent" (the desk ended between write and
 // confirmation) and copies older than 30 minutes are never printed without the owner's answer.
