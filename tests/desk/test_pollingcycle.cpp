@@ -67,7 +67,10 @@ private Q_SLOTS:
         int ticksDuringWait = 0;
         QTimer ticker;
         ticker.setInterval(100);
+        // Only while the cycle runs: a tick after its end (before the wait sees it) counts down.
         connect(&ticker, &QTimer::timeout, &s.main(), [&] {
+            if (!s.main().CycleRunning())
+                return;
             ++ticksDuringWait;
             s.main().tmCheckNewOrderTimer();
         });

@@ -51,9 +51,10 @@ private:
         for (int i = 0; i < 600; ++i) {
             const QStringList found = PdfsSince(folder, FStart);
             if (!found.isEmpty()) {
-                // Written completely once its size has not changed for a second.
+                // Written completely once its size has not changed for a second (at most 30 s:
+                // a file the back end never finishes is taken as it is, and the checks fail).
                 qint64 size = -1;
-                for (int still = 0; still < 4;) {
+                for (int still = 0, tries = 0; still < 4 && tries < 120; ++tries) {
                     const qint64 now = QFileInfo(found.first()).size();
                     still = now == size && now > 0 ? still + 1 : 0;
                     size = now;
