@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -37,6 +38,16 @@ struct TCrypto {
 
 constexpr char kCryptoLibraryFile[] = "libcrypto.so.3";
 
+// libcrypto's exit handler deletes the key that frees each thread's own state (its random generator,
+// its error queue) when the thread ends. Threads end detached (Qt's and the pool's do): one that
+// finishes just after the handler leaves its state behind. Set up first without that handler,
+// libcrypto keeps freeing each thread's state whenever it ends; what the process holds goes with it.
+void SetUpWithoutExitHandler(platform::TSharedLibrary& library) {
+    decltype(&::OPENSSL_init_crypto) init = nullptr;
+    if (library.Find(init, "OPENSSL_init_crypto") && init(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+        PrintLog(13, QStringLiteral("Cipher: OPENSSL_init_crypto failed"));
+}
+
 // The process's libcrypto, opened at the first call from any thread; a failure is logged once and
 // every cipher call fails from then on.
 const TCrypto& Crypto() {
@@ -44,6 +55,7 @@ const TCrypto& Crypto() {
     static TCrypto crypto;
     std::call_once(once, [] {
         platform::TSharedLibrary library(QString::fromLatin1(kCryptoLibraryFile));
+        SetUpWithoutExitHandler(library);
         TCrypto found;
         found.Loaded = library.Find(found.Sha256, "SHA256") && library.Find(found.RandBytes, "RAND_bytes") &&
                        library.Find(found.CtxNew, "EVP_CIPHER_CTX_new") &&
@@ -120,6 +132,10 @@ unsigned char* U(QByteArray& bytes) {
 }
 
 } // namespace
+
+void LoadCryptoLibrary() {
+    Crypto();
+}
 
 QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key) {
     if (plain.isEmpty())

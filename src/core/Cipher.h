@@ -14,4 +14,8 @@ QString DecryptString(const QString& text, const QString& key);
 QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key);
 QByteArray DecryptBytes(const QByteArray& base64, const QByteArray& key);
 
+// Opens and sets up libcrypto now, as the first cipher call would. Whatever else uses libcrypto
+// (libcurl) calls it first, so that the process's libcrypto is set up the cipher's way.
+void LoadCryptoLibrary();
+
 } // namespace tav

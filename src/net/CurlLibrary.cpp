@@ -1,5 +1,6 @@
 #include "net/CurlLibrary.h"
 
+#include "core/Cipher.h"
 #include "core/DiagnosticLog.h"
 #include "platform/SharedLibrary.h"
 
@@ -37,6 +38,7 @@ const TCurlLibrary& Curl() {
     static std::once_flag once;
     static std::unique_ptr<TCurlLibrary> library;
     std::call_once(once, [] {
+        LoadCryptoLibrary(); // before libcurl sets up libcrypto its own way
         library = std::make_unique<TCurlLibrary>(LibraryFile());
         if (!library->IsLoaded()) {
             PrintLog(13, QStringLiteral("HTTP: ") + library->Error());
