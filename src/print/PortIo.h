@@ -12,6 +12,7 @@ struct TSerialLine {
     quint8 ByteSize = 8;
     quint8 Parity = 0;
     quint8 StopBits = 0;
+    bool operator==(const TSerialLine&) const = default;
 };
 
 // The operating-system side of a port printer: open a device by name, set its line, write,

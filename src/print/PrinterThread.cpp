@@ -5,6 +5,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 namespace tav {
 
@@ -13,11 +14,6 @@ quint8 Byte(int value) {
     return static_cast<quint8>(std::clamp(value, 0, 255));
 }
 
-bool SameTarget(const TPortTarget& a, const TPortTarget& b) {
-    return a.Type == b.Type && a.Port == b.Port && a.Line.BaudRate == b.Line.BaudRate &&
-           a.Line.ByteSize == b.Line.ByteSize && a.Line.Parity == b.Line.Parity &&
-           a.Line.StopBits == b.Line.StopBits;
-}
 } // namespace
 
 std::optional<TPortTarget> PortTargetOf(const TPrintSetting& setting) {
@@ -44,8 +40,7 @@ TPrinterThread::~TPrinterThread() {
 }
 
 void TPrinterThread::CloseSession() {
-    FSession.reset();
-    FKept.reset();
+    FOpen.reset();
 }
 
 void TPrinterThread::SetPortIoMaker(std::function<std::unique_ptr<TPortIo>()> maker) {
@@ -109,10 +104,9 @@ QFuture<EPrinterState> TPrinterThread::AskState(TPortTarget target) {
 
 QFuture<EPrinterState> TPrinterThread::Begin(TPortTarget target) {
     return QtConcurrent::run(&FPool, [this, target] {
-        if (FSession && FKept && SameTarget(FSessionTarget, target) &&
-            FKept->Since.elapsed() <= kKeptOpenMs) {
-            const EPrinterState after = FKept->After;
-            FKept.reset();
+        if (FOpen && FOpen->Kept && FOpen->Target == target && FOpen->Kept->Since.elapsed() <= kKeptOpenMs) {
+            const EPrinterState after = FOpen->Kept->After;
+            FOpen->Kept.reset();
             return after;
         }
         CloseSession();
@@ -121,10 +115,8 @@ QFuture<EPrinterState> TPrinterThread::Begin(TPortTarget target) {
         if (!printer)
             return failure;
         const EPrinterState state = Ask(*printer);
-        if (PrinterAcceptsJobs(state)) {
-            FSession = std::move(printer);
-            FSessionTarget = target;
-        }
+        if (PrinterAcceptsJobs(state))
+            FOpen = TOpenPort{std::move(printer), target, std::nullopt};
         return state;
     });
 }
@@ -132,19 +124,18 @@ QFuture<EPrinterState> TPrinterThread::Begin(TPortTarget target) {
 QFuture<TPortJobResult> TPrinterThread::Finish(QByteArray bytes, bool keepOpen) {
     return QtConcurrent::run(&FPool, [this, bytes, keepOpen] {
         TPortJobResult result;
-        FKept.reset();
-        std::unique_ptr<TESCPOSHandler> printer = std::move(FSession);
-        if (!printer) {
+        std::optional<TOpenPort> open = std::exchange(FOpen, std::nullopt);
+        if (!open) {
             result.After = EPrinterState::Offline;
             return result;
         }
-        result.Written = printer->WriteAll(bytes);
-        result.After = result.Written ? Ask(*printer) : EPrinterState::Offline;
-        if (keepOpen && result.Printed()) {
-            FSession = std::move(printer);
-            FKept.emplace();
-            FKept->After = result.After;
-            FKept->Since.start();
+        result.Written = open->Printer->WriteAll(bytes);
+        result.After = result.Written ? Ask(*open->Printer) : EPrinterState::Offline;
+        if (keepOpen && result.Printed()) { // otherwise the port closes here
+            open->Kept.emplace();
+            open->Kept->After = result.After;
+            open->Kept->Since.start();
+            FOpen = std::move(open);
         }
         return result;
     });

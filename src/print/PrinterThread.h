@@ -24,6 +24,7 @@ struct TPortTarget {
     TPrintType Type = TPrintType::ptComPort;
     QString Port;
     TSerialLine Line;
+    bool operator==(const TPortTarget&) const = default;
 };
 // The port printer a stored set-up describes; none for a spooler printer or no set-up.
 std::optional<TPortTarget> PortTargetOf(const TPrintSetting& setting);
@@ -84,13 +85,17 @@ private:
     std::function<std::unique_ptr<TPortIo>()> FIoMaker;
     // The port between Begin and Finish, or kept open by Finish for the next copy (printer thread
     // only).
-    std::unique_ptr<TESCPOSHandler> FSession;
-    struct TKept {
-        EPrinterState After = EPrinterState::Unknown;
-        QElapsedTimer Since;
+    struct TOpenPort {
+        std::unique_ptr<TESCPOSHandler> Printer;
+        TPortTarget Target;
+        // Kept open by Finish: the printer's answer after that job, and since when.
+        struct TKept {
+            EPrinterState After = EPrinterState::Unknown;
+            QElapsedTimer Since;
+        };
+        std::optional<TKept> Kept;
     };
-    std::optional<TKept> FKept;
-    TPortTarget FSessionTarget;
+    std::optional<TOpenPort> FOpen;
     TSpoolerJobs FSpooler;
 };
 
