@@ -1,5 +1,7 @@
 #include "SimulatorFixture.h"
 
+#include "core/Cipher.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -53,7 +55,10 @@ SimulatorFixture::SimulatorFixture() : SimulatorFixture(Options{}) {}
 
 SimulatorFixture::SimulatorFixture(Options options) : FOptions(std::move(options)) {
     static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlInit, [] {
+        LoadCryptoLibrary(); // libcrypto set up the desk's way before libcurl sets it up
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 SimulatorFixture::~SimulatorFixture() {
