@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace tav::desk {
 
@@ -242,8 +243,12 @@ QCoro::Task<> TDeskWatch::CheckSoundOutput() {
 }
 
 QCoro::Task<> TDeskWatch::CheckPrinter() {
-    if (FPrinterCheckRunning || !FMain.Links().PrinterLine)
+    if (!FMain.Links().PrinterLine)
         co_return;
+    if (FPrinterCheckRunning) {
+        FPrinterCheckAgain = true;
+        co_return;
+    }
     FPrinterCheckRunning = true;
     FSincePrinterCheck.start();
     const QPointer<TDeskWatch> self(this);
@@ -261,6 +266,8 @@ QCoro::Task<> TDeskWatch::CheckPrinter() {
     }
     FPrinterCheckRunning = false;
     ShowPrinter(FPrinter);
+    if (std::exchange(FPrinterCheckAgain, false))
+        CheckPrinter();
 }
 
 void TDeskWatch::ShowPrinter(const TPrinterLine& line) {

@@ -47,8 +47,10 @@ public:
     // Asks the sound server (on a worker) and shows the answer; SoundChecked follows.
     QCoro::Task<> CheckSoundOutput();
     const alerts::TSoundOutput& SoundOutput() const { return FSoundOutput; }
-    // Asks the printer link and shows the answer; PrinterChecked follows.
+    // Asks the printer link and shows the answer; PrinterChecked follows. Asked while a check runs,
+    // it asks again once that one ended.
     QCoro::Task<> CheckPrinter();
+    bool PrinterCheckRunning() const { return FPrinterCheckRunning; }
     // What the printer reported by itself (around a job, an idle question): shown as the answer of a check.
     void ShowPrinter(const TPrinterLine& line);
     // "알림음 시험": the chosen new-order sound once at the chosen volume.
@@ -110,6 +112,9 @@ private:
     QElapsedTimer FSinceSoundCheck;
     TPrinterLine FPrinter;
     bool FPrinterCheckRunning = false;
+    // A check asked for while one ran: its answer may predate what made the owner ask (the ready
+    // window, a test print), so one more follows.
+    bool FPrinterCheckAgain = false;
     QElapsedTimer FSincePrinterCheck;
 };
 

@@ -303,6 +303,7 @@ private Q_SLOTS:
         QSignalSpy checked(&watch, &desk::TDeskWatch::PrinterChecked);
         watch.CheckPrinter();
         QTRY_VERIFY(checked.count() > 0);
+        QTRY_VERIFY(!watch.PrinterCheckRunning()); // the login's check may have asked for one more
         QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Text, u"프린터 정상"_s);
         QCOMPARE(line->Item(desk::TFrDeskStatusLine::Printer).Light, desk::TLight::Green);
 

@@ -298,13 +298,12 @@ private Q_SLOTS:
         QTRY_VERIFY(pty.Received().contains(ToEucKr(QStringLiteral("테스트를 완료했습니다."))));
         QTRY_VERIFY(ready->TestPrintButton()->isEnabled());
 
-        // The pseudo-terminal goes: the printer's line turns red when asked again.
+        // The pseudo-terminal goes: the printer's line turns red when asked again, also when the
+        // check the test print started is still under way (its answer predates the click).
         pty.Stop();
-        QSignalSpy printer(&watch, &desk::TDeskWatch::PrinterChecked);
         s.main().SelectTab(Main::ConfigTab);
         QTest::mouseClick(s.main().findChild<QWidget*>(QStringLiteral("btnReadyCheck")), Qt::LeftButton);
-        QTRY_VERIFY(printer.count() > 0);
-        QCOMPARE(ready->Line(TFrmReadyCheck::lnPrinter).Light, TLight::Red);
+        QTRY_COMPARE(ready->Line(TFrmReadyCheck::lnPrinter).Light, TLight::Red);
         QCOMPARE(StatusLine(s).Item(TFrDeskStatusLine::Printer).Light, TLight::Red);
 
         // The auto-start switch.
