@@ -320,13 +320,6 @@ void TSendBirdChannel::Release(std::unique_ptr<TSendBirdChannel> channel) {
     if (!channel)
         return;
     channel->Terminate();
-    // Whatever is still released when the application object ends is waited for then, before the
-    // exit handlers (libcrypto's takes away what frees a thread's own state).
-    static const bool waitedAtEnd = [] {
-        qAddPostRoutine(&TSendBirdChannel::WaitReleased);
-        return true;
-    }();
-    Q_UNUSED(waitedAtEnd);
     TSendBirdChannel* raw = channel.release();
     {
         QMutexLocker lock(&ReleasedLock());

@@ -1,6 +1,5 @@
 #include "core/AsyncStep.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -9,8 +8,6 @@ namespace tav {
 
 namespace {
 constexpr int kRequestThreads = 32;
-// How long the end of the application object waits for requests still running.
-constexpr int kRequestThreadsEndMs = 10000;
 std::atomic<int> g_deepestWaitLevel{0};
 } // namespace
 
@@ -18,10 +15,6 @@ QThreadPool& RequestPool() {
     static QThreadPool pool;
     static const bool configured = [] {
         pool.setMaxThreadCount(kRequestThreads);
-        // The workers end with the application object, before the exit handlers: libcrypto's
-        // handler takes away what frees each thread's own state when the thread ends, so a worker
-        // still idle then would leave that state behind.
-        qAddPostRoutine([] { pool.waitForDone(kRequestThreadsEndMs); });
         return true;
     }();
     Q_UNUSED(configured);
