@@ -138,10 +138,6 @@ bool TSoundPlayer::IsPlaying() const {
     return FEffect && FStarted && (FEffect->IsPlaying() || FEffect->Status() == TSoundEffect::Loading);
 }
 
-bool TSoundPlayer::IsLoading() const {
-    return FEffect && FEffect->Status() == TSoundEffect::Loading;
-}
-
 void TSoundPlayer::OnStatusChanged() {
     if (FEffect && FEffect->Status() == TSoundEffect::Error)
         Fail(QStringLiteral("Cannot play \"%1\"").arg(FFileName));

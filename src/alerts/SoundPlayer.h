@@ -30,8 +30,6 @@ public:
     void Close();
 
     bool IsPlaying() const;
-    // The current play's file is still being read (it plays once read).
-    bool IsLoading() const;
     // The file of the current or last play (full path); empty after Close.
     const QString& FileName() const { return FFileName; }
     // How many plays were started, and how many failed, since this player was made.

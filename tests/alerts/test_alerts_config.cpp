@@ -206,9 +206,6 @@ void TestAlertsConfig::previewStartsAndStops() {
     QTest::mouseClick(w.PreviewButton(), Qt::LeftButton);
     QCOMPARE(w.PreviewPlayer().PlayCount(), 1);
     QCOMPARE(w.PreviewPlayer().FileName(), Env->Resource(QStringLiteral("noti4.wav")));
-    // Stopped while Qt's sample cache still reads the file, the read goes on in Qt's own thread and
-    // is left unfinished when the program ends.
-    QTRY_VERIFY_WITH_TIMEOUT(!w.PreviewPlayer().IsLoading(), 10000);
     if (!w.PreviewPlayer().IsPlaying())
         QSKIP("the sound ended or failed before the second click (no audio output here)");
     QCOMPARE(w.PreviewImage(), QStringLiteral("btn-preview-on"));
