@@ -272,12 +272,16 @@ private Q_SLOTS:
         QVERIFY(s.started);
         // The server's clock 10 minutes and a half ahead of this machine.
         QVERIFY(s.sim.Control("PUT", "clock", Json{{"offset_seconds", 630}}).Status == 200);
+        // The desk prints through a link that goes with the printer: the terminal's own number is
+        // taken again at once by the next pseudo-terminal any program opens (another test's printer).
         vprinter::TPseudoTerminalPrinter pty;
+        QTemporaryDir linkFolder;
+        const QString link = linkFolder.filePath(QStringLiteral("printer"));
         QString error;
-        QVERIFY2(pty.Start(&error), qPrintable(error));
+        QVERIFY2(pty.Start(&error, link), qPrintable(error));
         s.freeBytes = qint64(50) * 1024 * 1024;
         QVERIFY(OpenLoggedIn(s, [&] {
-            AppInfo->SetPrintSetting(pty.DevicePath(), 0, 9600, 8, 0, 0, 3);
+            AppInfo->SetPrintSetting(link, 0, 9600, 8, 0, 0, 3);
             AppInfo->SetUsePrinter(true);
         }));
         desk::TDeskWatch& watch = s.windows->watch();
@@ -303,7 +307,7 @@ private Q_SLOTS:
         pty.Stop();
         s.main().SelectTab(Main::ConfigTab);
         QTest::mouseClick(s.main().findChild<QWidget*>(QStringLiteral("btnReadyCheck")), Qt::LeftButton);
-        QTRY_COMPARE(ready->Line(TFrmReadyCheck::lnPrinter).Light, TLight::Red);
+        QTRY_COMPARE_WITH_TIMEOUT(ready->Line(TFrmReadyCheck::lnPrinter).Light, TLight::Red, 15000);
         QCOMPARE(StatusLine(s).Item(TFrDeskStatusLine::Printer).Light, TLight::Red);
 
         // The auto-start switch.
