@@ -1,11 +1,11 @@
 #include "print/SpoolerJobs.h"
 
 #include "core/DiagnosticLog.h"
+#include "print/CupsLibrary.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cups/cups.h>
 #include <memory>
 
 namespace tav {
@@ -13,10 +13,10 @@ namespace tav {
 namespace {
 
 struct THttpClose {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { Cups().httpClose(http); }
 };
 struct TIppDelete {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { Cups().ippDelete(ipp); }
 };
 using THttp = std::unique_ptr<http_t, THttpClose>;
 using TIpp = std::unique_ptr<ipp_t, TIppDelete>;
@@ -24,7 +24,9 @@ using TIpp = std::unique_ptr<ipp_t, TIppDelete>;
 constexpr int kConnectLimitMs = 5000;
 
 QString LastError() {
-    return QString::fromUtf8(cupsLastErrorString());
+    if (!Cups().IsLoaded())
+        return Cups().Error();
+    return QString::fromUtf8(Cups().cupsLastErrorString());
 }
 
 // Gives up an exchange the scheduler leaves unanswered past the connection's limit.
@@ -36,12 +38,14 @@ int GiveUp(http_t*, void*) {
 // A scheduler that takes the connection and never answers (restarting, or stuck on a network
 // queue) holds an exchange at most kAnswerLimitMs.
 THttp Connect() {
+    if (!Cups().IsLoaded())
+        return THttp(); // why is the library's error (LastError)
     // Read the server again: the thread outlives a change of CUPS_SERVER (tests, a new session).
-    cupsSetServer(nullptr);
-    THttp http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectLimitMs,
-                            nullptr));
+    Cups().cupsSetServer(nullptr);
+    THttp http(Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC,
+                                   Cups().cupsEncryption(), 1, kConnectLimitMs, nullptr));
     if (http)
-        httpSetTimeout(http.get(), TSpoolerJobs::kAnswerLimitMs / 1000.0, &GiveUp, nullptr);
+        Cups().httpSetTimeout(http.get(), TSpoolerJobs::kAnswerLimitMs / 1000.0, &GiveUp, nullptr);
     return http;
 }
 
@@ -50,32 +54,32 @@ THttp Connect() {
 QSizeF PaperOf(const char* media) {
     if (!media || !*media)
         return {};
-    const pwg_media_t* pwg = pwgMediaForPWG(media);
+    const pwg_media_t* pwg = Cups().pwgMediaForPWG(media);
     if (!pwg)
-        pwg = pwgMediaForLegacy(media);
+        pwg = Cups().pwgMediaForLegacy(media);
     if (!pwg)
-        pwg = pwgMediaForPPD(media);
+        pwg = Cups().pwgMediaForPPD(media);
     if (!pwg || pwg->width <= 0 || pwg->length <= 0)
         return {};
     return QSizeF(pwg->width / 100.0, pwg->length / 100.0);
 }
 
 QSizeF MediaDefault(ipp_attribute_t* attr) {
-    return attr ? PaperOf(ippGetString(attr, 0, nullptr)) : QSizeF();
+    return attr ? PaperOf(Cups().ippGetString(attr, 0, nullptr)) : QSizeF();
 }
 
 QByteArray PrinterUri(const QString& printer) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", printer.toUtf8().constData());
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                            Cups().ippPort(), "/printers/%s", printer.toUtf8().constData());
     return QByteArray(uri);
 }
 
 QStringList Keywords(ipp_t* response, const char* name) {
     QStringList words;
-    ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_KEYWORD);
-    for (int i = 0; attr && i < ippGetCount(attr); ++i)
-        words << QString::fromUtf8(ippGetString(attr, i, nullptr));
+    ipp_attribute_t* attr = Cups().ippFindAttribute(response, name, IPP_TAG_KEYWORD);
+    for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
+        words << QString::fromUtf8(Cups().ippGetString(attr, i, nullptr));
     return words;
 }
 
@@ -87,69 +91,74 @@ struct TPrinterFacts {
 
 TPrinterFacts AskPrinter(http_t* http, const QString& printer) {
     TPrinterFacts facts;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(printer).constData());
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        PrinterUri(printer).constData());
     static const char* const kWanted[] = {"printer-state", "printer-state-reasons",
                                           "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
-    const TIpp response(cupsDoRequest(http, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                         kWanted);
+    const TIpp response(Cups().cupsDoRequest(http, request, "/"));
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         PrintLog(1, QStringLiteral("SpoolerJobs: %1 cannot be asked: %2").arg(printer, LastError()));
         return facts;
     }
     facts.Known = true;
-    const int state = ippGetInteger(ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0);
+    const int state =
+        Cups().ippGetInteger(Cups().ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM), 0);
     ipp_attribute_t* accepting =
-        ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        Cups().ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     facts.Reasons = Keywords(response.get(), "printer-state-reasons");
-    facts.State = SpoolerPrinterState(state == IPP_PSTATE_STOPPED, !accepting || ippGetBoolean(accepting, 0),
-                                      facts.Reasons);
+    facts.State = SpoolerPrinterState(state == IPP_PSTATE_STOPPED,
+                                      !accepting || Cups().ippGetBoolean(accepting, 0), facts.Reasons);
     return facts;
 }
 
 // The job's state (IPP_JSTATE_...), 0 when it cannot be read.
 int JobState(http_t* http, int jobId) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/jobs/%d", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    const TIpp response(cupsDoRequest(http, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                            Cups().ippPort(), "/jobs/%d", jobId);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                        "job-state");
+    const TIpp response(Cups().cupsDoRequest(http, request, "/"));
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING)
         return 0;
-    return ippGetInteger(ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM), 0);
+    return Cups().ippGetInteger(Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM), 0);
 }
 
 bool Submit(http_t* http, const QString& printer, const QByteArray& pdf, int* jobId) {
     const QByteArray name = printer.toUtf8();
-    *jobId = cupsCreateJob(http, name.constData(), kSpoolerDocumentTitle.toUtf8().constData(), 0, nullptr);
+    *jobId =
+        Cups().cupsCreateJob(http, name.constData(), kSpoolerDocumentTitle.toUtf8().constData(), 0, nullptr);
     if (*jobId <= 0)
         return false;
-    if (cupsStartDocument(http, name.constData(), *jobId, "receipt.pdf", CUPS_FORMAT_PDF, 1) !=
+    if (Cups().cupsStartDocument(http, name.constData(), *jobId, "receipt.pdf", CUPS_FORMAT_PDF, 1) !=
             HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(http, pdf.constData(), static_cast<size_t>(pdf.size())) !=
+        Cups().cupsWriteRequestData(http, pdf.constData(), static_cast<size_t>(pdf.size())) !=
             HTTP_STATUS_CONTINUE) {
-        cupsFinishDocument(http, name.constData());
+        Cups().cupsFinishDocument(http, name.constData());
         return false;
     }
-    return cupsFinishDocument(http, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+    return Cups().cupsFinishDocument(http, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
 }
 
 TSpoolerQueues ListQueuesOn(http_t* http) {
     TSpoolerQueues list;
     list.Reached = true;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     static const char* const kWanted[] = {"printer-name", "media-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-    const TIpp response(cupsDoRequest(http, request, "/"));
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                         kWanted);
+    const TIpp response(Cups().cupsDoRequest(http, request, "/"));
     // "Not found" is the answer of a spooler without print queues.
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         list.Answered = true;
         return list;
     }
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         PrintLog(1, QStringLiteral("SpoolerJobs: the print queues cannot be listed: ") + LastError());
         return list;
     }
@@ -161,17 +170,17 @@ TSpoolerQueues ListQueuesOn(http_t* http) {
             list.Queues.push_back(queue);
         queue = {};
     };
-    for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr;
-         attr = ippNextAttribute(response.get())) {
-        const char* name = ippGetName(attr);
+    for (ipp_attribute_t* attr = Cups().ippFirstAttribute(response.get()); attr;
+         attr = Cups().ippNextAttribute(response.get())) {
+        const char* name = Cups().ippGetName(attr);
         if (!name) {
             take();
             continue;
         }
-        if (ippGetGroupTag(attr) != IPP_TAG_PRINTER)
+        if (Cups().ippGetGroupTag(attr) != IPP_TAG_PRINTER)
             continue;
         if (qstrcmp(name, "printer-name") == 0)
-            queue.Name = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+            queue.Name = QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr));
         else if (qstrcmp(name, "media-default") == 0)
             queue.PaperMm = MediaDefault(attr);
     }
@@ -180,18 +189,18 @@ TSpoolerQueues ListQueuesOn(http_t* http) {
 }
 
 QSizeF PaperOn(http_t* http, const QString& printer) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(printer).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "media-default");
-    const TIpp response(cupsDoRequest(http, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        PrinterUri(printer).constData());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                        "media-default");
+    const TIpp response(Cups().cupsDoRequest(http, request, "/"));
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         PrintLog(
             1, QStringLiteral("SpoolerJobs: the paper of %1 cannot be asked: %2").arg(printer, LastError()));
         return {};
     }
-    return MediaDefault(ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO));
+    return MediaDefault(Cups().ippFindAttribute(response.get(), "media-default", IPP_TAG_ZERO));
 }
 
 } // namespace
@@ -258,7 +267,7 @@ TSpoolerJobResult TSpoolerJobs::Run(const QString& printer, const QByteArray& pd
         // A printer that takes no jobs although it says nothing against them is still not usable.
         result.State = facts.Known && !PrinterAcceptsJobs(facts.State) ? facts.State : EPrinterState::Offline;
         if (result.JobId > 0)
-            cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0);
+            Cups().cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0);
         return result;
     }
     QElapsedTimer waited;
@@ -284,7 +293,7 @@ TSpoolerJobResult TSpoolerJobs::Run(const QString& printer, const QByteArray& pd
     // (its journal row stays "sent", and the owner is asked after the next login).
     const bool printing = state == IPP_JSTATE_PROCESSING;
     if (!ended && !(FEnding && printing)) {
-        if (cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0) >
+        if (Cups().cupsCancelJob2(http.get(), printer.toUtf8().constData(), result.JobId, 0) >
             IPP_STATUS_OK_CONFLICTING)
             PrintLog(1, QStringLiteral("SpoolerJobs: job %1 on %2 could not be cancelled: %3")
                             .arg(result.JobId)
