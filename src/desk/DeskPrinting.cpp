@@ -64,7 +64,7 @@ void LinkPrintService(TFrmTavdeskMain& main, TPrintService& service, alerts::TTr
                          tray.ShowStateChange(mtActionFailed, tranId, reason);
                      });
     QObject::connect(printing, &TPrintService::OrderPrintEnded, desk, [desk](const QString& tranId) {
-        if (orders::TFrOrdersTab* tab = desk->OrdersFrame())
+        if (orders::TFrOrdersTab* tab = desk->OrdersFrameIfBuilt())
             tab->RefreshPrintMark(tranId);
     });
     QObject::connect(&printing->Monitor(), &TPrinterMonitor::PrinterStateChanged, desk,

@@ -34,7 +34,14 @@ TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* 
     connect(&main.AutoCommitTimer(), &QTimer::timeout, this, &TDeskWatch::Refresh);
     connect(&main, &TFrmTavdeskMain::LoginSucceeded, this, &TDeskWatch::LoggedIn);
     connect(&main, &TFrmTavdeskMain::ServerCycleEnded, this, &TDeskWatch::CycleEnded);
-    connect(main.OrdersFrame(), &orders::TFrOrdersTab::WaitingCounted, this, &TDeskWatch::WaitingCounted);
+    // The lists are made after the start; their count reaches the line once they are.
+    const auto watchLists = [this](orders::TFrOrdersTab* frame) {
+        connect(frame, &orders::TFrOrdersTab::WaitingCounted, this, &TDeskWatch::WaitingCounted);
+    };
+    if (orders::TFrOrdersTab* frame = main.OrdersFrameIfBuilt())
+        watchLists(frame);
+    else
+        connect(&main, &TFrmTavdeskMain::OrdersFrameBuilt, this, watchLists);
     // A desk sound that cannot be played is told on the status line, not only in the log.
     for (alerts::TSoundPlayer* player : {&main.Alarm().Player(), &FUnreachablePlayer, &FTestPlayer}) {
         connect(player, &alerts::TSoundPlayer::Failed, this, &TDeskWatch::PlayFailed);

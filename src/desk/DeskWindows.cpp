@@ -160,7 +160,8 @@ struct DeskWindows::Deferred : QObject {
                 [&holder] { return static_cast<QWidget*>(holder.get()); }};
     }
     std::vector<TEntry> InOrder;
-    // Pages of the main window the login page does not show, made after the windows.
+    // Parts of the main window the login page does not show (the orders tab's lists and its report
+    // page), made before the windows: the lists are what the owner sees next.
     std::vector<TEntry> Frames;
     QTimer IdleTimer;
     std::function<void()> OnIdle;
@@ -212,9 +213,11 @@ DeskWindows::DeskWindows()
     d.Tutorial.SetMaker([main] { return new TFrmTutorial(main); });
     d.Notice.SetMaker(MakerNamed<TfrmEmergencyPopup>(main, "TfrmEmergencyPopup"));
     d.DataModule.SetMaker(shell("TDM"));
-    // The order window is the main window's own, made for its orders tab.
+    // The orders tab's lists and the order window are the main window's own.
+    const Deferred::TEntry ordersFrame{[main] { return main->OrdersFrameIfBuilt() != nullptr; },
+                                       [main] { return static_cast<QWidget*>(main->OrdersFrame()); }};
     const Deferred::TEntry orderWindow{
-        [main] { return main->OrdersFrame() && main->OrdersFrame()->OrderWindowIfBuilt(); },
+        [main] { return main->OrdersFrameIfBuilt() && main->OrdersFrameIfBuilt()->OrderWindowIfBuilt(); },
         [main] { return static_cast<QWidget*>(main->OrderWindow()); }};
     d.InOrder = {Deferred::Entry(frmBlackLayer),  Deferred::Entry(FrmBConfirmMessage),
                  Deferred::Entry(d.PrinterSetup), Deferred::Entry(FrmStatusPopup),
@@ -222,6 +225,19 @@ DeskWindows::DeskWindows()
                  Deferred::Entry(d.Form1),        orderWindow,
                  Deferred::Entry(d.Tutorial),     Deferred::Entry(d.Notice),
                  Deferred::Entry(d.DataModule)};
+    d.Frames = {
+        ordersFrame,
+        {[main] { return main->OrdersFrameIfBuilt() && main->OrdersFrameIfBuilt()->ReportPageBuilt(); },
+         [main] { return main->OrdersFrame()->ReportPage(); }}};
+    // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
+    QObject::connect(main, &TFrmTavdeskMain::OrdersFrameBuilt, &d, [this, main](orders::TFrOrdersTab* frame) {
+        frame->SetReportPageMaker([main, service = m_printService.get(), frame] {
+            auto* page = new TFrSalesReport(
+                [main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); }, frame);
+            page->SetPrintService(service);
+            return page;
+        });
+    });
     d.OnIdle = [this] {
         if (!BuildNextDeferred())
             m_deferred->IdleTimer.stop();
@@ -239,16 +255,6 @@ DeskWindows::DeskWindows()
     links.ShowMediaInfo = [&d](QWidget* owner) { d.MediaInfo->ShowMediaInfo(owner); };
     links.ShowTutorial = [&d](QWidget* owner) { return d.Tutorial->ShowTutorial(owner); };
     LinkPrinting();
-    // The orders tab's "매출 요약" page; its messages go to the status popup over the main window.
-    main->OrdersFrame()->SetReportPageMaker([main, service = m_printService.get()] {
-        auto* page =
-            new TFrSalesReport([main](const QString& text, int timeOut) { main->ShowStatus(text, timeOut); },
-                               main->OrdersFrame());
-        page->SetPrintService(service);
-        return page;
-    });
-    d.Frames.push_back({[main] { return main->OrdersFrame()->ReportPageBuilt(); },
-                        [main] { return main->OrdersFrame()->ReportPage(); }});
     LinkFloatingButton();
     LinkChat();
     LinkStatus();
@@ -282,7 +288,7 @@ void DeskWindows::LinkStatus() {
 }
 
 bool DeskWindows::BuildNextDeferred() const {
-    for (const auto* list : {&m_deferred->InOrder, &m_deferred->Frames}) {
+    for (const auto* list : {&m_deferred->Frames, &m_deferred->InOrder}) {
         for (const Deferred::TEntry& entry : *list) {
             if (!entry.Built()) {
                 entry.Get();

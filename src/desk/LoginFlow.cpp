@@ -474,14 +474,14 @@ void TFrmTavdeskMain::SelectTab(int index) {
 }
 
 void TFrmTavdeskMain::SelectList(int index) {
-    FOrdersTab->ListButtons().SetActiveIndex(index);
+    OrdersFrame()->ListButtons().SetActiveIndex(index);
     daDurarChange();
 }
 
 void TFrmTavdeskMain::daDurarChange() {
     ArrangeLayout();
     if (pcContent->ActivePageIndex() == OrdersTab)
-        FOrdersTab->daDurarChange();
+        OrdersFrame()->daDurarChange();
     else if (pcContent->ActivePageIndex() == ConfigTab)
         LoadConfig();
 }

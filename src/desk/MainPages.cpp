@@ -242,7 +242,17 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
     hooks.Guard = [this](const QString& step) { return FLogin.Guard(step); };
     hooks.CycleRunning = [this] { return FCycleRunning; };
     FOrderLink = std::make_unique<orders::TOrderDeskLink>(std::move(hooks));
-    FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, page);
+    FOrdersPage = page;
+}
+
+orders::TFrOrdersTab* TFrmTavdeskMain::OrdersFrame() {
+    if (!FOrdersTab)
+        BuildOrdersFrame();
+    return FOrdersTab;
+}
+
+void TFrmTavdeskMain::BuildOrdersFrame() {
+    FOrdersTab = new orders::TFrOrdersTab(*FOrderLink, FOrdersPage);
     // The order window is made when first needed, or in idle time after the start (DeskWindows).
     FOrdersTab->SetOrderWindowMaker([this] {
         auto* window = new orders::TFrmOrderDetail(*FOrderLink, this);
@@ -250,6 +260,11 @@ void TFrmTavdeskMain::BuildOrdersTab(QWidget* page) {
                 Qt::QueuedConnection); // a posted message
         return window;
     });
+    FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
+    // A child made after its window was shown stays hidden until shown itself.
+    FOrdersTab->show();
+    ArrangeLayout();
+    Q_EMIT OrdersFrameBuilt(FOrdersTab);
 }
 
 } // namespace tav::desk

@@ -84,7 +84,6 @@ TFrmTavdeskMain::TFrmTavdeskMain(QWidget* parent) : QWidget(parent, Qt::Window |
     pcMain->SetActivePageIndex(LoginPage);
     pcContent->SetActivePageIndex(OrdersTab);
     FTabGroup->SetActiveIndex(OrdersTab);
-    FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     FSkipCloseQuestion = false;
 
     // Flashes this window and rings until a click anywhere in the desk; the note goes through the links.
@@ -228,12 +227,12 @@ void TFrmTavdeskMain::ShowStatus(const QString& message, int timeOut) {
         FrmStatusPopup->ShowStatus(this, message, timeOut);
 }
 
-orders::TFrmOrderDetail* TFrmTavdeskMain::OrderWindow() const {
-    return FOrdersTab ? FOrdersTab->OrderWindow() : nullptr;
+orders::TFrmOrderDetail* TFrmTavdeskMain::OrderWindow() {
+    return OrdersFrame()->OrderWindow();
 }
 
 void TFrmTavdeskMain::OrderWindowClosed(bool reload) {
-    FOrdersTab->OrderWindowClosed(reload);
+    OrdersFrame()->OrderWindowClosed(reload);
 }
 
 void TFrmTavdeskMain::ShowTutorialOnce() {
@@ -373,7 +372,7 @@ void TFrmTavdeskMain::resizeEvent(QResizeEvent* event) {
 bool TFrmTavdeskMain::ScrollListByWheel(const QWheelEvent* event) {
     if (pcMain->ActivePageIndex() != MainPage || pcContent->ActivePageIndex() != OrdersTab)
         return false;
-    FOrdersTab->WheelScroll(event->angleDelta().y());
+    OrdersFrame()->WheelScroll(event->angleDelta().y());
     return true;
 }
 
@@ -382,10 +381,6 @@ void TFrmTavdeskMain::wheelEvent(QWheelEvent* event) {
         event->accept();
     else
         QWidget::wheelEvent(event);
-}
-
-QWidget* TFrmTavdeskMain::OrdersPage() const {
-    return FOrdersTab->parentWidget();
 }
 
 bool TFrmTavdeskMain::RingUntilClick() const {
@@ -463,8 +458,10 @@ void TFrmTavdeskMain::ArrangeLayout() {
 
     // The status line takes the bottom of the orders page; the lists shrink by its height.
     const int lineHeight = FStatusLine ? FStatusLine->height() : 0;
-    FOrdersTab->setGeometry(0, 0, pcContent->width(), pcContent->height() - lineHeight);
-    FOrdersTab->LayoutArea();
+    if (FOrdersTab) {
+        FOrdersTab->setGeometry(0, 0, pcContent->width(), pcContent->height() - lineHeight);
+        FOrdersTab->LayoutArea();
+    }
     if (FStatusLine)
         FStatusLine->setGeometry(0, pcContent->height() - lineHeight, pcContent->width(), lineHeight);
 }

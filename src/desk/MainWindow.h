@@ -84,9 +84,12 @@ public:
     // The store's tray notes go here; set before the first login.
     void SetOrderNotifier(TOrderNotifier* notifier) { FNotifier = notifier; }
     // The orders tab's lists, the one order window, and their link to the server and the printer.
-    orders::TFrOrdersTab* OrdersFrame() const { return FOrdersTab; }
+    // The lists are made after the login page's first paint (DeskWindows), or now when asked for
+    // before; OrdersFrameBuilt tells when.
+    orders::TFrOrdersTab* OrdersFrame();
+    orders::TFrOrdersTab* OrdersFrameIfBuilt() const { return FOrdersTab; }
     // Made now when it was not yet.
-    orders::TFrmOrderDetail* OrderWindow() const;
+    orders::TFrmOrderDetail* OrderWindow();
     orders::TOrderDeskLink& OrderLink() { return *FOrderLink; }
     // The delivery-agency tab's frame; made the first time the tab is opened (SelectTab), null before.
     delivery::TFrRiderMain* DeliveryFrame() const { return FRiderMain; }
@@ -179,9 +182,9 @@ public:
     bool RingAgain(const QString& message);
     qint64 FreeDiskBytes() const;
     void SetStatusLine(QWidget* line) { FStatusLine = line; }
-    QWidget* OrdersPage() const;
-    bool NewBadgeShown() const;
-    QString CountText(int listIndex) const;
+    QWidget* OrdersPage() const { return FOrdersPage; }
+    bool NewBadgeShown();
+    QString CountText(int listIndex);
 
     // IOrderDocumentSink / IPollEvents
     int InsertNewOrder(const QString& json) override;
@@ -197,6 +200,8 @@ Q_SIGNALS:
     void ServerCycleEnded(bool reached);
     // "영업 준비 점검" was pressed in the settings tab.
     void ReadyCheckRequested();
+    // The orders tab's lists were made (OrdersFrame).
+    void OrdersFrameBuilt(orders::TFrOrdersTab* frame);
     void NewOrdersArrived(int waiting);
 
 protected:
@@ -211,6 +216,7 @@ private:
     void BuildCaption();
     void BuildLoginPage(QWidget* page);
     void BuildMainPage(QWidget* page);
+    void BuildOrdersFrame();
     void BuildOrdersTab(QWidget* page);
     void BuildDeliveryTab(QWidget* page);
     void BuildConfigTab(QWidget* page);
@@ -325,6 +331,7 @@ private:
     QLabel* lbCallCenter = nullptr;
     QFrame* pnTabBar = nullptr;
     QFrame* pnTabButtons[3] = {};
+    QWidget* FOrdersPage = nullptr; // the orders tab's page, which holds the lists once made
     orders::TFrOrdersTab* FOrdersTab = nullptr;
     delivery::TFrRiderMain* FRiderMain = nullptr;
     QWidget* tsDelivery = nullptr;

@@ -185,7 +185,7 @@ void TFrmTavdeskMain::ShowOrdersOnNewOrder() {
         FTabGroup->SetActiveIndex(OrdersTab);
         pcContent->SetActivePageIndex(OrdersTab);
     }
-    FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
+    OrdersFrame()->ListButtons().SetActiveIndex(ListWaiting);
     if (FAlarm->Ring() && FLinks.ShowNewOrder)
         FLinks.ShowNewOrder(QStringLiteral("새로운 주문이 있습니다."), 0);
 }
@@ -208,22 +208,22 @@ void TFrmTavdeskMain::RebuildShownList(int changeFlags) {
     const bool rebuild = index == ListWaiting ||
                          (index >= ListProcessing && index <= ListDone && (changeFlags & kListChangeBits));
     if (rebuild)
-        FOrdersTab->daDurarChange();
+        OrdersFrame()->daDurarChange();
 }
 
 void TFrmTavdeskMain::UpdateCounters(int* waiting) {
     int n = 0;
-    FOrdersTab->UpdateCounters(n);
+    OrdersFrame()->UpdateCounters(n);
     if (waiting)
         *waiting = n;
 }
 
-bool TFrmTavdeskMain::NewBadgeShown() const {
-    return FOrdersTab->ListButtons().IsNewBadgeVisible();
+bool TFrmTavdeskMain::NewBadgeShown() {
+    return OrdersFrame()->ListButtons().IsNewBadgeVisible();
 }
 
-QString TFrmTavdeskMain::CountText(int listIndex) const {
-    return FOrdersTab->ListButtons().CountText(listIndex);
+QString TFrmTavdeskMain::CountText(int listIndex) {
+    return OrdersFrame()->ListButtons().CountText(listIndex);
 }
 
 QCoro::Task<> TFrmTavdeskMain::RunLiveCheck(const TSessionGuard& guard) {

@@ -50,24 +50,38 @@ private Q_SLOTS:
     void windowsNotShownAreMadeAfterTheFirstPaint() {
         test::TestEnvironment env;
         desk::DeskWindows windows;
-        // Eleven windows and the orders tab's report page.
-        QCOMPARE(windows.deferredLeft(), 12);
+        // Eleven windows, the orders tab's lists and their report page.
+        QCOMPARE(windows.deferredLeft(), 13);
         bool afterPaintRan = false;
         windows.AfterFirstPaint([&] { afterPaintRan = true; });
         windows.main().show();
-        QCOMPARE(windows.deferredLeft(), 12);
+        QCOMPARE(windows.deferredLeft(), 13);
         QVERIFY(!afterPaintRan);
-        QVERIFY(!windows.main().OrdersFrame()->ReportPageBuilt());
+        QVERIFY(!windows.main().OrdersFrameIfBuilt());
         windows.main().ShowStatus(u"주문을 확인하세요"_s, 5);
         QVERIFY(desk::FrmStatusPopup.IsBuilt());
         QVERIFY(desk::FrmStatusPopup->isVisible());
         QCOMPARE(desk::FrmStatusPopup->Text(), u"주문을 확인하세요"_s);
+        QCOMPARE(windows.deferredLeft(), 12);
+        // The lists asked for before then (a poll's counters) are made, laid out over their page and
+        // counted, with the waiting list chosen; their report page still waits.
+        QCOMPARE(windows.main().CountText(desk::TFrmTavdeskMain::ListWaiting), u"0"_s);
+        orders::TFrOrdersTab* lists = windows.main().OrdersFrameIfBuilt();
+        QVERIFY(lists);
+        QCOMPARE(lists->parentWidget(), windows.main().OrdersPage());
+        QVERIFY(!lists->isHidden());
+        QCOMPARE(lists->width(), windows.main().OrdersPage()->width());
+        QVERIFY(lists->height() > 0);
+        QCOMPARE(lists->ListIndex(), int(desk::TFrmTavdeskMain::ListWaiting));
+        QVERIFY(!lists->ReportPageBuilt());
         QCOMPARE(windows.deferredLeft(), 11);
         QTRY_COMPARE(windows.deferredLeft(), 0);
         QVERIFY(afterPaintRan);
         QCOMPARE(windows.main().findChildren<desk::TFrmStatusPopup*>().size(), 1);
-        QWidget* report = windows.main().OrdersFrame()->ReportPage();
-        QVERIFY(report && report->parentWidget() == windows.main().OrdersFrame());
+        QCOMPARE(windows.main().findChildren<orders::TFrOrdersTab*>().size(), 1);
+        QCOMPARE(windows.main().OrdersFrame(), lists);
+        QWidget* report = lists->ReportPage();
+        QVERIFY(report && report->parentWidget() == lists);
         QVERIFY(report->isHidden());
         QCOMPARE(windows.classNames(),
                  (QStringList{u"TFrmTavdeskMain"_s, u"TfrmBlackLayer"_s, u"TFrmBConfirmMessage"_s,
@@ -146,6 +160,7 @@ private Q_SLOTS:
         test::TestEnvironment env;
         desk::DeskWindows windows;
         windows.main().resize(1200, 900);
+        QVERIFY(windows.main().OrdersFrame()); // the lists are made after the start, or when asked for
         windows.main().ArrangeLayout();
         auto* column = windows.main().findChild<QWidget*>(u"pnListButtons"_s);
         QVERIFY(column);
