@@ -103,12 +103,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the xcb platform plug-in (libqt6gui6), the
 # multimedia back-ends (libqt6multimedia6; the sound module names the library itself), libcurl (the
-# desk opens it on its first request), libcups (opened at the first spooler job), libcrypto (libssl3:
-# the cipher opens it at its first use), libsecret (QtKeychain opens it by name to reach the keychain)
-# and the fonts the windows name. A keyring is recommended: without one the remembered password stays
-# in the settings file.
+# desk opens it on its first request), libcups (at the first spooler job), SQLite (at the first
+# database), libcrypto (libssl3: the cipher opens it at its first use), libsecret (QtKeychain opens it
+# by name to reach the keychain) and the fonts the windows name. A keyring is recommended: without one
+# the remembered password stays in the settings file.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), libcurl4 (>= 7.85), libcups2, libssl3, libsecret-1-0, fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
+    "libqt6gui6 (>= 6.4), libqt6multimedia6 (>= 6.4), libcurl4 (>= 7.85), libcups2, libsqlite3-0, libssl3, libsecret-1-0, fonts-nanum, fonts-nanum-coding, fonts-nanum-extra")
 # pactl (pulseaudio-utils) tells the desk whether the sound output is muted or at zero.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "pulseaudio | pipewire-pulse, pulseaudio-utils, cups-client, gnome-keyring | keepassxc")

@@ -2,8 +2,6 @@
 
 #include "store/Sqlite.h"
 
-#include <sqlite3.h>
-
 namespace tav::OrderSchema {
 
 namespace {
@@ -29,8 +27,7 @@ void ExecInTransaction(TSqliteDb& db, const std::string& script) {
     try {
         db.Exec(script);
     } catch (const TSqliteError&) {
-        if (!sqlite3_get_autocommit(db.Handle()))
-            sqlite3_exec(db.Handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        db.RollBackOpenTransaction();
         throw;
     }
 }

@@ -2,8 +2,6 @@
 
 #include "store/Sqlite.h"
 
-#include <sqlite3.h>
-
 namespace tav {
 
 namespace {
@@ -92,7 +90,7 @@ std::vector<qint64> TPrintJournal::Queue(const QString& tranId, const std::vecto
             FInsert->Bind(":Reason", reason);
             FInsert->Bind(":At", TimeText(at));
             FInsert->Execute();
-            ids.push_back(sqlite3_last_insert_rowid(FDb.Handle()));
+            ids.push_back(FDb.LastInsertRowId());
         }
     });
     return ids;

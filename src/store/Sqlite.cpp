@@ -1,6 +1,6 @@
 #include "store/Sqlite.h"
 
-#include <sqlite3.h>
+#include "store/SqliteLibrary.h"
 
 namespace tav {
 
@@ -19,21 +19,21 @@ bool TSqliteError::IsConnectionFault() const {
 
 namespace {
 [[noreturn]] void ThrowFor(sqlite3* db, int code) {
-    const int extended = db ? sqlite3_extended_errcode(db) : code;
-    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int extended = db ? Sqlite().sqlite3_extended_errcode(db) : code;
+    const std::string message = db ? Sqlite().sqlite3_errmsg(db) : Sqlite().sqlite3_errstr(code);
     throw TSqliteError((extended & 0xff) == (code & 0xff) ? extended : code, message);
 }
 } // namespace
 
 TSqliteStatement::TSqliteStatement(sqlite3* db, std::string_view sql) : m_db(db) {
-    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &m_stmt, nullptr);
+    const int rc = Sqlite().sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                               SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         ThrowFor(db, rc);
 }
 
 TSqliteStatement::~TSqliteStatement() {
-    sqlite3_finalize(m_stmt);
+    Sqlite().sqlite3_finalize(m_stmt);
 }
 
 TSqliteStatement::TUse::TUse(TSqliteStatement& statement) : m_statement(statement) {
@@ -45,12 +45,12 @@ TSqliteStatement::TUse::~TUse() {
 }
 
 void TSqliteStatement::Reset() {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    Sqlite().sqlite3_reset(m_stmt);
+    Sqlite().sqlite3_clear_bindings(m_stmt);
 }
 
 int TSqliteStatement::Index(const char* name) const {
-    const int index = sqlite3_bind_parameter_index(m_stmt, name);
+    const int index = Sqlite().sqlite3_bind_parameter_index(m_stmt, name);
     if (index == 0)
         throw TSqliteError(SQLITE_RANGE, std::string("no parameter ") + name);
     return index;
@@ -58,27 +58,27 @@ int TSqliteStatement::Index(const char* name) const {
 
 void TSqliteStatement::Bind(const char* name, const QString& value) {
     const QByteArray utf8 = value.toUtf8();
-    const int rc = sqlite3_bind_text(m_stmt, Index(name), utf8.constData(), static_cast<int>(utf8.size()),
-                                     SQLITE_TRANSIENT);
+    const int rc = Sqlite().sqlite3_bind_text(m_stmt, Index(name), utf8.constData(),
+                                              static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         ThrowFor(m_db, rc);
 }
 
 void TSqliteStatement::Bind(const char* name, const QByteArray& value) {
-    const int rc = sqlite3_bind_text(m_stmt, Index(name), value.constData(), static_cast<int>(value.size()),
-                                     SQLITE_TRANSIENT);
+    const int rc = Sqlite().sqlite3_bind_text(m_stmt, Index(name), value.constData(),
+                                              static_cast<int>(value.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         ThrowFor(m_db, rc);
 }
 
 void TSqliteStatement::Bind(const char* name, int value) {
-    const int rc = sqlite3_bind_int(m_stmt, Index(name), value);
+    const int rc = Sqlite().sqlite3_bind_int(m_stmt, Index(name), value);
     if (rc != SQLITE_OK)
         ThrowFor(m_db, rc);
 }
 
 bool TSqliteStatement::Step() {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = Sqlite().sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -89,69 +89,83 @@ bool TSqliteStatement::Step() {
 int TSqliteStatement::Execute() {
     while (Step()) {
     }
-    return sqlite3_changes(m_db);
+    return Sqlite().sqlite3_changes(m_db);
 }
 
 QString TSqliteStatement::Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+    const auto* text = reinterpret_cast<const char*>(Sqlite().sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromUtf8(text, Sqlite().sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
 QByteArray TSqliteStatement::Bytes(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return text ? QByteArray(text, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+    const auto* text = reinterpret_cast<const char*>(Sqlite().sqlite3_column_text(m_stmt, column));
+    return text ? QByteArray(text, Sqlite().sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
 int TSqliteStatement::Int(int column) const {
-    return sqlite3_column_int(m_stmt, column);
+    return Sqlite().sqlite3_column_int(m_stmt, column);
 }
 
 int TSqliteStatement::ColumnCount() const {
-    return sqlite3_column_count(m_stmt);
+    return Sqlite().sqlite3_column_count(m_stmt);
 }
 
 QString TSqliteStatement::ColumnName(int column) const {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    return QString::fromUtf8(Sqlite().sqlite3_column_name(m_stmt, column));
 }
 
 TSqliteDb::TSqliteDb(const QString& path, TMode mode) {
+    if (!Sqlite().IsLoaded())
+        throw TSqliteError(SQLITE_CANTOPEN, Sqlite().Error().toStdString());
     const int flags =
         mode == TMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        Sqlite().sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(m_db);
+        const std::string message = m_db ? Sqlite().sqlite3_errmsg(m_db) : Sqlite().sqlite3_errstr(rc);
+        Sqlite().sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw TSqliteError(rc, message + ": " + path.toStdString());
     }
-    sqlite3_extended_result_codes(m_db, 1);
+    Sqlite().sqlite3_extended_result_codes(m_db, 1);
     // Tavctl may read while the desk writes; wait for the other side instead of failing at once.
-    sqlite3_busy_timeout(m_db, 5000);
+    Sqlite().sqlite3_busy_timeout(m_db, 5000);
 }
 
 TSqliteDb::~TSqliteDb() {
-    sqlite3_close_v2(m_db);
+    Sqlite().sqlite3_close_v2(m_db);
 }
 
 qint64 TSqliteDb::CacheUsed() const {
     int used = 0;
     int highest = 0;
-    return sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK ? used : -1;
+    return Sqlite().sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK
+               ? used
+               : -1;
 }
 
 void TSqliteDb::Exec(std::string_view sql) {
     const std::string script(sql);
     char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &error);
+    const int rc = Sqlite().sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errstr(rc);
-        sqlite3_free(error);
-        throw TSqliteError(sqlite3_extended_errcode(m_db), message);
+        const std::string message = error ? error : Sqlite().sqlite3_errstr(rc);
+        Sqlite().sqlite3_free(error);
+        throw TSqliteError(Sqlite().sqlite3_extended_errcode(m_db), message);
     }
 }
 
+void TSqliteDb::RollBackOpenTransaction() noexcept {
+    if (!Sqlite().sqlite3_get_autocommit(m_db))
+        Sqlite().sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+qint64 TSqliteDb::LastInsertRowId() const {
+    return Sqlite().sqlite3_last_insert_rowid(m_db);
+}
+
 void TSqliteDb::SetBusyTimeout(int milliseconds) {
-    sqlite3_busy_timeout(m_db, milliseconds);
+    Sqlite().sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 std::unique_ptr<TSqliteStatement> TSqliteDb::Prepare(std::string_view sql) {

@@ -85,6 +85,10 @@ public:
     std::unique_ptr<TSqliteStatement> Prepare(std::string_view sql);
     // How long a statement waits for another connection's lock before it fails as busy.
     void SetBusyTimeout(int milliseconds);
+    // Rolls back a transaction a failed script left open; nothing when none is.
+    void RollBackOpenTransaction() noexcept;
+    // The row id of the last row this connection inserted.
+    qint64 LastInsertRowId() const;
     sqlite3* Handle() const { return m_db; }
     // Bytes of the file's pages this connection keeps in its page cache now.
     qint64 CacheUsed() const;
