@@ -55,11 +55,19 @@ TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* 
     connect(&FUnreachablePlayer, &alerts::TSoundPlayer::Finished, &FUnreachablePlayer,
             &alerts::TSoundPlayer::Close);
     connect(&FTestPlayer, &alerts::TSoundPlayer::Finished, &FTestPlayer, &alerts::TSoundPlayer::Close);
-    if (FLine) {
-        FLine->SetItem(TFrDeskStatusLine::Server, FServer.Item(platform::Now(), Term()));
-        FLine->SetItem(TFrDeskStatusLine::Printer, {TLight::Unknown, QStringLiteral("프린터 확인 중")});
-        FLine->SetItem(TFrDeskStatusLine::Sound, SoundItem());
-    }
+    SetLine(line);
+}
+
+void TDeskWatch::SetLine(TFrDeskStatusLine* line) {
+    FLine = line;
+    if (!FLine)
+        return;
+    FLine->SetItem(TFrDeskStatusLine::Server, FServer.Item(platform::Now(), Term()));
+    // The printer's last answer, or the check still to come.
+    FLine->SetItem(TFrDeskStatusLine::Printer,
+                   FPrinter.Text.isEmpty() ? TPrinterLine{TLight::Unknown, QStringLiteral("프린터 확인 중")}
+                                           : FPrinter);
+    FLine->SetItem(TFrDeskStatusLine::Sound, SoundItem());
 }
 
 TDeskWatch::~TDeskWatch() = default;

@@ -32,8 +32,11 @@ public:
     static constexpr qint64 kClockRedSeconds = 300;
     static constexpr char kUnreachableSound[] = "unreachable.wav";
 
+    // `line` may come later (SetLine): the line lives on the orders page, made after the start.
     TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* parent = nullptr);
     ~TDeskWatch() override;
+    // The line that shows the watch's items from now on, filled with what is known.
+    void SetLine(TFrDeskStatusLine* line);
 
     // One refresh: the server line and its sound and notes, the ring again of waiting orders, the
     // sound and printer checks when due. It rides on the main window's auto-commit tick (every second

@@ -263,8 +263,6 @@ DeskWindows::DeskWindows()
 void DeskWindows::LinkStatus() {
     TFrmTavdeskMain* main = m_main.get();
     TTrayPopupList* tray = m_trayPopups.get();
-    auto* line = new TFrDeskStatusLine(main->OrdersPage());
-    main->SetStatusLine(line);
     TDeskLinks& links = main->Links();
     links.ShowServerNote = [tray](const QString& message) { tray->ShowServerState(message); };
     // A printer in use is asked off the user-interface thread (a port printer on the printer
@@ -280,7 +278,15 @@ void DeskWindows::LinkStatus() {
     };
     TPrinterThread* printerThread = &m_printService->Thread();
     links.TestPrint = [printerThread] { return TestPrintStored(*printerThread); };
-    m_watch = new TDeskWatch(*main, line, main);
+    m_watch = new TDeskWatch(*main, nullptr, main);
+    // The status line lies under the order lists and is made with them.
+    QObject::connect(main, &TFrmTavdeskMain::OrdersFrameBuilt, m_watch, [main, watch = m_watch] {
+        auto* line = new TFrDeskStatusLine(main->OrdersPage());
+        line->show();
+        main->SetStatusLine(line);
+        watch->SetLine(line);
+        main->ArrangeLayout();
+    });
     QObject::connect(monitor, &TPrinterMonitor::PrinterStateChanged, m_watch,
                      [watch = m_watch](EPrinterState state) { watch->ShowPrinter(PrinterLineOf(state)); });
     QObject::connect(main, &TFrmTavdeskMain::ReadyCheckRequested, m_watch, &TDeskWatch::ShowReadyCheck);

@@ -58,13 +58,15 @@ private Q_SLOTS:
         QCOMPARE(windows.deferredLeft(), 13);
         QVERIFY(!afterPaintRan);
         QVERIFY(!windows.main().OrdersFrameIfBuilt());
+        QVERIFY(!windows.main().findChild<QWidget*>(u"pnDeskStatus"_s));
         windows.main().ShowStatus(u"주문을 확인하세요"_s, 5);
         QVERIFY(desk::FrmStatusPopup.IsBuilt());
         QVERIFY(desk::FrmStatusPopup->isVisible());
         QCOMPARE(desk::FrmStatusPopup->Text(), u"주문을 확인하세요"_s);
         QCOMPARE(windows.deferredLeft(), 12);
         // The lists asked for before then (a poll's counters) are made, laid out over their page and
-        // counted, with the waiting list chosen; their report page still waits.
+        // counted, with the waiting list chosen and the status line under them; their report page
+        // still waits.
         QCOMPARE(windows.main().CountText(desk::TFrmTavdeskMain::ListWaiting), u"0"_s);
         orders::TFrOrdersTab* lists = windows.main().OrdersFrameIfBuilt();
         QVERIFY(lists);
@@ -72,6 +74,10 @@ private Q_SLOTS:
         QVERIFY(!lists->isHidden());
         QCOMPARE(lists->width(), windows.main().OrdersPage()->width());
         QVERIFY(lists->height() > 0);
+        auto* line = windows.main().OrdersPage()->findChild<QWidget*>(u"pnDeskStatus"_s);
+        QVERIFY(line && !line->isHidden());
+        QCOMPARE(line->y(), lists->height());
+        QCOMPARE(line->width(), lists->width());
         QCOMPARE(lists->ListIndex(), int(desk::TFrmTavdeskMain::ListWaiting));
         QVERIFY(!lists->ReportPageBuilt());
         QCOMPARE(windows.deferredLeft(), 11);
