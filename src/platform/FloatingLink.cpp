@@ -146,8 +146,10 @@ QList<QByteArray> FloatingLineReader::Feed(const QByteArray& bytes, int* dropped
 }
 
 FloatingLinkServer::FloatingLinkServer(QObject* parent) : QObject(parent) {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &FloatingLinkServer::OnNewConnection);
+    connect(&m_server, &LocalServer::NewConnection, this, &FloatingLinkServer::OnNewConnection);
+    connect(&m_server, &LocalServer::PeerRefused, this, [this](qint64 uid) {
+        Q_EMIT Problem(QStringLiteral("a connection of another user (%1) was refused").arg(uid));
+    });
 }
 
 FloatingLinkServer::~FloatingLinkServer() {
@@ -157,25 +159,25 @@ FloatingLinkServer::~FloatingLinkServer() {
 
 bool FloatingLinkServer::Listen(qint64 applicationId, qint64 mainWindowId) {
     const QString name = FloatingLinkName(applicationId, mainWindowId);
-    if (m_server.isListening() && m_server.serverName() == name)
+    if (m_server.IsListening() && m_server.Path() == name)
         return true;
-    m_server.close();
+    m_server.Close();
     RemoveStaleFloatingLinks();
-    QLocalServer::removeServer(name); // left behind by a process that had this id before
-    if (!m_server.listen(name)) {
+    // A socket left behind by a process that had this id before is replaced.
+    if (!m_server.Listen(name)) {
         Q_EMIT Problem(QStringLiteral("cannot listen on ") + name + QStringLiteral(": ") +
-                       m_server.errorString());
+                       m_server.ErrorString());
         return false;
     }
     return true;
 }
 
 void FloatingLinkServer::OnNewConnection() {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+    while (LocalStream* socket = m_server.NextPendingConnection()) {
         socket->setParent(this);
         if (m_client) {
             Q_EMIT Problem(QStringLiteral("a second floating button connected; refused"));
-            socket->abort();
+            socket->Abort();
             socket->deleteLater();
             continue;
         }
@@ -183,8 +185,8 @@ void FloatingLinkServer::OnNewConnection() {
         m_buttonId = -1;
         m_reader = {};
         m_proven = false;
-        connect(socket, &QLocalSocket::readyRead, this, &FloatingLinkServer::OnReadyRead);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        connect(socket, &LocalStream::ReadyRead, this, &FloatingLinkServer::OnReadyRead);
+        connect(socket, &LocalStream::Disconnected, this, [this, socket] {
             if (m_client == socket) {
                 const qint64 gone = m_buttonId;
                 m_client = nullptr;
@@ -201,11 +203,11 @@ void FloatingLinkServer::OnReadyRead() {
     if (!m_client)
         return;
     int dropped = 0;
-    const QList<QByteArray> lines = m_reader.Feed(m_client->readAll(), &dropped);
+    const QList<QByteArray> lines = m_reader.Feed(m_client->ReadAll(), &dropped);
     const auto refuse = [this] {
         // One line in the log for such a client, however much it sends.
         Q_EMIT Problem(QStringLiteral("a client without the desk's token was closed"));
-        m_client->abort();
+        m_client->Abort();
     };
     if (dropped > 0 && !m_proven && lines.isEmpty()) {
         refuse();
@@ -243,8 +245,7 @@ void FloatingLinkServer::OnReadyRead() {
 void FloatingLinkServer::Send(const FloatingLine& line) {
     if (!m_client || !m_proven)
         return;
-    m_client->write(FloatingLineText(line));
-    m_client->flush(); // hands the bytes over without waiting for the button
+    m_client->Write(FloatingLineText(line)); // handed over without waiting for the button
 }
 
 bool FloatingLinkServer::Close(qint64 buttonId) {
@@ -262,19 +263,12 @@ void FloatingLinkServer::SetDeskActive(bool active) {
 }
 
 FloatingLinkClient::FloatingLinkClient(QObject* parent) : QObject(parent) {
-    connect(&m_socket, &QLocalSocket::connected, this, [this] {
-        if (!m_waiting.isEmpty()) {
-            m_socket.write(m_waiting);
-            m_socket.flush();
-            m_waiting.clear();
-        }
-    });
-    connect(&m_socket, &QLocalSocket::readyRead, this, &FloatingLinkClient::OnReadyRead);
+    connect(&m_socket, &LocalStream::ReadyRead, this, &FloatingLinkClient::OnReadyRead);
 }
 
 void FloatingLinkClient::Connect(const QString& name, const QByteArray& token) {
-    m_waiting.prepend(kToken + token + '\n');
-    m_socket.connectToServer(name);
+    if (m_socket.ConnectTo(name))
+        m_socket.Write(kToken + token + '\n');
 }
 
 void FloatingLinkClient::SendShown(qint64 buttonId) {
@@ -286,17 +280,13 @@ void FloatingLinkClient::SendSetActive() {
 }
 
 void FloatingLinkClient::Send(const FloatingLine& line) {
-    if (IsConnected()) {
-        m_socket.write(FloatingLineText(line));
-        m_socket.flush();
-    } else if (m_socket.state() == QLocalSocket::ConnectingState) {
-        m_waiting += FloatingLineText(line);
-    }
+    // While the connection is being made the line waits behind the token line; without one it is lost.
+    m_socket.Write(FloatingLineText(line));
 }
 
 void FloatingLinkClient::OnReadyRead() {
     int dropped = 0;
-    const QList<QByteArray> lines = m_reader.Feed(m_socket.readAll(), &dropped);
+    const QList<QByteArray> lines = m_reader.Feed(m_socket.ReadAll(), &dropped);
     if (dropped > 0)
         Q_EMIT Problem(QStringLiteral("over-long line from the desk dropped"));
     for (const QByteArray& line : lines) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/LocalSocket.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -63,7 +63,7 @@ public:
     ~FloatingLinkServer() override;
 
     bool Listen(qint64 applicationId, qint64 mainWindowId);
-    QString Name() const { return m_server.serverName(); }
+    QString Name() const { return m_server.Path(); }
     bool HasButton() const { return m_client != nullptr; }
     // Asks the button that reported `buttonId` to close; false when no such button is connected.
     bool Close(qint64 buttonId);
@@ -81,8 +81,8 @@ private:
     void OnReadyRead();
     void Send(const FloatingLine& line);
 
-    QLocalServer m_server;
-    QPointer<QLocalSocket> m_client;
+    LocalServer m_server;
+    QPointer<LocalStream> m_client;
     FloatingLineReader m_reader;
     qint64 m_buttonId = -1;
     bool m_deskActive = false;
@@ -98,7 +98,7 @@ public:
 
     // Starts connecting; the token line, and lines sent before the connection stands, go once it does.
     void Connect(const QString& name, const QByteArray& token);
-    bool IsConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+    bool IsConnected() const { return m_socket.IsConnected(); }
     void SendShown(qint64 buttonId);
     void SendSetActive();
 
@@ -111,9 +111,8 @@ private:
     void Send(const FloatingLine& line);
     void OnReadyRead();
 
-    QLocalSocket m_socket;
+    LocalStream m_socket;
     FloatingLineReader m_reader;
-    QByteArray m_waiting;
 };
 
 } // namespace tav::platform

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
@@ -27,7 +26,7 @@ QString SafeToken(const QString& name) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    connect(&m_server, &LocalServer::NewConnection, this, &SingleInstance::onNewConnection);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -66,12 +65,10 @@ bool SingleInstance::tryLock() {
 bool SingleInstance::listen() {
     if (!m_owner)
         return false;
-    if (m_server.isListening())
+    if (m_server.IsListening())
         return true;
-    const QString socketName = SocketName(m_name);
-    QLocalServer::removeServer(socketName); // a socket left behind by a crash; we hold the lock now
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server.listen(socketName);
+    // A socket left behind by a crash is replaced: we hold the lock now.
+    return m_server.Listen(SocketName(m_name));
 }
 
 bool SingleInstance::RequestFront(const QString& name, int waitMs) {
@@ -79,16 +76,12 @@ bool SingleInstance::RequestFront(const QString& name, int waitMs) {
     // a crashed holder left, which refuses.
     QElapsedTimer waited;
     waited.start();
+    const auto left = [&waited, waitMs] {
+        return static_cast<int>(std::max<qint64>(0, waitMs - waited.elapsed()));
+    };
     while (true) {
-        QLocalSocket socket;
-        socket.connectToServer(SocketName(name));
-        const int left = static_cast<int>(std::max<qint64>(0, waitMs - waited.elapsed()));
-        if (socket.waitForConnected(left)) {
-            socket.write(kFrontRequest);
-            const bool written = socket.waitForBytesWritten(left);
-            socket.disconnectFromServer();
-            return written;
-        }
+        if (const UniqueFd socket = ConnectLocalWithin(SocketName(name), left()); socket.Valid())
+            return WriteAllWithin(socket.Get(), kFrontRequest, left());
         if (waited.elapsed() + kFrontRetryMs >= waitMs)
             return false;
         QThread::msleep(kFrontRetryMs);
@@ -96,18 +89,14 @@ bool SingleInstance::RequestFront(const QString& name, int waitMs) {
 }
 
 bool SingleInstance::IsRunning(const QString& name) {
-    QLocalSocket socket;
-    socket.connectToServer(SocketName(name));
-    const bool reached = socket.waitForConnected(200);
-    socket.abort();
-    return reached;
+    return ConnectLocalWithin(SocketName(name), 200).Valid();
 }
 
 void SingleInstance::onNewConnection() {
-    while (QLocalSocket* client = m_server.nextPendingConnection()) {
-        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            const QByteArray data = client->readAll();
+    while (LocalStream* client = m_server.NextPendingConnection()) {
+        connect(client, &LocalStream::Disconnected, client, &QObject::deleteLater);
+        connect(client, &LocalStream::ReadyRead, this, [this, client] {
+            const QByteArray data = client->ReadAll();
             if (data.contains(kFrontRequest))
                 Q_EMIT frontRequested();
         });

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/LocalSocket.h"
+
 #include <QFile>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -44,7 +45,7 @@ private:
     // The lock file, open and holding an exclusive flock; the kernel lets go of it when the process
     // ends, however it ends, so no lock is ever left behind by a crash.
     std::unique_ptr<QFile> m_lock;
-    QLocalServer m_server;
+    LocalServer m_server;
     bool m_owner = false;
 };
 

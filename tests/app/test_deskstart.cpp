@@ -72,7 +72,9 @@ private Q_SLOTS:
     }
 
     // libcurl and Qt Multimedia (with their own libraries) are opened at the first request and the
-    // first sound, not loaded with the program; the sound module lies where the run path leads.
+    // first sound, not loaded with the program; the sound module lies where the run path leads. Qt
+    // Network (with Kerberos and the proxy library) is not needed at all: the local sockets are the
+    // platform layer's own.
     void startLoadsNeitherCurlNorMultimedia() {
         QProcess ldd;
         ldd.start(u"ldd"_s, {Program()});
@@ -81,6 +83,7 @@ private Q_SLOTS:
         QVERIFY2(loaded.contains(u"libQt6Widgets"_s), qPrintable(loaded));
         QVERIFY2(!loaded.contains(u"libcurl"_s), qPrintable(loaded));
         QVERIFY2(!loaded.contains(u"libQt6Multimedia"_s), qPrintable(loaded));
+        QVERIFY2(!loaded.contains(u"libQt6Network"_s), qPrintable(loaded));
         QVERIFY2(!loaded.contains(u"not found"_s), qPrintable(loaded));
         QVERIFY(QFileInfo::exists(
             QDir(qEnvironmentVariable("TAV_PROGRAM_DIR")).filePath(u"modules/libtavdesk-sound.so"_s)));
