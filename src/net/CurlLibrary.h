@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedLibrary.h"
+
 #include <QString>
 #include <curl/curl.h>
 
@@ -22,20 +24,11 @@ struct TCurlFunctions {
 // libcurl, opened with the dynamic loader when the first request needs it rather than at program
 // start: its own dependencies (TLS, Kerberos, LDAP, SSH, IDN libraries) weigh on every start
 // otherwise. Only the functions the HTTP client calls are looked up; the headers give their types.
-class TCurlLibrary : public TCurlFunctions {
+// On failure nothing is set and Error() says why. The library stays open until the process ends:
+// handles may outlive any owner of this object.
+class TCurlLibrary : public platform::TLibraryFunctions<TCurlFunctions> {
 public:
-    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
     explicit TCurlLibrary(const QString& fileName);
-    // The library stays open until the process ends: handles may outlive any owner of this object.
-    TCurlLibrary(const TCurlLibrary&) = delete;
-    TCurlLibrary& operator=(const TCurlLibrary&) = delete;
-
-    bool IsLoaded() const { return FLoaded; }
-    const QString& Error() const { return FError; }
-
-private:
-    bool FLoaded = false;
-    QString FError;
 };
 
 // The file the process's libcurl is opened from: its run-time name.

@@ -3,61 +3,57 @@
 #include "core/DiagnosticLog.h"
 #include "platform/SharedLibrary.h"
 
-#include <memory>
-#include <mutex>
-
 namespace tav {
 
 namespace {
 
-QString& LibraryFile() {
-    static QString file = QString::fromLatin1(kCupsLibraryFile);
-    return file;
+platform::TProcessLibrary<TCupsLibrary>& ProcessCups() {
+    static platform::TProcessLibrary<TCupsLibrary> library(kCupsLibraryFile);
+    return library;
 }
 
 } // namespace
 
-TCupsLibrary::TCupsLibrary(const QString& fileName) {
-    platform::TSharedLibrary library(fileName);
-    const auto find = [&library](auto& function, const char* name) { return library.Find(function, name); };
-    const bool complete =
-        find(cupsCancelJob2, "cupsCancelJob2") && find(cupsCreateJob, "cupsCreateJob") &&
-        find(cupsDoRequest, "cupsDoRequest") && find(cupsEncryption, "cupsEncryption") &&
-        find(cupsFinishDocument, "cupsFinishDocument") && find(cupsLastError, "cupsLastError") &&
-        find(cupsLastErrorString, "cupsLastErrorString") && find(cupsServer, "cupsServer") &&
-        find(cupsSetServer, "cupsSetServer") && find(cupsStartDocument, "cupsStartDocument") &&
-        find(cupsWriteRequestData, "cupsWriteRequestData") && find(httpAssembleURIf, "httpAssembleURIf") &&
-        find(httpClose, "httpClose") && find(httpConnect2, "httpConnect2") &&
-        find(httpSetTimeout, "httpSetTimeout") && find(ippAddString, "ippAddString") &&
-        find(ippAddStrings, "ippAddStrings") && find(ippDelete, "ippDelete") &&
-        find(ippFindAttribute, "ippFindAttribute") && find(ippFirstAttribute, "ippFirstAttribute") &&
-        find(ippGetBoolean, "ippGetBoolean") && find(ippGetCount, "ippGetCount") &&
-        find(ippGetGroupTag, "ippGetGroupTag") && find(ippGetInteger, "ippGetInteger") &&
-        find(ippGetName, "ippGetName") && find(ippGetString, "ippGetString") &&
-        find(ippNewRequest, "ippNewRequest") && find(ippNextAttribute, "ippNextAttribute") &&
-        find(ippPort, "ippPort") && find(pwgMediaForLegacy, "pwgMediaForLegacy") &&
-        find(pwgMediaForPPD, "pwgMediaForPPD") && find(pwgMediaForPWG, "pwgMediaForPWG");
-    if (complete) {
-        FLoaded = true;
-        return;
-    }
-    FError = library.Error();
-    static_cast<TCupsFunctions&>(*this) = {}; // none of the functions found so far
-}
+TCupsLibrary::TCupsLibrary(const QString& fileName)
+    : TLibraryFunctions(fileName, [](platform::TSharedLibrary& library, TCupsFunctions& f) {
+          return library.Find(f.cupsCancelJob2, "cupsCancelJob2") &&
+                 library.Find(f.cupsCreateJob, "cupsCreateJob") &&
+                 library.Find(f.cupsDoRequest, "cupsDoRequest") &&
+                 library.Find(f.cupsEncryption, "cupsEncryption") &&
+                 library.Find(f.cupsFinishDocument, "cupsFinishDocument") &&
+                 library.Find(f.cupsLastError, "cupsLastError") &&
+                 library.Find(f.cupsLastErrorString, "cupsLastErrorString") &&
+                 library.Find(f.cupsServer, "cupsServer") && library.Find(f.cupsSetServer, "cupsSetServer") &&
+                 library.Find(f.cupsStartDocument, "cupsStartDocument") &&
+                 library.Find(f.cupsWriteRequestData, "cupsWriteRequestData") &&
+                 library.Find(f.httpAssembleURIf, "httpAssembleURIf") &&
+                 library.Find(f.httpClose, "httpClose") && library.Find(f.httpConnect2, "httpConnect2") &&
+                 library.Find(f.httpSetTimeout, "httpSetTimeout") &&
+                 library.Find(f.ippAddString, "ippAddString") &&
+                 library.Find(f.ippAddStrings, "ippAddStrings") && library.Find(f.ippDelete, "ippDelete") &&
+                 library.Find(f.ippFindAttribute, "ippFindAttribute") &&
+                 library.Find(f.ippFirstAttribute, "ippFirstAttribute") &&
+                 library.Find(f.ippGetBoolean, "ippGetBoolean") &&
+                 library.Find(f.ippGetCount, "ippGetCount") &&
+                 library.Find(f.ippGetGroupTag, "ippGetGroupTag") &&
+                 library.Find(f.ippGetInteger, "ippGetInteger") && library.Find(f.ippGetName, "ippGetName") &&
+                 library.Find(f.ippGetString, "ippGetString") &&
+                 library.Find(f.ippNewRequest, "ippNewRequest") &&
+                 library.Find(f.ippNextAttribute, "ippNextAttribute") && library.Find(f.ippPort, "ippPort") &&
+                 library.Find(f.pwgMediaForLegacy, "pwgMediaForLegacy") &&
+                 library.Find(f.pwgMediaForPPD, "pwgMediaForPPD") &&
+                 library.Find(f.pwgMediaForPWG, "pwgMediaForPWG");
+      }) {}
 
 const TCupsLibrary& Cups() {
-    static std::once_flag once;
-    static std::unique_ptr<TCupsLibrary> library;
-    std::call_once(once, [] {
-        library = std::make_unique<TCupsLibrary>(LibraryFile());
-        if (!library->IsLoaded())
-            PrintLog(1, QStringLiteral("SpoolerJobs: ") + library->Error());
+    return ProcessCups().Get([](const TCupsLibrary& library) {
+        if (!library.IsLoaded())
+            PrintLog(1, QStringLiteral("SpoolerJobs: ") + library.Error());
     });
-    return *library;
 }
 
 void SetCupsLibraryFile(const QString& fileName) {
-    LibraryFile() = fileName;
+    ProcessCups().SetFile(fileName);
 }
 
 } // namespace tav

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedLibrary.h"
+
 #include <QString>
 #include <cups/cups.h>
 
@@ -44,20 +46,10 @@ struct TCupsFunctions {
 
 // libcups, opened with the dynamic loader at the first spooler job rather than at program start:
 // it pulls in TLS, Kerberos and service discovery libraries that weighed on every start, and most
-// desks print on a port printer only.
-class TCupsLibrary : public TCupsFunctions {
+// desks print on a port printer only. On failure nothing is set and Error() says why.
+class TCupsLibrary : public platform::TLibraryFunctions<TCupsFunctions> {
 public:
-    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
     explicit TCupsLibrary(const QString& fileName);
-    TCupsLibrary(const TCupsLibrary&) = delete;
-    TCupsLibrary& operator=(const TCupsLibrary&) = delete;
-
-    bool IsLoaded() const { return FLoaded; }
-    const QString& Error() const { return FError; }
-
-private:
-    bool FLoaded = false;
-    QString FError;
 };
 
 // The file the process's libcups is opened from: its run-time name.

@@ -6,49 +6,49 @@ namespace tav {
 
 namespace {
 
-QString& LibraryFile() {
-    static QString file = QString::fromLatin1(kSqliteLibraryFile);
-    return file;
+platform::TProcessLibrary<TSqliteLibrary>& ProcessSqlite() {
+    static platform::TProcessLibrary<TSqliteLibrary> library(kSqliteLibraryFile);
+    return library;
 }
 
 } // namespace
 
-TSqliteLibrary::TSqliteLibrary(const QString& fileName) {
-    platform::TSharedLibrary library(fileName);
-    const auto find = [&library](auto& function, const char* name) { return library.Find(function, name); };
-    const bool complete =
-        find(sqlite3_bind_int, "sqlite3_bind_int") &&
-        find(sqlite3_bind_parameter_index, "sqlite3_bind_parameter_index") &&
-        find(sqlite3_bind_text, "sqlite3_bind_text") && find(sqlite3_busy_timeout, "sqlite3_busy_timeout") &&
-        find(sqlite3_changes, "sqlite3_changes") && find(sqlite3_clear_bindings, "sqlite3_clear_bindings") &&
-        find(sqlite3_close_v2, "sqlite3_close_v2") && find(sqlite3_column_bytes, "sqlite3_column_bytes") &&
-        find(sqlite3_column_count, "sqlite3_column_count") &&
-        find(sqlite3_column_int, "sqlite3_column_int") && find(sqlite3_column_name, "sqlite3_column_name") &&
-        find(sqlite3_column_text, "sqlite3_column_text") && find(sqlite3_db_status, "sqlite3_db_status") &&
-        find(sqlite3_errmsg, "sqlite3_errmsg") && find(sqlite3_errstr, "sqlite3_errstr") &&
-        find(sqlite3_exec, "sqlite3_exec") && find(sqlite3_extended_errcode, "sqlite3_extended_errcode") &&
-        find(sqlite3_extended_result_codes, "sqlite3_extended_result_codes") &&
-        find(sqlite3_finalize, "sqlite3_finalize") && find(sqlite3_free, "sqlite3_free") &&
-        find(sqlite3_get_autocommit, "sqlite3_get_autocommit") &&
-        find(sqlite3_last_insert_rowid, "sqlite3_last_insert_rowid") &&
-        find(sqlite3_open_v2, "sqlite3_open_v2") && find(sqlite3_prepare_v3, "sqlite3_prepare_v3") &&
-        find(sqlite3_reset, "sqlite3_reset") && find(sqlite3_step, "sqlite3_step");
-    if (complete) {
-        FLoaded = true;
-        return;
-    }
-    FError = library.Error();
-    static_cast<TSqliteFunctions&>(*this) = {}; // none of the functions found so far
-}
+TSqliteLibrary::TSqliteLibrary(const QString& fileName)
+    : TLibraryFunctions(fileName, [](platform::TSharedLibrary& library, TSqliteFunctions& f) {
+          return library.Find(f.sqlite3_bind_int, "sqlite3_bind_int") &&
+                 library.Find(f.sqlite3_bind_parameter_index, "sqlite3_bind_parameter_index") &&
+                 library.Find(f.sqlite3_bind_text, "sqlite3_bind_text") &&
+                 library.Find(f.sqlite3_busy_timeout, "sqlite3_busy_timeout") &&
+                 library.Find(f.sqlite3_changes, "sqlite3_changes") &&
+                 library.Find(f.sqlite3_clear_bindings, "sqlite3_clear_bindings") &&
+                 library.Find(f.sqlite3_close_v2, "sqlite3_close_v2") &&
+                 library.Find(f.sqlite3_column_bytes, "sqlite3_column_bytes") &&
+                 library.Find(f.sqlite3_column_count, "sqlite3_column_count") &&
+                 library.Find(f.sqlite3_column_int, "sqlite3_column_int") &&
+                 library.Find(f.sqlite3_column_name, "sqlite3_column_name") &&
+                 library.Find(f.sqlite3_column_text, "sqlite3_column_text") &&
+                 library.Find(f.sqlite3_db_status, "sqlite3_db_status") &&
+                 library.Find(f.sqlite3_errmsg, "sqlite3_errmsg") &&
+                 library.Find(f.sqlite3_errstr, "sqlite3_errstr") &&
+                 library.Find(f.sqlite3_exec, "sqlite3_exec") &&
+                 library.Find(f.sqlite3_extended_errcode, "sqlite3_extended_errcode") &&
+                 library.Find(f.sqlite3_extended_result_codes, "sqlite3_extended_result_codes") &&
+                 library.Find(f.sqlite3_finalize, "sqlite3_finalize") &&
+                 library.Find(f.sqlite3_free, "sqlite3_free") &&
+                 library.Find(f.sqlite3_get_autocommit, "sqlite3_get_autocommit") &&
+                 library.Find(f.sqlite3_last_insert_rowid, "sqlite3_last_insert_rowid") &&
+                 library.Find(f.sqlite3_open_v2, "sqlite3_open_v2") &&
+                 library.Find(f.sqlite3_prepare_v3, "sqlite3_prepare_v3") &&
+                 library.Find(f.sqlite3_reset, "sqlite3_reset") &&
+                 library.Find(f.sqlite3_step, "sqlite3_step");
+      }) {}
 
 const TSqliteLibrary& Sqlite() {
-    // Opened once; a function-local static is made by the first caller while the others wait.
-    static const TSqliteLibrary library(LibraryFile());
-    return library;
+    return ProcessSqlite().Get();
 }
 
 void SetSqliteLibraryFile(const QString& fileName) {
-    LibraryFile() = fileName;
+    ProcessSqlite().SetFile(fileName);
 }
 
 } // namespace tav

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedLibrary.h"
+
 #include <QString>
 #include <sqlite3.h>
 
@@ -37,20 +39,11 @@ struct TSqliteFunctions {
 };
 
 // SQLite, opened with the dynamic loader when the first database is opened (at the login) rather
-// than at program start, where the login page waits for every library the program names.
-class TSqliteLibrary : public TSqliteFunctions {
+// than at program start, where the login page waits for every library the program names. On failure
+// nothing is set and Error() says why.
+class TSqliteLibrary : public platform::TLibraryFunctions<TSqliteFunctions> {
 public:
-    // Opens `fileName` and looks up every function. On failure nothing is set and Error() says why.
     explicit TSqliteLibrary(const QString& fileName);
-    TSqliteLibrary(const TSqliteLibrary&) = delete;
-    TSqliteLibrary& operator=(const TSqliteLibrary&) = delete;
-
-    bool IsLoaded() const { return FLoaded; }
-    const QString& Error() const { return FError; }
-
-private:
-    bool FLoaded = false;
-    QString FError;
 };
 
 // The file the process's SQLite is opened from: its run-time name.

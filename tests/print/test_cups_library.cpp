@@ -1,5 +1,6 @@
-// libcups opened at the first spooler job: the library and its functions, the failures of opening
-// it, and spooler work asked for when it cannot be opened (the printer reads as off, never a crash).
+// libcups opened at the first spooler job: the library and its functions (the failures of opening a
+// library are the shared table's, tested with libcurl's), and spooler work asked for when it cannot be
+// opened (the printer reads as off, never a crash).
 #include "print/CupsLibrary.h"
 #include "print/SpoolerJobs.h"
 
@@ -39,24 +40,6 @@ private Q_SLOTS:
         QVERIFY(a4);
         QCOMPARE(a4->width, 21000);
         QCOMPARE(a4->length, 29700);
-    }
-
-    void failuresSayWhy_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("errorStart");
-        QTest::newRow("no such file")
-            << kMissingLibrary << kMissingLibrary + QStringLiteral(" could not be loaded: ");
-        QTest::newRow("another library")
-            << QStringLiteral("libz.so.1") << QStringLiteral("libz.so.1 has no function cupsCancelJob2");
-    }
-
-    void failuresSayWhy() {
-        QFETCH(QString, file);
-        QFETCH(QString, errorStart);
-        const TCupsLibrary cups(file);
-        QVERIFY(!cups.IsLoaded());
-        QVERIFY2(cups.Error().startsWith(errorStart), qPrintable(cups.Error()));
-        QVERIFY(!cups.cupsCancelJob2 && !cups.cupsDoRequest && !cups.httpConnect2 && !cups.pwgMediaForPWG);
     }
 
     // Without the process's libcups every spooler question ends as "no connection": the receipt is

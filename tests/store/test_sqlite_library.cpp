@@ -1,5 +1,6 @@
-// SQLite opened with the first database: the library and its functions, the failures of opening it,
-// and a database opened when it cannot be (an open failure the store reports, never a crash).
+// SQLite opened with the first database: the library and its functions (the failures of opening a
+// library are the shared table's, tested with libcurl's), and a database opened when it cannot be (an
+// open failure the store reports, never a crash).
 #include "store/Sqlite.h"
 #include "store/SqliteLibrary.h"
 
@@ -35,24 +36,6 @@ private Q_SLOTS:
         QCOMPARE(lite.sqlite3_exec(db, "SELECT missing FROM t", nullptr, nullptr, nullptr), SQLITE_ERROR);
         QCOMPARE(QByteArray(lite.sqlite3_errmsg(db)), QByteArray("no such column: missing"));
         QCOMPARE(lite.sqlite3_close_v2(db), SQLITE_OK);
-    }
-
-    void failuresSayWhy_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("errorStart");
-        QTest::newRow("no such file")
-            << kMissingLibrary << kMissingLibrary + QStringLiteral(" could not be loaded: ");
-        QTest::newRow("another library")
-            << QStringLiteral("libz.so.1") << QStringLiteral("libz.so.1 has no function sqlite3_bind_int");
-    }
-
-    void failuresSayWhy() {
-        QFETCH(QString, file);
-        QFETCH(QString, errorStart);
-        const TSqliteLibrary lite(file);
-        QVERIFY(!lite.IsLoaded());
-        QVERIFY2(lite.Error().startsWith(errorStart), qPrintable(lite.Error()));
-        QVERIFY(!lite.sqlite3_bind_int && !lite.sqlite3_open_v2 && !lite.sqlite3_step);
     }
 
     // Without the process's SQLite a database cannot be opened: the same connection failure as an
