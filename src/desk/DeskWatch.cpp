@@ -29,19 +29,10 @@ const QString kRecoveredNote = QStringLiteral("주문 서버 연결이 복구되
 const QString kWaitingNote = QStringLiteral("접수하지 않은 주문이 있습니다.");
 } // namespace
 
-TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* parent)
-    : QObject(parent), FMain(main), FLine(line) {
+TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, QObject* parent) : QObject(parent), FMain(main) {
     connect(&main.AutoCommitTimer(), &QTimer::timeout, this, &TDeskWatch::Refresh);
     connect(&main, &TFrmTavdeskMain::LoginSucceeded, this, &TDeskWatch::LoggedIn);
     connect(&main, &TFrmTavdeskMain::ServerCycleEnded, this, &TDeskWatch::CycleEnded);
-    // The lists are made after the start; their count reaches the line once they are.
-    const auto watchLists = [this](orders::TFrOrdersTab* frame) {
-        connect(frame, &orders::TFrOrdersTab::WaitingCounted, this, &TDeskWatch::WaitingCounted);
-    };
-    if (orders::TFrOrdersTab* frame = main.OrdersFrameIfBuilt())
-        watchLists(frame);
-    else
-        connect(&main, &TFrmTavdeskMain::OrdersFrameBuilt, this, watchLists);
     // A desk sound that cannot be played is told on the status line, not only in the log.
     for (alerts::TSoundPlayer* player : {&main.Alarm().Player(), &FUnreachablePlayer, &FTestPlayer}) {
         connect(player, &alerts::TSoundPlayer::Failed, this, &TDeskWatch::PlayFailed);
@@ -55,13 +46,11 @@ TDeskWatch::TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* 
     connect(&FUnreachablePlayer, &alerts::TSoundPlayer::Finished, &FUnreachablePlayer,
             &alerts::TSoundPlayer::Close);
     connect(&FTestPlayer, &alerts::TSoundPlayer::Finished, &FTestPlayer, &alerts::TSoundPlayer::Close);
-    SetLine(line);
 }
 
-void TDeskWatch::SetLine(TFrDeskStatusLine* line) {
+void TDeskWatch::AttachLists(orders::TFrOrdersTab& lists, TFrDeskStatusLine* line) {
+    connect(&lists, &orders::TFrOrdersTab::WaitingCounted, this, &TDeskWatch::WaitingCounted);
     FLine = line;
-    if (!FLine)
-        return;
     FLine->SetItem(TFrDeskStatusLine::Server, FServer.Item(platform::Now(), Term()));
     // The printer's last answer, or the check still to come.
     FLine->SetItem(TFrDeskStatusLine::Printer,

@@ -10,6 +10,10 @@
 #include <QObject>
 #include <QPointer>
 
+namespace tav::orders {
+class TFrOrdersTab;
+}
+
 namespace tav::desk {
 
 class TFrmTavdeskMain;
@@ -32,11 +36,11 @@ public:
     static constexpr qint64 kClockRedSeconds = 300;
     static constexpr char kUnreachableSound[] = "unreachable.wav";
 
-    // `line` may come later (SetLine): the line lives on the orders page, made after the start.
-    TDeskWatch(TFrmTavdeskMain& main, TFrDeskStatusLine* line, QObject* parent = nullptr);
+    explicit TDeskWatch(TFrmTavdeskMain& main, QObject* parent = nullptr);
     ~TDeskWatch() override;
-    // The line that shows the watch's items from now on, filled with what is known.
-    void SetLine(TFrDeskStatusLine* line);
+    // The order lists and the status line under them, made after the start: the lists' waiting count
+    // reaches the watch, and the line shows the watch's items from now on, filled with what is known.
+    void AttachLists(orders::TFrOrdersTab& lists, TFrDeskStatusLine* line);
 
     // One refresh: the server line and its sound and notes, the ring again of waiting orders, the
     // sound and printer checks when due. It rides on the main window's auto-commit tick (every second

@@ -278,15 +278,15 @@ void DeskWindows::LinkStatus() {
     };
     TPrinterThread* printerThread = &m_printService->Thread();
     links.TestPrint = [printerThread] { return TestPrintStored(*printerThread); };
-    m_watch = new TDeskWatch(*main, nullptr, main);
+    m_watch = new TDeskWatch(*main, main);
     // The status line lies under the order lists and is made with them.
-    QObject::connect(main, &TFrmTavdeskMain::OrdersFrameBuilt, m_watch, [main, watch = m_watch] {
-        auto* line = new TFrDeskStatusLine(main->OrdersPage());
-        line->show();
-        main->SetStatusLine(line);
-        watch->SetLine(line);
-        main->ArrangeLayout();
-    });
+    QObject::connect(main, &TFrmTavdeskMain::OrdersFrameBuilt, m_watch,
+                     [main, watch = m_watch](orders::TFrOrdersTab* lists) {
+                         auto* line = new TFrDeskStatusLine(main->OrdersPage());
+                         line->show();
+                         main->SetStatusLine(line);
+                         watch->AttachLists(*lists, line);
+                     });
     QObject::connect(monitor, &TPrinterMonitor::PrinterStateChanged, m_watch,
                      [watch = m_watch](EPrinterState state) { watch->ShowPrinter(PrinterLineOf(state)); });
     QObject::connect(main, &TFrmTavdeskMain::ReadyCheckRequested, m_watch, &TDeskWatch::ShowReadyCheck);

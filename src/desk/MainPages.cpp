@@ -263,8 +263,8 @@ void TFrmTavdeskMain::BuildOrdersFrame() {
     FOrdersTab->ListButtons().SetActiveIndex(ListWaiting);
     // A child made after its window was shown stays hidden until shown itself.
     FOrdersTab->show();
+    Q_EMIT OrdersFrameBuilt(FOrdersTab); // what goes with the lists (the status line) joins first
     ArrangeLayout();
-    Q_EMIT OrdersFrameBuilt(FOrdersTab);
 }
 
 } // namespace tav::desk
