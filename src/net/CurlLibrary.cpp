@@ -30,17 +30,18 @@ TCurlLibrary::TCurlLibrary(const QString& fileName)
       }) {}
 
 const TCurlLibrary& Curl() {
-    return ProcessCurl().Get([](const TCurlLibrary& library) {
-        if (!library.IsLoaded()) {
-            PrintLog(13, QStringLiteral("HTTP: ") + library.Error());
+    static const TCurlLibrary& library = ProcessCurl().Get([](const TCurlLibrary& opened) {
+        if (!opened.IsLoaded()) {
+            PrintLog(13, QStringLiteral("HTTP: ") + opened.Error());
             return;
         }
         LoadCryptoLibrary(); // before libcurl sets up libcrypto its own way
-        const CURLcode rc = library.GlobalInit(CURL_GLOBAL_DEFAULT);
+        const CURLcode rc = opened.GlobalInit(CURL_GLOBAL_DEFAULT);
         if (rc != CURLE_OK)
             PrintLog(13, QStringLiteral("HTTP: curl_global_init failed: ") +
-                             QString::fromUtf8(library.EasyStrerror(rc)));
+                             QString::fromUtf8(opened.EasyStrerror(rc)));
     });
+    return library;
 }
 
 void PreloadCurlLibrary() {

@@ -64,8 +64,9 @@ private:
 };
 
 // The process's one table of a library, made at the first Get(), from any thread; later calls get
-// the same one, loaded or not. SetFile names another file before that (tests of a library that
-// cannot be loaded).
+// the same one, loaded or not. A library called on hot paths keeps the reference Get() gives in a
+// function-local static, which costs only its guard's read from then on. SetFile names another file before
+// that (tests of a library that cannot be loaded).
 template <class TLibrary>
 class TProcessLibrary {
 public:

@@ -46,10 +46,11 @@ TCupsLibrary::TCupsLibrary(const QString& fileName)
       }) {}
 
 const TCupsLibrary& Cups() {
-    return ProcessCups().Get([](const TCupsLibrary& library) {
-        if (!library.IsLoaded())
-            PrintLog(1, QStringLiteral("SpoolerJobs: ") + library.Error());
+    static const TCupsLibrary& library = ProcessCups().Get([](const TCupsLibrary& opened) {
+        if (!opened.IsLoaded())
+            PrintLog(1, QStringLiteral("SpoolerJobs: ") + opened.Error());
     });
+    return library;
 }
 
 void SetCupsLibraryFile(const QString& fileName) {

@@ -44,7 +44,9 @@ TSqliteLibrary::TSqliteLibrary(const QString& fileName)
       }) {}
 
 const TSqliteLibrary& Sqlite() {
-    return ProcessSqlite().Get();
+    // Every statement step and column read comes here: after the first call only the guard is read.
+    static const TSqliteLibrary& library = ProcessSqlite().Get();
+    return library;
 }
 
 void SetSqliteLibraryFile(const QString& fileName) {
