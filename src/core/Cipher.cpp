@@ -5,7 +5,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -19,10 +18,9 @@ constexpr int kSaltSize = 8;
 constexpr int kBlock = 16;
 constexpr int kKeySize = 32;
 
-// libcrypto, opened with the dynamic loader at the first use of the cipher rather than at program
-// start, where its loading and relocation weighed on every start before the first window. Only the
-// functions the cipher calls are looked up; the headers give their types.
-struct TCrypto {
+// The libcrypto functions the cipher calls; the headers give their types.
+struct TCryptoFunctions {
+    decltype(&::OPENSSL_init_crypto) InitCrypto = nullptr;
     decltype(&::SHA256) Sha256 = nullptr;
     decltype(&::RAND_bytes) RandBytes = nullptr;
     decltype(&::EVP_CIPHER_CTX_new) CtxNew = nullptr;
@@ -33,43 +31,43 @@ struct TCrypto {
     decltype(&::EVP_CipherFinal_ex) CipherFinal = nullptr;
     decltype(&::EVP_aes_256_cbc) Aes256Cbc = nullptr;
     decltype(&::EVP_aes_256_ecb) Aes256Ecb = nullptr;
-    bool Loaded = false;
+};
+
+// libcrypto, opened with the dynamic loader at the first use of the cipher rather than at program
+// start, where its loading and relocation weighed on every start before the first window.
+class TCrypto : public platform::TLibraryFunctions<TCryptoFunctions> {
+public:
+    explicit TCrypto(const QString& fileName)
+        : TLibraryFunctions(fileName, [](platform::TSharedLibrary& library, TCryptoFunctions& f) {
+              return library.Find(f.InitCrypto, "OPENSSL_init_crypto") && library.Find(f.Sha256, "SHA256") &&
+                     library.Find(f.RandBytes, "RAND_bytes") &&
+                     library.Find(f.CtxNew, "EVP_CIPHER_CTX_new") &&
+                     library.Find(f.CtxFree, "EVP_CIPHER_CTX_free") &&
+                     library.Find(f.CtxSetPadding, "EVP_CIPHER_CTX_set_padding") &&
+                     library.Find(f.CipherInit, "EVP_CipherInit_ex") &&
+                     library.Find(f.CipherUpdate, "EVP_CipherUpdate") &&
+                     library.Find(f.CipherFinal, "EVP_CipherFinal_ex") &&
+                     library.Find(f.Aes256Cbc, "EVP_aes_256_cbc") &&
+                     library.Find(f.Aes256Ecb, "EVP_aes_256_ecb");
+          }) {}
 };
 
 constexpr char kCryptoLibraryFile[] = "libcrypto.so.3";
 
+// The process's libcrypto, opened at the first call from any thread; a failure is logged once and
+// every cipher call fails from then on.
+//
 // libcrypto's exit handler deletes the key that frees each thread's own state (its random generator,
 // its error queue) when the thread ends. Threads end detached (Qt's and the pool's do): one that
 // finishes just after the handler leaves its state behind. Set up first without that handler,
 // libcrypto keeps freeing each thread's state whenever it ends; what the process holds goes with it.
-void SetUpWithoutExitHandler(platform::TSharedLibrary& library) {
-    decltype(&::OPENSSL_init_crypto) init = nullptr;
-    if (library.Find(init, "OPENSSL_init_crypto") && init(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
-        PrintLog(13, QStringLiteral("Cipher: OPENSSL_init_crypto failed"));
-}
-
-// The process's libcrypto, opened at the first call from any thread; a failure is logged once and
-// every cipher call fails from then on.
 const TCrypto& Crypto() {
-    static std::once_flag once;
-    static TCrypto crypto;
-    std::call_once(once, [] {
-        platform::TSharedLibrary library(QString::fromLatin1(kCryptoLibraryFile));
-        SetUpWithoutExitHandler(library);
-        TCrypto found;
-        found.Loaded = library.Find(found.Sha256, "SHA256") && library.Find(found.RandBytes, "RAND_bytes") &&
-                       library.Find(found.CtxNew, "EVP_CIPHER_CTX_new") &&
-                       library.Find(found.CtxFree, "EVP_CIPHER_CTX_free") &&
-                       library.Find(found.CtxSetPadding, "EVP_CIPHER_CTX_set_padding") &&
-                       library.Find(found.CipherInit, "EVP_CipherInit_ex") &&
-                       library.Find(found.CipherUpdate, "EVP_CipherUpdate") &&
-                       library.Find(found.CipherFinal, "EVP_CipherFinal_ex") &&
-                       library.Find(found.Aes256Cbc, "EVP_aes_256_cbc") &&
-                       library.Find(found.Aes256Ecb, "EVP_aes_256_ecb");
-        if (found.Loaded)
-            crypto = found;
-        else
-            PrintLog(13, QStringLiteral("Cipher: ") + library.Error());
+    static platform::TProcessLibrary<TCrypto> process(kCryptoLibraryFile);
+    static const TCrypto& crypto = process.Get([](const TCrypto& opened) {
+        if (!opened.IsLoaded())
+            PrintLog(13, QStringLiteral("Cipher: ") + opened.Error());
+        else if (opened.InitCrypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+            PrintLog(13, QStringLiteral("Cipher: OPENSSL_init_crypto failed"));
     });
     return crypto;
 }
@@ -141,7 +139,7 @@ QByteArray EncryptBytes(const QByteArray& plain, const QByteArray& key) {
     if (plain.isEmpty())
         return {};
     const TCrypto& crypto = Crypto();
-    if (!crypto.Loaded)
+    if (!crypto.IsLoaded())
         return {};
     QByteArray salt(kSaltSize, '\0');
     QByteArray iv(kBlock, '\0');
@@ -181,7 +179,7 @@ QByteArray DecryptBytes(const QByteArray& base64, const QByteArray& key) {
     if (raw.size() <= kSaltSize + kBlock)
         return {};
     const TCrypto& crypto = Crypto();
-    if (!crypto.Loaded)
+    if (!crypto.IsLoaded())
         return {};
     const QByteArray salt = raw.left(kSaltSize);
     const QByteArray iv = raw.mid(kSaltSize, kBlock);
