@@ -1,4 +1,4 @@
-// Login maintenance (page size, VACUUM, purge, table check) on a 90-day database of 30,000 orders,
+// Login maintenance (the rewrite of the file without the purged rows, the table check) on a 90-day database
 // against VACUUM of the same file by itself. Usage: bench_store_maintenance [orders] [folder]
 #include "BenchStore.h"
 #include "platform/Clock.h"

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "store/DBStatements.h"
 #include "store/KeptSpool.h"
+#include "store/OrderFileRewrite.h"
 #include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
@@ -182,9 +183,7 @@ void TDBHandler::OpenExistingDatabase() {
     if (OrderSchema::EnsureDateIndex(*FDb))
         PrintLog(0, QStringLiteral("OpenExistingDatabase: date index of ") + FDBFileName +
                         QStringLiteral(" made usable for date selections"));
-    PurgeOrdersBefore(*FDb, OrderDateText(platform::Now().date().addDays(-90)));
-    // After the purge: the file is written anew without the purged rows (and with the page size).
-    FDb->Exec("VACUUM");
+    RewriteOrderFile(*FDb, FDBFileName, OrderDateText(platform::Now().date().addDays(-90)));
     if (inspection.State == OrderSchema::TState::Outdated) {
         PrintLog(0, QStringLiteral("OpenExistingDatabase: rebuilding table OrderList of ") + FDBFileName);
         OrderSchema::Rebuild(*FDb, inspection.Columns);

@@ -160,6 +160,19 @@ void TSqliteDb::RollBackOpenTransaction() noexcept {
         Sqlite().sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
+void TSqliteDb::ReplaceWith(TSqliteDb& source) {
+    sqlite3_backup* backup = Sqlite().sqlite3_backup_init(m_db, "main", source.m_db, "main");
+    if (!backup)
+        throw TSqliteError(Sqlite().sqlite3_extended_errcode(m_db), Sqlite().sqlite3_errmsg(m_db));
+    // Every page in one step: the destination stays locked from the first page to the commit.
+    const int step = Sqlite().sqlite3_backup_step(backup, -1);
+    const int finish = Sqlite().sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE || finish != SQLITE_OK) {
+        const int code = step != SQLITE_DONE ? step : finish;
+        throw TSqliteError(code, std::string("backup: ") + Sqlite().sqlite3_errstr(code));
+    }
+}
+
 qint64 TSqliteDb::LastInsertRowId() const {
     return Sqlite().sqlite3_last_insert_rowid(m_db);
 }

@@ -87,6 +87,10 @@ public:
     void SetBusyTimeout(int milliseconds);
     // Rolls back a transaction a failed script left open; nothing when none is.
     void RollBackOpenTransaction() noexcept;
+    // Replaces this connection's database with the whole of `source`'s (SQLite's backup), in one
+    // journaled transaction of this file: readers see the old content or the new, and a failure leaves
+    // the old. Neither side may have a statement running.
+    void ReplaceWith(TSqliteDb& source);
     // The row id of the last row this connection inserted.
     qint64 LastInsertRowId() const;
     sqlite3* Handle() const { return m_db; }

@@ -15,7 +15,10 @@ platform::TProcessLibrary<TSqliteLibrary>& ProcessSqlite() {
 
 TSqliteLibrary::TSqliteLibrary(const QString& fileName)
     : TLibraryFunctions(fileName, [](platform::TSharedLibrary& library, TSqliteFunctions& f) {
-          return library.Find(f.sqlite3_bind_int, "sqlite3_bind_int") &&
+          return library.Find(f.sqlite3_backup_finish, "sqlite3_backup_finish") &&
+                 library.Find(f.sqlite3_backup_init, "sqlite3_backup_init") &&
+                 library.Find(f.sqlite3_backup_step, "sqlite3_backup_step") &&
+                 library.Find(f.sqlite3_bind_int, "sqlite3_bind_int") &&
                  library.Find(f.sqlite3_bind_parameter_index, "sqlite3_bind_parameter_index") &&
                  library.Find(f.sqlite3_bind_text, "sqlite3_bind_text") &&
                  library.Find(f.sqlite3_busy_timeout, "sqlite3_busy_timeout") &&

@@ -10,6 +10,9 @@ namespace tav {
 // The SQLite functions the store calls; the header gives their types. Members carry the functions'
 // own names, so a call reads as SQLite's documentation writes it.
 struct TSqliteFunctions {
+    decltype(&::sqlite3_backup_finish) sqlite3_backup_finish = nullptr;
+    decltype(&::sqlite3_backup_init) sqlite3_backup_init = nullptr;
+    decltype(&::sqlite3_backup_step) sqlite3_backup_step = nullptr;
     decltype(&::sqlite3_bind_int) sqlite3_bind_int = nullptr;
     decltype(&::sqlite3_bind_parameter_index) sqlite3_bind_parameter_index = nullptr;
     decltype(&::sqlite3_bind_text) sqlite3_bind_text = nullptr;

@@ -3,6 +3,8 @@
 #include "StoreFixture.h"
 #include "core/Cipher.h"
 #include "store/DBStatements.h"
+#include "store/OrderFileRewrite.h"
+#include "store/OrderSchema.h"
 #include "store/OrderStatus.h"
 #include "store/OrderTime.h"
 
@@ -21,6 +23,20 @@ QString Scalar(const QString& path, const char* sql) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
     auto statement = db.Prepare(sql);
     return statement->Step() ? statement->Text(0) : QString();
+}
+
+// Every row `sql` gives, its cells joined by "|".
+QStringList Rows(const QString& path, const std::string& sql) {
+    TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
+    auto statement = db.Prepare(sql);
+    QStringList rows;
+    while (statement->Step()) {
+        QStringList cells;
+        for (int column = 0; column < statement->ColumnCount(); ++column)
+            cells << statement->Text(column);
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 QString ColumnType(const QString& path, const QString& column) {
@@ -88,6 +104,57 @@ private Q_SLOTS:
         auto secureDelete = db->Database().Prepare("PRAGMA secure_delete");
         QVERIFY(secureDelete->Step());
         QCOMPARE(secureDelete->Int(0), 1);
+    }
+
+    // The login writes the file anew without the purged rows: every kept row stays as it was stored, the
+    // schema as it was declared, and the file sound; a scratch file a cut-off run left goes. A file
+    // that holds more than the order table keeps that too (it is maintained the plain way).
+    void loginRewriteKeepsWhatStays_data() {
+        QTest::addColumn<bool>("anotherTable");
+        QTest::newRow("order table only") << false;
+        QTest::newRow("another table beside it") << true;
+    }
+    void loginRewriteKeepsWhatStays() {
+        QFETCH(bool, anotherTable);
+        TStoreFixture f(kNoon);
+        {
+            auto db = f.Open();
+            for (int i = 0; i < 40; ++i) // one every three days, back to 117 days ago
+                Insert(*db, QStringLiteral("R%1").arg(i), kNoon.addDays(-3 * i), i % 2 ? osDone : osNew);
+            db->Database().Exec(
+                "UPDATE OrderList SET AcceptTime = '2026-12-09 12:01:00' WHERE TranId = 'R2'");
+            db->Database().Exec("PRAGMA user_version=7");
+            if (anotherTable)
+                db->Database().Exec("CREATE TABLE Memo (Line TEXT); INSERT INTO Memo VALUES ('kept');");
+        }
+        const std::string kept = "SELECT * FROM OrderList WHERE OrderDateTime >= '" +
+                                 OrderDateText(kNoon.date().addDays(-90)).toStdString() + "' ORDER BY TranId";
+        const std::string schema = "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name";
+        const QStringList keptRows = Rows(f.DbPath(), kept);
+        QCOMPARE(keptRows.size(), 31);
+        const QStringList schemaRows = Rows(f.DbPath(), schema);
+        const QString scratch = f.DbPath() + QStringLiteral(".rewrite");
+        {
+            QFile leftover(scratch);
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("left by a run that was cut off");
+        }
+
+        auto db = f.Open();
+        QCOMPARE(Rows(f.DbPath(), kept), keptRows);
+        QCOMPARE(Rows(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringList{u"31"_s});
+        QCOMPARE(Rows(f.DbPath(), schema), schemaRows);
+        QCOMPARE(Rows(f.DbPath(), "PRAGMA integrity_check"), QStringList{u"ok"_s});
+        QCOMPARE(Rows(f.DbPath(), "PRAGMA user_version"), QStringList{u"7"_s});
+        QCOMPARE(Rows(f.DbPath(), "PRAGMA page_size"), QStringList{u"16384"_s});
+        QCOMPARE(Rows(f.DbPath(), "PRAGMA freelist_count"), QStringList{u"0"_s});
+        if (anotherTable)
+            QCOMPARE(Rows(f.DbPath(), "SELECT Line FROM Memo"), QStringList{u"kept"_s});
+        QVERIFY(!QFileInfo::exists(scratch));
+        QVERIFY(!QFileInfo::exists(scratch + u"-journal"_s));
+        // The handler's own connection reads the new content.
+        QCOMPARE(Status(*db, QStringLiteral("R29")), int{osDone});
+        QCOMPARE(Status(*db, QStringLiteral("R31")), -1);
     }
 
     void oldLayoutIsRebuiltWithEveryRow_data() {
@@ -447,6 +514,19 @@ private Q_SLOTS:
         for (const std::string& sql : {PurgeSql(), ListSql(day), TDBHandler::DoneListSql()})
             QVERIFY2(plan(sql).contains(u"USING INDEX OrderDate ("_s), qPrintable(plan(sql)));
         QVERIFY2(!plan(ListSql(day)).contains(u"TEMP B-TREE"_s), qPrintable(plan(ListSql(day))));
+        // The login's copy of the kept rows reads them through the date index too.
+        {
+            TSqliteDb copy(u":memory:"_s, TSqliteDb::TMode::ReadWriteCreate);
+            copy.Exec(OrderSchema::CreateScript());
+            auto attach = copy.Prepare("ATTACH DATABASE :File AS old");
+            attach->Bind(":File", f.DbPath());
+            attach->Execute();
+            auto explain = copy.Prepare("EXPLAIN QUERY PLAN " + KeptRowsSql());
+            QStringList steps;
+            while (explain->Step())
+                steps << explain->Text(3);
+            QVERIFY2(steps.join(u'|').contains(u"USING INDEX OrderDate ("_s), qPrintable(steps.join(u'|')));
+        }
         // The purge kept the 90 days and the search finds its one day.
         QCOMPARE(Scalar(f.DbPath(), "SELECT COUNT(*) FROM OrderList"), QStringLiteral("31"));
         const TOrderRows rows = db->GetList(day);
