@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 using namespace tav;
 using namespace tav::bench;
@@ -100,6 +101,7 @@ struct TPurgeFigures {
     double Read = 0;    // the purged rows read through the date index
     double Rewrite = 0; // the login's rewrite, as the desk runs it
     double KeepAll = 0; // the same rewrite keeping every row
+    double Spread = 0;  // the widest range of the five rewrites, with or without the purge
     double Earlier = 0; // a DELETE through the date index, then VACUUM
 };
 
@@ -140,6 +142,10 @@ TPurgeFigures MeasurePurge(const QString& before, const QString& work, const QDa
     figures.Read = Median(read);
     figures.Rewrite = Median(rewrite);
     figures.KeepAll = Median(keepAll);
+    for (const auto* times : {&rewrite, &keepAll}) {
+        const auto [least, most] = std::minmax_element(times->begin(), times->end());
+        figures.Spread = std::max(figures.Spread, *most - *least);
+    }
     figures.Earlier = Median(earlier);
     return figures;
 }
@@ -147,8 +153,9 @@ TPurgeFigures MeasurePurge(const QString& before, const QString& work, const QDa
 void PrintPurge(const char* what, const TPurgeFigures& f) {
     const double purge = f.Rewrite - f.KeepAll;
     std::printf("%s, %d rows out:\n", what, f.Rows);
-    std::printf("  the login's rewrite %7.1f ms; keeping every row %7.1f ms; the purge's share %6.1f ms\n",
-                f.Rewrite, f.KeepAll, purge);
+    std::printf("  the login's rewrite %7.1f ms; keeping every row %7.1f ms; the purge's share %6.1f ms "
+                "(the five runs of each spread over up to %.1f ms)\n",
+                f.Rewrite, f.KeepAll, purge, f.Spread);
     std::printf("  read of the purged rows %6.1f ms: ratio %5.2f (target <= 1.2)\n", f.Read, purge / f.Read);
     std::printf("  earlier, a DELETE then VACUUM %7.1f ms (the rewrite takes %.2fx of it)\n", f.Earlier,
                 f.Rewrite / f.Earlier);

@@ -88,10 +88,12 @@ void RewriteOrderFile(TSqliteDb& db, const QString& fileName, const QString& cut
         attach->Bind(":File", fileName);
         attach->Execute();
     }
+    // Each stored CREATE runs as the one statement it is, as SQLite reads it when it opens the file.
+    const auto create = [&copy](const TSchemaEntry& entry) { copy.Prepare(entry.Sql)->Execute(); };
     copy.Exec("BEGIN");
     for (const TSchemaEntry& entry : *schema)
         if (entry.IsTable)
-            copy.Exec(entry.Sql);
+            create(entry);
     {
         auto kept = copy.Prepare(KeptRowsSql());
         kept->Bind(":OrderDateTime", cutOff);
@@ -100,7 +102,7 @@ void RewriteOrderFile(TSqliteDb& db, const QString& fileName, const QString& cut
     // The indexes after the rows: each is built from one sorted pass.
     for (const TSchemaEntry& entry : *schema)
         if (!entry.IsTable)
-            copy.Exec(entry.Sql);
+            create(entry);
     copy.Exec("COMMIT; DETACH DATABASE old;");
     db.ReplaceWith(copy);
 }

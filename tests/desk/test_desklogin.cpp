@@ -323,6 +323,36 @@ private Q_SLOTS:
         QVERIFY(s.main().PollTimer().isActive());
     }
 
+    // The next login writes the order file anew without the orders older than 90 days, through the
+    // desk's own login; what the owner has now stays, in the same private file.
+    void nextLoginLeavesOldOrdersOut() {
+        DeskSession s;
+        QVERIFY(s.started);
+        s.Open();
+        QVERIFY(s.Login());
+        const QString tranId = QString::fromStdString(s.sim.EnqueueOrder(SimulatorFixture::kChickenShop));
+        QVERIFY(PollOnce(s.main()));
+        QVERIFY(DBHandler->GetItem(tranId));
+        const QString fileName = DBHandler->FileName();
+        auto old = DBHandler->Database().Prepare(
+            "INSERT INTO OrderList (TranId, MediaId, OrderDateTime, OrderStatus, JSON) VALUES ('OLD1', 'M1', "
+            ":At, 4, '')");
+        old->Bind(":At", platform::Now().addDays(-91).toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        QCOMPARE(old->Execute(), 1);
+        old.reset();
+        s.main().LogoutClick();
+        QVERIFY(!DBHandler);
+
+        QVERIFY(s.Login());
+        QCOMPARE(DBHandler->FileName(), fileName);
+        QVERIFY(DBHandler->GetItem(tranId));
+        QVERIFY(!DBHandler->GetItem(u"OLD1"_s));
+        QVERIFY(!QFileInfo::exists(fileName + u".rewrite"_s));
+        QT_STATBUF st;
+        QCOMPARE(QT_STAT(QFile::encodeName(fileName).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
     void crowdLogin() {
         DeskSession s;
         QVERIFY(s.started);
