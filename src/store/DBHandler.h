@@ -25,7 +25,7 @@ class TKeptSpool;
 class TDBHandler {
 public:
     enum class TOpenMode {
-        Login,    // create or maintain (page size, VACUUM, purge, schema rebuild), then read and write
+        Login,    // create or maintain (rewrite without the purged rows, rebuild), then read and write
         ReadOnly, // support tools: no maintenance, no writes; the file must exist
     };
     struct TOptions {
