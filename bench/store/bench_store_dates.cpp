@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -156,7 +157,17 @@ void PrintPurge(const char* what, const TPurgeFigures& f) {
     std::printf("  the login's rewrite %7.1f ms; keeping every row %7.1f ms; the purge's share %6.1f ms "
                 "(the five runs of each spread over up to %.1f ms)\n",
                 f.Rewrite, f.KeepAll, purge, f.Spread);
-    std::printf("  read of the purged rows %6.1f ms: ratio %5.2f (target <= 1.2)\n", f.Read, purge / f.Read);
+    // The copy reads its rows from the cut-off on through the date index: the purged rows are not
+    // visited at all. A share smaller than the runs' own spread is no cost this bench can see.
+    std::printf("  read of the purged rows %6.1f ms: ", f.Read);
+    if (std::abs(purge) < f.Spread)
+        std::printf("the purge's share lies within the runs' spread, no time of its own to set against the "
+                    "read (target <= 1.2x)\n");
+    else if (purge < 0)
+        std::printf("the purge makes the rewrite %.1f ms shorter (target <= 1.2x the read: met)\n", -purge);
+    else
+        std::printf("ratio %5.2f (target <= 1.2: %s)\n", purge / f.Read,
+                    purge <= 1.2 * f.Read ? "met" : "not met");
     std::printf("  earlier, a DELETE then VACUUM %7.1f ms (the rewrite takes %.2fx of it)\n", f.Earlier,
                 f.Rewrite / f.Earlier);
 }
