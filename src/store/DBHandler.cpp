@@ -306,13 +306,8 @@ std::string PurgeSql() {
 void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff) {
     // The purged rows' pages are not overwritten here (secure_delete would write each of them, and
     // its journal copy, once more): the VACUUM that follows writes the file anew without them.
-    int secureDelete = 1;
-    {
-        auto setting = db.Prepare("PRAGMA secure_delete");
-        if (setting->Step())
-            secureDelete = setting->Int(0);
-    }
-    const std::string restore = "PRAGMA secure_delete=" + std::to_string(secureDelete);
+    const std::string restore =
+        "PRAGMA secure_delete=" + std::to_string(db.ReadInt("PRAGMA secure_delete", 1));
     db.Exec("PRAGMA secure_delete=OFF");
     try {
         auto purge = db.Prepare(PurgeSql());

@@ -17,9 +17,7 @@ TDatabaseCheck CheckDatabaseFile(const QString& path) {
         auto integrity = db.Prepare("PRAGMA integrity_check");
         while (integrity->Step())
             check.Integrity << integrity->Text(0);
-        auto pageSize = db.Prepare("PRAGMA page_size");
-        if (pageSize->Step())
-            check.PageSize = pageSize->Int(0);
+        check.PageSize = db.ReadInt("PRAGMA page_size", check.PageSize);
         auto columns = db.Prepare("PRAGMA table_info('OrderList')");
         while (columns->Step()) {
             QString column = columns->Text(1) + QLatin1Char(' ') + columns->Text(2);

@@ -57,11 +57,6 @@ private:
     QString m_path;
 };
 
-int PragmaValue(TSqliteDb& db, const std::string& pragma) {
-    auto value = db.Prepare("PRAGMA " + pragma);
-    return value->Step() ? value->Int(0) : 0;
-}
-
 } // namespace
 
 std::string KeptRowsSql() {
@@ -82,7 +77,8 @@ void RewriteOrderFile(TSqliteDb& db, const QString& fileName, const QString& cut
     // copy-back, which is journaled and synced on the live file's side.
     copy.Exec("PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
     for (const char* value : {"user_version", "application_id"})
-        copy.Exec(std::string("PRAGMA ") + value + "=" + std::to_string(PragmaValue(db, value)));
+        copy.Exec(std::string("PRAGMA ") + value + "=" +
+                  std::to_string(db.ReadInt(std::string("PRAGMA ") + value, 0)));
     {
         auto attach = copy.Prepare("ATTACH DATABASE :File AS old");
         attach->Bind(":File", fileName);

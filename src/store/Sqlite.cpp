@@ -177,6 +177,11 @@ qint64 TSqliteDb::LastInsertRowId() const {
     return Sqlite().sqlite3_last_insert_rowid(m_db);
 }
 
+int TSqliteDb::ReadInt(std::string_view sql, int otherwise) {
+    auto statement = Prepare(sql);
+    return statement->Step() ? statement->Int(0) : otherwise;
+}
+
 void TSqliteDb::SetBusyTimeout(int milliseconds) {
     Sqlite().sqlite3_busy_timeout(m_db, milliseconds);
 }

@@ -83,6 +83,8 @@ public:
     // Runs a script of one or more statements without parameters.
     void Exec(std::string_view sql);
     std::unique_ptr<TSqliteStatement> Prepare(std::string_view sql);
+    // The first column of the first row `sql` gives (a PRAGMA's value), or `otherwise` when it gives none.
+    int ReadInt(std::string_view sql, int otherwise);
     // How long a statement waits for another connection's lock before it fails as busy.
     void SetBusyTimeout(int milliseconds);
     // Rolls back a transaction a failed script left open; nothing when none is.
