@@ -299,27 +299,6 @@ std::string TDBHandler::DoneListSql() {
            kDoneRange + " ORDER BY OrderDateTime";
 }
 
-std::string PurgeSql() {
-    return "DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime";
-}
-
-void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff) {
-    // The purged rows' pages are not overwritten here (secure_delete would write each of them, and
-    // its journal copy, once more): the VACUUM that follows writes the file anew without them.
-    const std::string restore =
-        "PRAGMA secure_delete=" + std::to_string(db.ReadInt("PRAGMA secure_delete", 1));
-    db.Exec("PRAGMA secure_delete=OFF");
-    try {
-        auto purge = db.Prepare(PurgeSql());
-        purge->Bind(":OrderDateTime", cutOff);
-        purge->Execute();
-    } catch (...) {
-        db.Exec(restore);
-        throw;
-    }
-    db.Exec(restore);
-}
-
 TOrderRows TDBHandler::GetDoneList() {
     auto use = FStmt->DoneList->Use();
     BindDoneRange(*FStmt->DoneList);

@@ -10,11 +10,6 @@ inline QString ExceptionLine(const char* className, const std::exception& error)
            QString::fromUtf8(error.what());
 }
 
-// The login purge: rows ordered before :OrderDateTime.
-std::string PurgeSql();
-// Runs the login purge of the rows ordered before `cutOff` (a date text) in one statement through
-// the date index. Their freed pages keep their bytes until the VACUUM that must follow it.
-void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff);
 // GetList's query for `filter`, with the accept-time column where the file has it; throws
 // std::invalid_argument on a status that is not known.
 std::string ListSql(const TListFilter& filter, bool withAcceptTime = false);

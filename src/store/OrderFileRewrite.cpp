@@ -1,7 +1,6 @@
 #include "store/OrderFileRewrite.h"
 
 #include "platform/Paths.h"
-#include "store/DBStatements.h"
 #include "store/Sqlite.h"
 
 #include <QFile>
@@ -23,37 +22,33 @@ struct TSchemaEntry {
 std::optional<std::vector<TSchemaEntry>> OrderTableSchema(TSqliteDb& db) {
     auto rows = db.Prepare("SELECT type, tbl_name, sql FROM main.sqlite_schema");
     std::vector<TSchemaEntry> entries;
-    int tables = 0;
+    bool hasTable = false;
     while (rows->Step()) {
         const QString type = rows->Text(0);
         if (rows->Text(1).compare(QLatin1String("OrderList"), Qt::CaseInsensitive) != 0 ||
             (type != QLatin1String("table") && type != QLatin1String("index")))
             return std::nullopt;
         const bool isTable = type == QLatin1String("table");
-        tables += isTable ? 1 : 0;
+        hasTable = hasTable || isTable;
         if (!rows->Bytes(2).isEmpty())
             entries.push_back({isTable, rows->Bytes(2).toStdString()});
     }
-    if (tables != 1)
+    if (!hasTable)
         return std::nullopt;
     return entries;
 }
 
-// The scratch file and its journal go on every way out, and a leftover of a run that was cut off
-// goes before the next one.
+// The scratch file goes on every way out, and a leftover of a run that was cut off goes before the
+// next one. It never has a journal: it is written with none.
 class TScratchFile {
 public:
-    explicit TScratchFile(QString path) : m_path(std::move(path)) { Remove(); }
-    ~TScratchFile() { Remove(); }
+    explicit TScratchFile(QString path) : m_path(std::move(path)) { QFile::remove(m_path); }
+    ~TScratchFile() { QFile::remove(m_path); }
     TScratchFile(const TScratchFile&) = delete;
     TScratchFile& operator=(const TScratchFile&) = delete;
     const QString& Path() const { return m_path; }
 
 private:
-    void Remove() {
-        QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral("-journal"));
-    }
     QString m_path;
 };
 
@@ -61,6 +56,27 @@ private:
 
 std::string KeptRowsSql() {
     return "INSERT INTO main.OrderList SELECT * FROM old.OrderList WHERE OrderDateTime >= :OrderDateTime";
+}
+
+std::string PurgeSql() {
+    return "DELETE FROM OrderList WHERE OrderDateTime < :OrderDateTime";
+}
+
+void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff) {
+    // The purged rows' pages are not overwritten here (secure_delete would write each of them, and
+    // its journal copy, once more): the VACUUM that follows writes the file anew without them.
+    const std::string restore =
+        "PRAGMA secure_delete=" + std::to_string(db.ReadInt("PRAGMA secure_delete", 1));
+    db.Exec("PRAGMA secure_delete=OFF");
+    try {
+        auto purge = db.Prepare(PurgeSql());
+        purge->Bind(":OrderDateTime", cutOff);
+        purge->Execute();
+    } catch (...) {
+        db.Exec(restore);
+        throw;
+    }
+    db.Exec(restore);
 }
 
 void RewriteOrderFile(TSqliteDb& db, const QString& fileName, const QString& cutOff) {

@@ -19,4 +19,10 @@ void RewriteOrderFile(TSqliteDb& db, const QString& fileName, const QString& cut
 // The copy of the kept rows into the scratch file, where the live file is attached as "old".
 std::string KeptRowsSql();
 
+// The plain way's purge: rows ordered before :OrderDateTime.
+std::string PurgeSql();
+// Runs the plain way's purge of the rows ordered before `cutOff` (a date text) in one statement
+// through the date index. Their freed pages keep their bytes until the VACUUM that must follow it.
+void PurgeOrdersBefore(TSqliteDb& db, const QString& cutOff);
+
 } // namespace tav
