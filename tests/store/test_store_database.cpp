@@ -19,12 +19,6 @@ namespace {
 
 const QDateTime kNoon(QDate(2026, 12, 15), QTime(12, 0));
 
-QString Scalar(const QString& path, const char* sql) {
-    TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
-    auto statement = db.Prepare(sql);
-    return statement->Step() ? statement->Text(0) : QString();
-}
-
 // Every row `sql` gives, its cells joined by "|".
 QStringList Rows(const QString& path, const std::string& sql) {
     TSqliteDb db(path, TSqliteDb::TMode::ReadOnly);
@@ -37,6 +31,11 @@ QStringList Rows(const QString& path, const std::string& sql) {
         rows << cells.join(u'|');
     }
     return rows;
+}
+
+// The first row `sql` gives (its one cell, for a single-column query), or empty text.
+QString Scalar(const QString& path, const char* sql) {
+    return Rows(path, sql).value(0);
 }
 
 QString ColumnType(const QString& path, const QString& column) {
